@@ -1,0 +1,72 @@
+#include "platform/posix/posix_console.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorvane::platform::posix {
+namespace {
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report to
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+bool PosixConsoleCheck::InputIsConsole() { return isatty(STDIN_FILENO) == 1; }
+bool PosixConsoleCheck::OutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+
+void PosixKeyboard::DiscardTypedKeys() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void PosixKeyboard::WaitForKey() {
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  char key = 0;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  // A key such as an arrow sends several bytes: the rest must not reach the shell.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void StandardOutputReport::Write(std::string_view text) {
+  WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
+void StandardOutputReport::EndLine() { WriteAll(STDOUT_FILENO, "\n", 1); }
+
+void PosixTerminationSignals::Defer() {
+  const sigset_t set = TerminationSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void PosixTerminationSignals::Allow() {
+  const sigset_t set = TerminationSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace quorvane::platform::posix

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/console_device.h"
+#include "platform/termination_signals.h"
+
+namespace quorvane::platform::posix {
+
+class PosixConsoleCheck final : public ConsoleCheck {
+ public:
+  bool InputIsConsole() override;
+  bool OutputIsConsole() override;
+};
+
+// Reads keys from standard input, which must be a terminal.
+class PosixKeyboard final : public Keyboard {
+ public:
+  void DiscardTypedKeys() override;
+  void WaitForKey() override;
+};
+
+// Plain lines on standard output.
+class StandardOutputReport final : public ReportOutput {
+ public:
+  void Write(std::string_view text) override;
+  void EndLine() override;
+};
+
+class PosixTerminationSignals final : public TerminationSignals {
+ public:
+  void Defer() override;
+  void Allow() override;
+};
+
+}  // namespace quorvane::platform::posix

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace quorvane::platform {
+
+// Holds back Ctrl-C, SIGTERM and SIGHUP while a file is being rewritten, so
+// that an interrupt takes effect only once the file is closed.
+class TerminationSignals {
+ public:
+  virtual ~TerminationSignals() = default;
+  virtual void Defer() = 0;
+  virtual void Allow() = 0;
+};
+
+// Defers the signals for the life of one scope.
+class DeferredTermination {
+ public:
+  explicit DeferredTermination(TerminationSignals& signals) : signals_(signals) { signals_.Defer(); }
+  ~DeferredTermination() { signals_.Allow(); }
+  DeferredTermination(const DeferredTermination&) = delete;
+  DeferredTermination& operator=(const DeferredTermination&) = delete;
+
+ private:
+  TerminationSignals& signals_;
+};
+
+}  // namespace quorvane::platform
