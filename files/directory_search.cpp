@@ -1,0 +1,60 @@
+#include "files/directory_search.h"
+
+#include <algorithm>
+
+#include "files/failure_texts.h"
+#include "files/run_error.h"
+#include "files/wildcard_match.h"
+
+namespace quorvane::files {
+
+std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*attribute*/) {
+  mask = mask.substr(0, mask.find('\0'));
+  if (mask.empty()) return find_result::kEmptyMask;
+
+  std::string directory = ".";
+  std::string directory_prefix;
+  const auto slash = mask.rfind('/');
+  if (slash != std::string_view::npos) {
+    directory_prefix = std::string(mask.substr(0, slash + 1));
+    directory = slash == 0 ? "/" : std::string(mask.substr(0, slash));
+    mask.remove_prefix(slash + 1);
+  }
+
+  std::vector<platform::DirectoryEntry> entries;
+  if (const platform::HostError error = host_.ListDirectory(directory, entries)) {
+    if (platform::IsDiskFault(error)) {
+      throw RunError(TextForDiskFault(error), {FailureStep::DirectorySearch, DetailOf(error.code)});
+    }
+    area_.matches.clear();
+    area_.next_match = 0;
+    return error.kind == platform::HostErrorKind::PathNotFound ? find_result::kPathNotFound
+                                                               : find_result::kNoMoreFiles;
+  }
+
+  area_.matches.clear();
+  area_.next_match = 0;
+  for (platform::DirectoryEntry& entry : entries) {
+    if (!entry.is_regular_file || entry.name.front() == '.') continue;
+    if (!MatchesWildcard(mask, entry.name)) continue;
+    area_.matches.push_back(directory_prefix + entry.name);
+  }
+  std::sort(area_.matches.begin(), area_.matches.end());
+  return FindNext();
+}
+
+std::int16_t DirectorySearch::FindNext() {
+  if (area_.next_match >= area_.matches.size()) return find_result::kNoMoreFiles;
+  area_.name = area_.matches[area_.next_match++];
+  return find_result::kFound;
+}
+
+int DirectorySearch::GetFoundName(std::string& buffer) const {
+  constexpr std::size_t kNameField = 12;
+  if (buffer.size() < kNameField) return -1;
+  if (area_.name.size() > buffer.size()) buffer.resize(area_.name.size(), ' ');
+  buffer.replace(0, area_.name.size(), area_.name);
+  return static_cast<int>(area_.name.size());
+}
+
+}  // namespace quorvane::files

@@ -1,0 +1,175 @@
+#include "files/text_file.h"
+
+#include <algorithm>
+#include <new>
+
+#include "files/failure_texts.h"
+
+namespace quorvane::files {
+namespace {
+
+constexpr char kCR = 0x0D;
+constexpr char kLF = 0x0A;
+constexpr char kNUL = 0x00;
+constexpr char kCtrlZ = 0x1A;
+
+constexpr bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNUL || c == kCtrlZ; }
+
+// A name the host cannot hold at all; every name a directory returns passes.
+bool IsBadFileName(const std::string& name) {
+  return name.empty() || name.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
+TextFile::~TextFile() {
+  if (IsOpen()) host_.Close(handle_);
+}
+
+void TextFile::Open(const std::string& name, Mode mode) {
+  const FailureStep step =
+      mode == Mode::Reading ? FailureStep::OpenForReading : FailureStep::OpenForWriting;
+  if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {step, 0});
+  if (!buffer_) {
+    buffer_.reset(new (std::nothrow) char[kBlockSize]);
+    if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
+  }
+  const platform::HostError error = mode == Mode::Reading
+                                        ? host_.OpenForReading(name, handle_)
+                                        : host_.OpenForWriting(name, handle_);
+  if (error) {
+    const FileCall call = mode == Mode::Reading ? FileCall::OpenForReading : FileCall::OpenForWriting;
+    throw RunError(TextForHostError(error, call), {step, DetailOf(error.code)});
+  }
+  mode_ = mode;
+  count_ = 0;
+  position_ = 0;
+  at_end_ = false;
+  cut_pending_ = mode == Mode::Writing;
+}
+
+void TextFile::OpenForReading(const std::string& name) { Open(name, Mode::Reading); }
+void TextFile::OpenForWriting(const std::string& name) { Open(name, Mode::Writing); }
+
+void TextFile::FailClosed(std::string_view text, FailureStep step, int host_code) {
+  host_.Close(handle_);
+  mode_ = Mode::Closed;
+  throw RunError(text, {step, DetailOf(static_cast<std::uint64_t>(host_code))});
+}
+
+void TextFile::FillBuffer() {
+  std::size_t got = 0;
+  if (const platform::HostError error = host_.Read(handle_, buffer_.get(), kBlockSize, got)) {
+    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error.code);
+  }
+  count_ = got;
+  position_ = 0;
+}
+
+int TextFile::TakeByte() {
+  if (at_end_) return kEnd;
+  if (position_ == count_) {
+    FillBuffer();
+    if (count_ == 0) {
+      at_end_ = true;
+      return kEnd;
+    }
+  }
+  const char c = buffer_[position_++];
+  if (c == kCtrlZ) {
+    GiveBack();
+    at_end_ = true;
+    return kEnd;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+bool TextFile::AtEndOfFile() {
+  if (TakeByte() == kEnd) return true;
+  GiveBack();
+  return false;
+}
+
+// Appends the ordinary bytes that follow in the buffer in one go.
+void TextFile::AppendOrdinaryRun(std::string& line) {
+  const std::size_t start = position_;
+  while (position_ < count_ && !IsSpecial(buffer_[position_])) ++position_;
+  line.append(buffer_.get() + start, position_ - start);
+}
+
+void TextFile::ReadLine(std::string& line) {
+  line.clear();
+  int byte = TakeByte();
+  if (byte == kEnd) throw RunError(failure_text::kInputPastEnd, {FailureStep::ReadPastEnd, 0});
+  for (;;) {
+    switch (static_cast<char>(byte)) {
+      case kCR: {
+        const int next = TakeByte();
+        if (next != kEnd && next != kLF) GiveBack();
+        return;
+      }
+      case kLF: {
+        // An LF never ends a line, and the byte after a run of them is text
+        // even when it is a CR.
+        line.push_back(kLF);
+        int next = TakeByte();
+        while (next == kLF) {
+          line.push_back(kLF);
+          next = TakeByte();
+        }
+        if (next == kEnd) return;
+        if (next != kNUL) line.push_back(static_cast<char>(next));
+        break;
+      }
+      case kNUL:
+        break;
+      default:
+        line.push_back(static_cast<char>(byte));
+        AppendOrdinaryRun(line);
+        break;
+    }
+    byte = TakeByte();
+    if (byte == kEnd) return;
+  }
+}
+
+void TextFile::WriteOutBuffer() {
+  if (cut_pending_) {
+    if (const platform::HostError error = host_.CutToEmpty(handle_)) {
+      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error.code);
+    }
+    cut_pending_ = false;
+  }
+  if (count_ == 0) return;
+  std::size_t written = 0;
+  if (const platform::HostError error = host_.Write(handle_, buffer_.get(), count_, written)) {
+    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error.code);
+  }
+  if (written != count_) FailClosed(failure_text::kDiskFull, FailureStep::WriteBlock, 0);
+  count_ = 0;
+}
+
+void TextFile::WriteLine(std::string_view text) {
+  static constexpr char kLineEnd[] = {kCR, kLF};
+  for (std::string_view part : {text, std::string_view(kLineEnd, 2)}) {
+    while (!part.empty()) {
+      if (count_ == kBlockSize) WriteOutBuffer();
+      const std::size_t room = std::min(kBlockSize - count_, part.size());
+      part.copy(buffer_.get() + count_, room);
+      count_ += room;
+      part.remove_prefix(room);
+    }
+  }
+}
+
+void TextFile::CloseFile() {
+  if (mode_ == Mode::Writing) WriteOutBuffer();
+  const platform::HostError error = host_.Close(handle_);
+  mode_ = Mode::Closed;
+  if (error) {
+    throw RunError(TextForHostError(error, FileCall::Transfer),
+                   {FailureStep::CloseFile, DetailOf(error.code)});
+  }
+}
+
+}  // namespace quorvane::files

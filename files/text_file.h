@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files/run_error.h"
+#include "platform/host_file_system.h"
+
+namespace quorvane::files {
+
+// The text-file layer: one source file at a time, read or written line by
+// line through a block buffer of 512 bytes, so single bytes and lines never
+// cost a host call of their own.
+//
+// Reading: only CR ends a line (an LF right after it belongs to the line
+// end); LF is text, and a CR right after an LF is text too; NUL bytes are
+// dropped; Ctrl-Z ends the file, and nothing behind it is ever read.
+// Writing: every line is followed by CR LF and nothing else is added. The
+// file's former content is cut away at the first write-out of the buffer,
+// not before, so a stop before that leaves the file as it was.
+//
+// Every failure stops the run (RunError); there are no result codes.
+class TextFile {
+ public:
+  static constexpr std::size_t kBlockSize = 512;
+
+  explicit TextFile(platform::HostFileSystem& host) : host_(host) {}
+  // Closes a file still open, without writing out the buffer or reporting.
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void OpenForReading(const std::string& name);
+  // True when no further byte can be read: the data is used up or the next
+  // byte is a Ctrl-Z.
+  bool AtEndOfFile();
+  // The next line, without its line end, into `line` (whose storage is reused).
+  void ReadLine(std::string& line);
+
+  // Opens the file for writing; it will hold only what is written from now on.
+  void OpenForWriting(const std::string& name);
+  void WriteLine(std::string_view text);
+
+  // Writes out what the buffer holds (cutting the file first if that is still
+  // pending) and closes the file.
+  void CloseFile();
+
+  bool IsOpen() const { return mode_ != Mode::Closed; }
+
+ private:
+  enum class Mode { Closed, Reading, Writing };
+  static constexpr int kEnd = -1;
+
+  void Open(const std::string& name, Mode mode);
+  int TakeByte();
+  void GiveBack() { --position_; }
+  void AppendOrdinaryRun(std::string& line);
+  void FillBuffer();
+  void WriteOutBuffer();
+  // Closes the file without writing out the buffer, then stops the run.
+  [[noreturn]] void FailClosed(std::string_view text, FailureStep step, int host_code);
+
+  platform::HostFileSystem& host_;
+  platform::FileHandle handle_;
+  Mode mode_ = Mode::Closed;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t count_ = 0;     // valid bytes in the buffer
+  std::size_t position_ = 0;  // next byte to take
+  bool at_end_ = false;       // reading: the end of the data has been met
+  bool cut_pending_ = false;  // writing: the former content is still on disk
+};
+
+}  // namespace quorvane::files

@@ -1,0 +1,49 @@
+#include "session/error_stop.h"
+
+#include <cstdio>
+
+#include "session/session_driver.h"
+
+namespace quorvane::session {
+namespace {
+
+std::string FormatLocation(files::FailureLocation location) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.step),
+                static_cast<unsigned>(location.detail));
+  return text;
+}
+
+}  // namespace
+
+int ReportRunError(const files::RunError& error, files::TextFile& open_file,
+                   platform::ReportOutput& output, platform::Keyboard& keyboard,
+                   bool wait_for_key) {
+  output.EndLine();
+  output.Write(error.text());
+  output.Write(" in ");
+  output.Write("module ");
+  output.Write("QUORVANE");
+  output.Write(" at address ");
+  output.Write(FormatLocation(error.location()));
+  output.EndLine();
+
+  if (open_file.IsOpen()) {
+    try {
+      open_file.CloseFile();
+    } catch (const files::RunError&) {
+      // The run is already stopping with its report; a second one would hide the first.
+    }
+  }
+
+  if (wait_for_key) {
+    output.EndLine();
+    output.Write("Hit any key to return to system");
+    keyboard.DiscardTypedKeys();
+    keyboard.WaitForKey();
+    output.EndLine();
+  }
+  return kExitFailed;
+}
+
+}  // namespace quorvane::session

@@ -1,0 +1,27 @@
+#include "session/file_names.h"
+
+#include <algorithm>
+
+#include "session/reformat_rules.h"
+
+namespace quorvane::session {
+
+std::string PreparedName(std::string_view found_name) {
+  std::string name(found_name);
+  UpperCaseInPlace(name);
+  name.resize(StripBlanks(name, StripLeading | StripTrailing));
+  return name;
+}
+
+std::string BackupName(std::string_view found_name) {
+  static constexpr std::string_view kExtension = "BAK";
+  std::string name(found_name);
+  const std::size_t start = name.size() - std::min(kExtension.size(), name.size());
+  for (std::size_t i = 0; start + i < name.size(); ++i) {
+    char& c = name[start + i];
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(kExtension[i] + 32) : kExtension[i];
+  }
+  return name;
+}
+
+}  // namespace quorvane::session

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quorvane::session {
+
+// The lines of the file being processed, without their line ends. Entries
+// above the current line count may hold lines of an earlier file.
+using LineTable = std::vector<std::string>;
+
+// Flags of StripBlanks.
+inline constexpr unsigned StripLeading = 1;
+inline constexpr unsigned StripTrailing = 2;
+
+// Raises the small letters a-z to capitals in place; every other byte stays.
+void UpperCaseInPlace(std::string& text);
+
+// Gives the length of what remains of `text` once the blanks (bytes 0 to 32)
+// are taken off the ends that `flags` asks for. Leading blanks are removed by
+// moving the kept characters to the start; the string's length is left as it
+// was, so the caller keeps only the first characters up to the result.
+std::size_t StripBlanks(std::string& text, unsigned flags);
+
+// Puts one blank after an "@" that starts a line and is not already followed
+// by a blank ("@" alone becomes "@ ").
+void ApplyAtSignRule(LineTable& lines, std::size_t line_count);
+
+// The state of the indentation pass. `IndentPrefix` is blanks only, a multiple
+// of three long. `CaseOpenFlag` is set exactly while the line just indented
+// was a DO CASE line, and is kept from one file to the next.
+struct IndentState {
+  std::string IndentPrefix;
+  bool CaseOpenFlag = false;
+};
+
+// Prefixes every line with three blanks per open block: DO WHILE, IF, ELSE,
+// DO CASE and CASE open one; ENDDO, ENDIF, ELSE, CASE and ENDCASE close or
+// divide them. Keywords are recognised by the first characters of a line,
+// without regard to case. Empties the prefix first. A closing keyword that
+// finds the prefix too short stops the run with "Illegal function call",
+// located at its line number.
+void IndentLines(LineTable& lines, std::size_t line_count, IndentState& state);
+
+}  // namespace quorvane::session
