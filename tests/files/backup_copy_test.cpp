@@ -1,0 +1,162 @@
+#include "files/backup_copy.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/run_error.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_directory.h"
+
+namespace quorvane::files {
+namespace {
+
+namespace fs = std::filesystem;
+using quorvane::testing::ReadBytes;
+using quorvane::testing::TempDirectory;
+using quorvane::testing::WriteBytes;
+using ::testing::ElementsAreArray;
+
+// An old time with a fractional part, so that a copy stamped "now" or
+// rounded to seconds shows.
+void SetOldTime(const fs::path& file) {
+  const timespec times[2] = {{1000000000, 0}, {631152000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+struct stat StatOf(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(lstat(file.c_str(), &info), 0);
+  return info;
+}
+
+std::int16_t Copy(platform::HostFileSystem& host, const fs::path& from, const fs::path& to,
+                  platform::HostError* refusal = nullptr) {
+  return CopyFileKeepingDate(host, from.string() + '\0', to.string() + '\0', refusal);
+}
+
+TEST(FilesBackupCopy, CopiesEveryByteAndKeepsTheTime) {
+  const struct {
+    std::size_t size;
+    std::vector<std::size_t> reads;
+    std::vector<std::size_t> writes;
+  } cases[] = {
+      {0, {0}, {}},
+      {1, {1}, {1}},
+      {4096, {4096, 0}, {4096}},
+      {4097, {4096, 1}, {4096, 1}},
+      {3 * 4096 + 5, {4096, 4096, 4096, 5}, {4096, 4096, 4096, 5}},
+  };
+  TempDirectory dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string bytes(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
+    WriteBytes(dir / "S.PRG", bytes);
+    SetOldTime(dir / "S.PRG");
+    fs::remove(dir / "S.BAK");
+
+    testing::FaultyFileSystem host;
+    EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK"), 0);
+    EXPECT_EQ(ReadBytes(dir / "S.BAK"), bytes);
+    const struct stat copy = StatOf(dir / "S.BAK");
+    EXPECT_EQ(copy.st_mtim.tv_sec, 631152000);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, 123456789);
+    EXPECT_THAT(host.reads, ElementsAreArray(c.reads));
+    EXPECT_THAT(host.writes, ElementsAreArray(c.writes));
+    EXPECT_EQ(host.open_handles, 0u);
+  }
+}
+
+TEST(FilesBackupCopy, ReplacesAnExistingBackupWithoutWideningItsPermissions) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  WriteBytes(dir / "S.PRG", "new");
+  fs::permissions(dir / "S.PRG", fs::perms::owner_read | fs::perms::group_read);
+  WriteBytes(dir / "S.BAK", std::string(10000, 'o'));
+  fs::permissions(dir / "S.BAK", fs::perms::all);
+
+  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK"), 0);
+  EXPECT_EQ(ReadBytes(dir / "S.BAK"), "new");
+  EXPECT_EQ(StatOf(dir / "S.BAK").st_mode & 07777, 0640u) << "the source's bits plus owner write";
+}
+
+TEST(FilesBackupCopy, RefusesWhatItMustNotOverwrite) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  WriteBytes(dir / "S.PRG", "source");
+  WriteBytes(dir / "OTHER", "elsewhere");
+
+  WriteBytes(dir / "RO.BAK", "kept");
+  fs::permissions(dir / "RO.BAK", fs::perms::owner_read);
+  platform::HostError refusal;
+  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "RO.BAK", &refusal), -1) << "a read-only backup";
+  EXPECT_EQ(ReadBytes(dir / "RO.BAK"), "kept");
+  EXPECT_EQ(BackupFailureText(-1, refusal), "Path/File access error");
+
+  fs::create_symlink(dir / "OTHER", dir / "LINK.BAK");
+  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "LINK.BAK"), -1) << "a link is never followed";
+  EXPECT_EQ(ReadBytes(dir / "OTHER"), "elsewhere");
+
+  EXPECT_EQ(Copy(host, dir / "MISSING.PRG", dir / "MISSING.BAK", &refusal), 2);
+  EXPECT_FALSE(fs::exists(dir / "MISSING.BAK"));
+  EXPECT_EQ(BackupFailureText(2, refusal), "File not found");
+}
+
+TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
+  TempDirectory dir;
+  WriteBytes(dir / "S.PRG", std::string(9000, 's'));
+  {
+    testing::FaultyFileSystem host;
+    host.write_fault = {2, {}, true};
+    platform::HostError refusal;
+    EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK", &refusal), -1);
+    EXPECT_EQ(BackupFailureText(-1, refusal), "Disk full");
+    EXPECT_EQ(host.open_handles, 0u);
+    EXPECT_EQ(ReadBytes(dir / "S.PRG"), std::string(9000, 's'));
+  }
+  {
+    testing::FaultyFileSystem host;
+    host.read_fault = {2, testing::IoFault()};
+    try {
+      Copy(host, dir / "S.PRG", dir / "S.BAK");
+      ADD_FAILURE() << "the fault came back as a result";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.text(), "Device I/O error");
+      EXPECT_EQ(error.location().step, FailureStep::BackupCopy);
+    }
+    EXPECT_EQ(host.open_handles, 0u);
+  }
+}
+
+// A real full file system: a size-limited tmpfs, which needs root.
+TEST(FilesBackupCopy, OnARealFullDiskTheCopyFailsAndTheSourceStays) {
+  TempDirectory dir;
+  const fs::path small = dir / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); the injected full disk "
+                    "of AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun covers this path";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount(path.c_str()); }
+  } unmount{small};
+
+  const std::string text(40000, 't');
+  WriteBytes(small / "BIG.PRG", text);
+  platform::posix::PosixFileSystem host;
+  platform::HostError refusal;
+  EXPECT_EQ(Copy(host, small / "BIG.PRG", small / "BIG.BAK", &refusal), -1);
+  EXPECT_EQ(BackupFailureText(-1, refusal), "Disk full");
+  EXPECT_EQ(ReadBytes(small / "BIG.PRG"), text);
+}
+
+}  // namespace
+}  // namespace quorvane::files

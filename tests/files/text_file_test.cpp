@@ -1,0 +1,223 @@
+#include "files/text_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/run_error.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_directory.h"
+
+namespace quorvane::files {
+namespace {
+
+using quorvane::testing::ReadBytes;
+using quorvane::testing::TempDirectory;
+using quorvane::testing::WriteBytes;
+using ::testing::ElementsAreArray;
+
+std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std::string& name) {
+  TextFile file(host);
+  file.OpenForReading(name);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!file.AtEndOfFile()) {
+    file.ReadLine(line);
+    lines.push_back(line);
+  }
+  EXPECT_TRUE(file.AtEndOfFile());
+  file.CloseFile();
+  return lines;
+}
+
+// Expects `action` to stop the run with `text`.
+template <typename Action>
+void ExpectRunError(Action action, std::string_view text, FailureStep step) {
+  try {
+    action();
+    ADD_FAILURE() << "no run error, expected \"" << text << "\"";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.text(), text);
+    EXPECT_EQ(error.location().step, step);
+  }
+}
+
+TEST(FilesTextFile, SplitsBytesIntoLines) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB", {"A", "B"}},
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\n\rB\r\n", {"A\n\rB"}},
+      {"A\n\n\rB\r", {"A\n\n\rB"}},
+      {"A\n\0\rB\r"s, {"A\n", "B"}},  // the NUL after the LF is dropped; the CR ends the line
+      {"A\0B\r\n"s, {"AB"}},
+      {"A\r\n\x1A" "C\r\n", {"A"}},
+      {"A\x1A", {"A"}},
+      {"A\n\x1A" "B", {"A\n"}},
+      {"A", {"A"}},
+      {"\r\n", {""}},
+      {"\r\r", {"", ""}},
+      {"", {}},
+      {"\x1A" "A\r\n", {}},
+      {"\0\0\0"s, {""}},  // bytes that are all dropped still make one line
+      {"\xE4\x80\xFF\r\n", {"\xE4\x80\xFF"}},
+  };
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    WriteBytes(dir / "t.prg", c.bytes);
+    EXPECT_THAT(ReadAllLines(host, (dir / "t.prg").string()), ElementsAreArray(c.lines));
+  }
+}
+
+TEST(FilesTextFile, DeliversLongLinesWholeAcrossBlocks) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  for (std::size_t length : {511u, 512u, 513u, 10000u, 100000u}) {
+    SCOPED_TRACE(length);
+    const std::string line(length, 'x');
+    WriteBytes(dir / "t.prg", line + "\r\nB\r\n");
+    EXPECT_THAT(ReadAllLines(host, (dir / "t.prg").string()), ElementsAreArray({line, std::string("B")}));
+  }
+}
+
+TEST(FilesTextFile, ReadsInBlocksOf512Bytes) {
+  TempDirectory dir;
+  testing::FaultyFileSystem host;
+  WriteBytes(dir / "t.prg", std::string(1200, 'x'));
+  ReadAllLines(host, (dir / "t.prg").string());
+  EXPECT_THAT(host.reads, ElementsAreArray({512u, 512u, 176u, 0u}));
+}
+
+TEST(FilesTextFile, ReadingPastTheEndStopsTheRun) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  WriteBytes(dir / "t.prg", "\x1A");
+  TextFile file(host);
+  file.OpenForReading((dir / "t.prg").string());
+  std::string line;
+  ExpectRunError([&] { file.ReadLine(line); }, "Input past end of file", FailureStep::ReadPastEnd);
+}
+
+TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string bytes;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {{"A", ""}, "A\r\n\r\n"},
+      {{}, ""},
+      {{std::string(600, 'y')}, std::string(600, 'y') + "\r\n"},
+      {{std::string(510, 'y'), "z"}, std::string(510, 'y') + "\r\nz\r\n"},
+      {{"a\0b\x1A\n"s}, "a\0b\x1A\n\r\n"s},
+  };
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.lines));
+    WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
+    TextFile file(host);
+    file.OpenForWriting((dir / "t.prg").string());
+    for (const std::string& line : c.lines) file.WriteLine(line);
+    file.CloseFile();
+    EXPECT_EQ(ReadBytes(dir / "t.prg"), c.bytes);
+  }
+}
+
+TEST(FilesTextFile, KeepsTheFormerTextUntilTheFirstWriteOut) {
+  TempDirectory dir;
+  testing::FaultyFileSystem host;
+  const std::string former = "OLD TEXT\r\n";
+  WriteBytes(dir / "t.prg", former);
+
+  TextFile file(host);
+  file.OpenForWriting((dir / "t.prg").string());
+  file.WriteLine(std::string(100, 'n'));
+  EXPECT_EQ(ReadBytes(dir / "t.prg"), former) << "nothing is cut before a block goes out";
+
+  host.cut_fault = {1, testing::IoFault()};
+  ExpectRunError([&] { file.CloseFile(); }, "Device I/O error", FailureStep::WriteBlock);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadBytes(dir / "t.prg"), former) << "a failed cut leaves the file as it was";
+}
+
+TEST(FilesTextFile, AFullDiskStopsTheRunWithTheFileClosed) {
+  const struct {
+    testing::FaultyFileSystem::Fault fault;
+  } cases[] = {
+      {{2, testing::DiskFull(), false}},
+      {{2, {}, true}},  // a short write: the disk filled up part way
+  };
+  TempDirectory dir;
+  for (const auto& c : cases) {
+    testing::FaultyFileSystem host;
+    host.write_fault = c.fault;
+    WriteBytes(dir / "t.prg", "OLD\r\n");
+    TextFile file(host);
+    file.OpenForWriting((dir / "t.prg").string());
+    ExpectRunError(
+        [&] {
+          for (int i = 0; i < 100; ++i) file.WriteLine(std::string(20, 'n'));
+        },
+        "Disk full", FailureStep::WriteBlock);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(host.open_handles, 0u);
+    EXPECT_EQ(ReadBytes(dir / "t.prg").size() % 512, c.fault.short_write ? 256u : 0u)
+        << "the file holds exactly the blocks written out before the failure";
+  }
+}
+
+TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  WriteBytes(dir / "ro.prg", "A\r\n");
+  std::filesystem::permissions(dir / "ro.prg", std::filesystem::perms::owner_read);
+  std::filesystem::create_directory(dir / "sub.prg");
+  std::filesystem::create_symlink(dir / "ro.prg", dir / "link.prg");
+
+  const struct {
+    const char* name;
+    bool for_writing;
+    std::string_view text;
+  } cases[] = {
+      {"missing.prg", false, "File not found"},
+      {"nodir/x.prg", false, "Path not found"},
+      {"nodir/x.prg", true, "Path not found"},
+      {"ro.prg", true, "Path/File access error"},  // refused even for root
+      {"sub.prg", true, "Path/File access error"},
+      {"link.prg", false, "Path/File access error"},  // a link is never followed
+      {"link.prg", true, "Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.for_writing ? " for writing" : " for reading"));
+    TextFile file(host);
+    const std::string name = (dir / c.name).string();
+    ExpectRunError([&] { c.for_writing ? file.OpenForWriting(name) : file.OpenForReading(name); },
+                   c.text, c.for_writing ? FailureStep::OpenForWriting : FailureStep::OpenForReading);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_EQ(ReadBytes(dir / "ro.prg"), "A\r\n");
+}
+
+TEST(FilesTextFile, ReadFaultStopsTheRun) {
+  TempDirectory dir;
+  testing::FaultyFileSystem host;
+  WriteBytes(dir / "t.prg", "A\r\n");
+  host.read_fault = {1, testing::IoFault()};
+  TextFile file(host);
+  file.OpenForReading((dir / "t.prg").string());
+  ExpectRunError([&] { file.AtEndOfFile(); }, "Device I/O error", FailureStep::ReadBlock);
+  EXPECT_EQ(host.open_handles, 0u);
+}
+
+}  // namespace
+}  // namespace quorvane::files

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+
+namespace quorvane::testing {
+
+// The real host file calls, with faults injected on request and every read
+// and write recorded. A fault fires once, on the given call (counted from 1).
+class FaultyFileSystem final : public platform::HostFileSystem {
+ public:
+  struct Fault {
+    std::size_t on_call = 0;  // 0: never
+    platform::HostError error;
+    bool short_write = false;  // write half of the bytes and report no error
+  };
+
+  Fault read_fault;
+  Fault write_fault;
+  Fault cut_fault;
+  Fault list_fault;
+
+  std::vector<std::size_t> reads;   // bytes each read gave
+  std::vector<std::size_t> writes;  // bytes each write was given
+  std::size_t open_handles = 0;
+
+  platform::HostError ListDirectory(const std::string& directory,
+                                    std::vector<platform::DirectoryEntry>& entries) override;
+  platform::HostError OpenForReading(const std::string& name, platform::FileHandle& handle) override;
+  platform::HostError OpenForWriting(const std::string& name, platform::FileHandle& handle) override;
+  platform::HostError CreateTruncated(const std::string& name, std::uint32_t permissions,
+                                      platform::FileHandle& handle) override;
+  platform::HostError Read(platform::FileHandle handle, char* buffer, std::size_t size,
+                           std::size_t& got) override;
+  platform::HostError Write(platform::FileHandle handle, const char* data, std::size_t size,
+                            std::size_t& written) override;
+  platform::HostError CutToEmpty(platform::FileHandle handle) override;
+  platform::HostError GetStamp(platform::FileHandle handle, platform::FileStamp& stamp) override;
+  platform::HostError SetModificationTime(platform::FileHandle handle,
+                                          const platform::FileStamp& stamp) override;
+  platform::HostError Close(platform::FileHandle handle) override;
+
+ private:
+  platform::posix::PosixFileSystem real_;
+  std::size_t read_calls_ = 0;
+  std::size_t write_calls_ = 0;
+  std::size_t cut_calls_ = 0;
+  std::size_t list_calls_ = 0;
+};
+
+inline platform::HostError DiskFull() { return {platform::HostErrorKind::NoSpace, 28}; }
+inline platform::HostError IoFault() { return {platform::HostErrorKind::IoFault, 5}; }
+
+}  // namespace quorvane::testing
