@@ -1,0 +1,230 @@
+#include "session/reformat_rules.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "files/run_error.h"
+
+namespace quorvane::session {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// Runs the lines through the rules the way a run does: leading blanks off,
+// the "@" rule, then the indentation from a fresh state.
+LineTable Reformatted(LineTable lines, IndentState& state) {
+  for (std::string& line : lines) line.resize(StripBlanks(line, StripLeading));
+  ApplyAtSignRule(lines, lines.size());
+  IndentLines(lines, lines.size(), state);
+  return lines;
+}
+
+LineTable Reformatted(LineTable lines) {
+  IndentState state;
+  return Reformatted(std::move(lines), state);
+}
+
+// The same lines with their indentation replaced by random blanks and tabs.
+LineTable Scrambled(const LineTable& lines, unsigned seed) {
+  std::mt19937 random(seed);
+  LineTable scrambled;
+  for (const std::string& line : lines) {
+    std::string mess;
+    for (auto n = random() % 9; n > 0; --n) mess.push_back(random() % 3 == 0 ? '\t' : ' ');
+    const std::size_t text = std::min(line.find_first_not_of(' '), line.size());
+    scrambled.push_back(mess + line.substr(text));
+  }
+  return scrambled;
+}
+
+// Three checks per layout: the expected lines come out of `input`, they stay
+// as they are when indented again, and any other indentation gives them too.
+void VerifyIndent(const LineTable& expected, const LineTable& input) {
+  EXPECT_THAT(Reformatted(input), ElementsAreArray(expected)) << "from the given input";
+  EXPECT_THAT(Reformatted(expected), ElementsAreArray(expected)) << "indented again";
+  for (unsigned seed : {1u, 2u, 3u}) {
+    EXPECT_THAT(Reformatted(Scrambled(expected, seed)), ElementsAreArray(expected))
+        << "from scrambled indentation, seed " << seed;
+  }
+}
+
+void VerifyIndent(const LineTable& expected) { VerifyIndent(expected, expected); }
+
+TEST(SessionRules, UpperCaseChangesOnlyTheSmallLetters) {
+  std::string text = "abc xyz ABC 019 @[`{ \x80\xE4\xFF";
+  UpperCaseInPlace(text);
+  EXPECT_EQ(text, "ABC XYZ ABC 019 @[`{ \x80\xE4\xFF");
+  std::string empty;
+  UpperCaseInPlace(empty);
+  EXPECT_EQ(empty, "");
+}
+
+TEST(SessionRules, StripBlanksKeepsWhatRemainsAtTheStart) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    unsigned flags;
+    std::size_t kept;
+    std::string kept_text;
+  } cases[] = {
+      {"", StripLeading | StripTrailing, 0, ""},
+      {"  ab  ", 0, 6, "  ab  "},
+      {"  ab  ", StripLeading, 4, "ab  "},
+      {"  ab  ", StripTrailing, 4, "  ab"},
+      {"  ab  ", StripLeading | StripTrailing, 2, "ab"},
+      {" \t \t", StripLeading | StripTrailing, 0, ""},
+      {" \t \t", StripLeading, 0, ""},
+      {"ab  ", StripLeading, 4, "ab  "},
+      {"\0\x1A\r\x20x\x1F"s, StripLeading | StripTrailing, 1, "x"},
+      {"\x80 ", StripLeading | StripTrailing, 1, "\x80"},  // bytes from 128 up are text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text) + " flags " + std::to_string(c.flags));
+    std::string text = c.text;
+    const std::size_t kept = StripBlanks(text, c.flags);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(text.size(), c.text.size()) << "the string keeps its length";
+    EXPECT_EQ(text.substr(0, kept), c.kept_text);
+  }
+}
+
+TEST(SessionRules, AtSignGetsOneBlankAfterIt) {
+  const LineTable input = {"@", "@1,2 SAY X", "@ 1,2", "@  1,2", "@\t1,2", "@@", "X @1", "", "a@"};
+  const LineTable expected = {"@ ", "@ 1,2 SAY X", "@ 1,2", "@  1,2", "@ \t1,2", "@ @", "X @1", "", "a@"};
+  LineTable lines = input;
+  ApplyAtSignRule(lines, lines.size());
+  EXPECT_THAT(lines, ElementsAreArray(expected));
+}
+
+TEST(SessionRules, IndentsBlocksByThreeBlanksPerLevel) {
+  VerifyIndent({
+      "IF A",
+      "   X = 1",
+      "ELSE",
+      "   X = 2",
+      "ENDIF",
+  });
+  VerifyIndent({
+      "DO CASE",
+      "   CASE A",
+      "      X = 1",
+      "   CASE B",
+      "      X = 2",
+      "ENDCASE",
+  });
+  VerifyIndent(
+      {
+          "* nested, lower case, an empty line and trailing blanks",
+          "do while .not. eof()",
+          "   if balance > 0   ",
+          "      @ 2,3 say name",
+          "      ",
+          "      do case",
+          "         case x",
+          "            ? 1",
+          "            OTHERWISE",  // not a keyword: stays with the lines under CASE
+          "            ? 2",
+          "      endcase",
+          "   Else",
+          "      skip",
+          "   EndIf",
+          "EndDo",
+      },
+      {
+          "* nested, lower case, an empty line and trailing blanks",
+          "do while .not. eof()",
+          "if balance > 0   ",
+          "\t@2,3 say name",
+          "",
+          " do case",
+          "case x",
+          "? 1",
+          "OTHERWISE",
+          "? 2",
+          "\t\tendcase",
+          "Else",
+          "skip",
+          "EndIf",
+          "EndDo",
+      });
+}
+
+TEST(SessionRules, RecognisesKeywordsByTheirFirstCharactersOnly) {
+  VerifyIndent({
+      "IFFY = 1",  // begins with IF
+      "   X = 1",
+      "ENDIFX",
+      "DO  WHILE A",  // two blanks: no block
+      "DO\tWHILE A",
+      "DO WHILEX",
+      "   ENDD",  // shortened forms close nothing
+      "   ENDI",
+      "ENDDO",
+  });
+}
+
+TEST(SessionRules, ALineBetweenDoCaseAndItsFirstCaseMovesTheCasesBack) {
+  VerifyIndent({
+      "DO WHILE A",
+      "   DO WHILE B",
+      "      DO CASE",
+      "         * a comment clears the flag",
+      "      CASE X",
+      "         Y = 1",
+      "   ENDCASE",
+      "ENDDO",
+  });
+}
+
+TEST(SessionRules, AClosingKeywordWithNothingToCloseStopsTheRun) {
+  const struct {
+    LineTable lines;
+    std::uint16_t failing_line;
+  } cases[] = {
+      {{"ENDIF"}, 1},
+      {{"X", "enddo"}, 2},
+      {{"ELSE"}, 1},
+      {{"CASE A"}, 1},
+      {{"DO CASE", "ENDCASE"}, 2},
+      {{"IF A", "ENDCASE"}, 2},
+      {{"DO CASE", "* note", "CASE A", "ENDCASE"}, 4},
+      {{"IF A", "ENDIF", "ENDIF"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.lines));
+    try {
+      Reformatted(c.lines);
+      ADD_FAILURE() << "no stop";
+    } catch (const files::RunError& error) {
+      EXPECT_EQ(error.text(), "Illegal function call");
+      EXPECT_EQ(error.location().step, files::FailureStep::Reformat);
+      EXPECT_EQ(error.location().detail, c.failing_line);
+    }
+  }
+}
+
+TEST(SessionRules, ADoCaseAtTheEndOfOneFileCarriesIntoTheNext) {
+  IndentState state;
+  EXPECT_THAT(Reformatted({"DO WHILE A", "ENDDO", "DO CASE"}, state),
+              ElementsAreArray({"DO WHILE A", "ENDDO", "DO CASE"}));
+  EXPECT_TRUE(state.CaseOpenFlag);
+  EXPECT_THAT(Reformatted({"CASE A", "X = 1"}, state), ElementsAreArray({"CASE A", "   X = 1"}))
+      << "the flag is set, so the first CASE removes nothing";
+  EXPECT_FALSE(state.CaseOpenFlag);
+  EXPECT_THROW(Reformatted({"CASE A"}, state), files::RunError);
+}
+
+TEST(SessionRules, TenThousandLevelsOfNesting) {
+  constexpr std::size_t kLevels = 10000;
+  LineTable lines(kLevels, "DO WHILE .T.");
+  lines.insert(lines.end(), kLevels, "ENDDO");
+  const LineTable result = Reformatted(std::move(lines));
+  EXPECT_EQ(result[kLevels - 1], std::string(3 * (kLevels - 1), ' ') + "DO WHILE .T.");
+  EXPECT_EQ(result[kLevels], std::string(3 * (kLevels - 1), ' ') + "ENDDO");
+  EXPECT_EQ(result.back(), "ENDDO");
+}
+
+}  // namespace
+}  // namespace quorvane::session
