@@ -1,0 +1,312 @@
+#include "session/session_driver.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "support/faulty_file_system.h"
+#include "support/session_fakes.h"
+#include "support/temp_directory.h"
+
+namespace quorvane::session {
+namespace {
+
+namespace fs = std::filesystem;
+using quorvane::testing::DosText;
+using quorvane::testing::ReadBytes;
+using quorvane::testing::WriteBytes;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+std::string Lines(std::size_t count, std::string_view line) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text.append(line).append("\r\n");
+  return text;
+}
+
+std::string Report(std::string_view text, std::string_view location) {
+  return "\n" + std::string(text) + " in module QUORVANE at address " + std::string(location) + "\n";
+}
+
+class SessionDriverTest : public ::testing::Test {
+ protected:
+  int Run() {
+    const quorvane::testing::CurrentDirectory here(dir.path());
+    SessionServices services{host, console, transcript, transcript, signals, screens};
+    return RunSession(services);
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path operator/(std::string_view name) const { return dir / name; }
+
+  quorvane::testing::TempDirectory dir;
+  quorvane::testing::FaultyFileSystem host;
+  quorvane::testing::FakeConsoleCheck console;
+  quorvane::testing::ReportTranscript transcript;
+  quorvane::testing::FakeTerminationSignals signals;
+  quorvane::testing::RecordingScreens screens;
+};
+
+TEST_F(SessionDriverTest, ScreenPointsFollowTheLineCounts) {
+  const struct {
+    std::size_t lines;
+    std::vector<std::string> points;
+  } cases[] = {
+      {0, {"S1", "S2 F.PRG", "S3", "R 0", "W 0", "S8"}},
+      {9, {"S1", "S2 F.PRG", "S3", "R 9", "W 9", "S8"}},
+      {10, {"S1", "S2 F.PRG", "S3", "R 10", "R 10", "W 10", "W 10", "S8"}},
+      {25, {"S1", "S2 F.PRG", "S3", "R 10", "R 20", "R 25", "W 10", "W 20", "W 25", "S8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    screens.points.clear();
+    WriteBytes(*this / "f.prg", Lines(c.lines, "X"));
+    EXPECT_EQ(Run(), kExitFinished);
+    EXPECT_THAT(screens.points, ElementsAreArray(c.points));
+    EXPECT_EQ(ReadBytes(*this / "f.prg"), Lines(c.lines, "X"));
+  }
+  EXPECT_THAT(transcript.text, IsEmpty());
+}
+
+TEST_F(SessionDriverTest, WithoutMatchingFilesNothingIsTouched) {
+  WriteBytes(*this / "notes.txt", "x");
+  fs::create_directory(*this / "dir.prg");
+  EXPECT_EQ(Run(), kExitFinished);
+  EXPECT_THAT(screens.points, ElementsAre("S0"));
+  EXPECT_THAT(Entries(), ElementsAre("dir.prg", "notes.txt"));
+}
+
+TEST_F(SessionDriverTest, EveryFileIsBackedUpAndRewrittenUnderItsOwnName) {
+  const std::string original = "  if a\r\n@1,1 say b\r\n\tendif  \r\n";
+  const std::string rewritten = DosText({"if a", "   @ 1,1 say b", "endif  "});
+  for (const char* name : {"LONGNAME.PRG", "A.PRG", "a.prg", "Report.Prg", " lead.prg"}) {
+    WriteBytes(*this / name, original);
+    const timespec times[2] = {{0, UTIME_OMIT}, {631152000, 5000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0);
+  }
+
+  EXPECT_EQ(Run(), kExitFinished);
+  EXPECT_THAT(screens.points,
+              ::testing::IsSupersetOf({"S2 LONGNAME.PRG", "S2 A.PRG", "S2 REPORT.PRG", "S2 LEAD.PRG"}));
+  EXPECT_THAT(Entries(), ElementsAre(" lead.bak", " lead.prg", "A.BAK", "A.PRG", "LONGNAME.BAK",
+                                     "LONGNAME.PRG", "Report.Bak", "Report.Prg", "a.bak", "a.prg"));
+  for (const char* name : {"LONGNAME", "A", "a", "Report", " lead"}) {
+    SCOPED_TRACE(name);
+    const std::string stem(name);
+    const std::string backup = stem + (stem == "a" || stem == " lead" ? ".bak"
+                                       : stem == "Report"            ? ".Bak"
+                                                                     : ".BAK");
+    const std::string source = stem + (stem == "a" || stem == " lead" ? ".prg"
+                                       : stem == "Report"            ? ".Prg"
+                                                                     : ".PRG");
+    EXPECT_EQ(ReadBytes(*this / source), rewritten);
+    EXPECT_EQ(ReadBytes(*this / backup), original);
+    struct stat info {};
+    ASSERT_EQ(stat((*this / backup).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 631152000);
+    EXPECT_EQ(info.st_mtim.tv_nsec, 5000);
+  }
+  EXPECT_EQ(signals.deferrals, 5) << "each rewrite holds back interrupts";
+  EXPECT_FALSE(signals.deferred);
+}
+
+TEST_F(SessionDriverTest, AnUnbalancedFileStopsTheRunAndStaysAsItWas) {
+  const std::string bad = "X = 1\r\nENDIF\r\n";
+  WriteBytes(*this / "A.PRG", "  Y\r\n");
+  WriteBytes(*this / "B.PRG", bad);
+  WriteBytes(*this / "C.PRG", "  Z\r\n");
+
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(transcript.text, Report("Illegal function call", "0007:0002"));
+  EXPECT_EQ(ReadBytes(*this / "A.PRG"), "Y\r\n") << "done before the stop";
+  EXPECT_EQ(ReadBytes(*this / "B.PRG"), bad);
+  EXPECT_EQ(ReadBytes(*this / "B.BAK"), bad);
+  EXPECT_EQ(ReadBytes(*this / "C.PRG"), "  Z\r\n") << "after the stop";
+  EXPECT_FALSE(fs::exists(*this / "C.BAK"));
+  EXPECT_EQ(screens.points.back(), "R 2") << "no screen point after the stop";
+}
+
+TEST_F(SessionDriverTest, TheKeyWaitNeedsBothHandlesOnTheConsole) {
+  WriteBytes(*this / "B.PRG", "ELSE\r\n");
+  const std::string report = Report("Illegal function call", "0007:0001");
+  const struct {
+    bool input, output;
+    std::string transcript;
+  } cases[] = {
+      {false, false, report},
+      {true, false, report},
+      {false, true, report},
+      {true, true, report + "\nHit any key to return to system<discard><key>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.input) + std::to_string(c.output));
+    console.input_is_console = c.input;
+    console.output_is_console = c.output;
+    transcript.text.clear();
+    EXPECT_EQ(Run(), kExitFailed);
+    EXPECT_EQ(transcript.text, c.transcript);
+  }
+}
+
+TEST_F(SessionDriverTest, AReadOnlySourceIsBackedUpAndThenRefused) {
+  const std::string text = "  IF A\r\nENDIF\r\n";
+  WriteBytes(*this / "RO.PRG", text);
+  fs::permissions(*this / "RO.PRG", fs::perms::owner_read | fs::perms::group_read);
+
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(transcript.text, Report("Path/File access error", "0008:000D"));
+  EXPECT_EQ(ReadBytes(*this / "RO.PRG"), text);
+  EXPECT_EQ(ReadBytes(*this / "RO.BAK"), text);
+  EXPECT_EQ(fs::status(*this / "RO.BAK").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SessionDriverTest, AFailedBackupStopsTheRunBeforeTheFileIsTouched) {
+  const std::string text = "  X\r\n";
+  WriteBytes(*this / "A.PRG", text);
+  WriteBytes(*this / "A.BAK", "an older backup");
+  fs::permissions(*this / "A.BAK", fs::perms::owner_read);
+
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(transcript.text, Report("Path/File access error", "0002:000D"));
+  EXPECT_EQ(ReadBytes(*this / "A.PRG"), text);
+  EXPECT_EQ(ReadBytes(*this / "A.BAK"), "an older backup");
+  EXPECT_THAT(screens.points, ElementsAre("S1", "S2 A.PRG"));
+}
+
+TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
+  const std::string text = Lines(300, "  DO WHILE .T.");  // rewritten larger than one block
+  const struct {
+    const char* what;
+    quorvane::testing::FaultyFileSystem::Fault read_fault, write_fault;
+    std::string report;
+    bool backup_made;
+  } cases[] = {
+      {"disk full during the backup", {}, {1, quorvane::testing::DiskFull()},
+       Report("Disk full", "0002:001C"), false},
+      {"disk fault during the backup", {1, quorvane::testing::IoFault()}, {},
+       Report("Device I/O error", "0002:0005"), false},
+      {"disk fault while reading", {3, quorvane::testing::IoFault()}, {},
+       Report("Device I/O error", "0004:0005"), true},
+      {"disk full while rewriting", {}, {3, quorvane::testing::DiskFull()},
+       Report("Disk full", "0009:001C"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(*this / "A.BAK");
+    WriteBytes(*this / "A.PRG", text);
+    WriteBytes(*this / "Z.PRG", text);
+    host = {};
+    host.read_fault = c.read_fault;
+    host.write_fault = c.write_fault;
+    transcript.text.clear();
+
+    EXPECT_EQ(Run(), kExitFailed);
+    EXPECT_EQ(transcript.text, c.report);
+    EXPECT_EQ(host.open_handles, 0u);
+    if (c.backup_made) {
+      EXPECT_EQ(ReadBytes(*this / "A.BAK"), text) << "the text survives in the backup";
+    } else {
+      EXPECT_EQ(ReadBytes(*this / "A.PRG"), text) << "without a backup the file is untouched";
+    }
+    EXPECT_EQ(ReadBytes(*this / "Z.PRG"), text);
+    EXPECT_FALSE(fs::exists(*this / "Z.BAK"));
+  }
+}
+
+TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
+  const fs::path small = *this / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); HostFaultsStopTheRunAndLoseNoText "
+                    "covers the same paths with injected failures";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount(path.c_str()); }
+  } unmount{small};
+  const quorvane::testing::CurrentDirectory here(small);
+  SessionServices services{host, console, transcript, transcript, signals, screens};
+
+  // 40000 bytes fit once in 64 KiB but not twice: the backup fails.
+  const std::string too_big = Lines(2000, "  * a line of twenty");
+  WriteBytes(small / "BIG.PRG", too_big);
+  EXPECT_EQ(RunSession(services), kExitFailed);
+  EXPECT_EQ(transcript.text, Report("Disk full", "0002:001C"));
+  EXPECT_EQ(ReadBytes(small / "BIG.PRG"), too_big);
+  fs::remove(small / "BIG.PRG");
+  fs::remove(small / "BIG.BAK");
+
+  // The backup fits, but the deeply indented rewrite does not.
+  const std::string nested = Lines(1000, "IF A");
+  WriteBytes(small / "DEEP.PRG", nested);
+  transcript.text.clear();
+  EXPECT_EQ(RunSession(services), kExitFailed);
+  EXPECT_EQ(transcript.text, Report("Disk full", "0009:001C"));
+  EXPECT_EQ(ReadBytes(small / "DEEP.BAK"), nested);
+}
+
+TEST_F(SessionDriverTest, TablesGrowBeyondFiftyNamesAndSixteenHundredLines) {
+  for (int i = 0; i < 51; ++i) {
+    WriteBytes(*this / ("F" + std::to_string(100 + i) + ".PRG"), "  X\r\n");
+  }
+  const std::string long_line(100000, 'L');
+  WriteBytes(*this / "F999.PRG", Lines(1601, "  Y") + long_line + "\r\n");
+
+  EXPECT_EQ(Run(), kExitFinished);
+  EXPECT_EQ(std::count(screens.points.begin(), screens.points.end(), "S3"), 52);
+  EXPECT_THAT(screens.points, ::testing::Contains("R 1602"));
+  EXPECT_EQ(ReadBytes(*this / "F150.PRG"), "X\r\n");
+  EXPECT_EQ(ReadBytes(*this / "F999.PRG"), Lines(1601, "Y") + long_line + "\r\n");
+}
+
+TEST_F(SessionDriverTest, AnyBytesAtAllAreProcessedOrStoppedCleanly) {
+  using namespace std::string_literals;
+  std::mt19937 random(7);
+  std::vector<std::string> inputs = {
+      std::string(5000, '\0'),
+      "IF A\r\n\x1A" "ENDIF\r\nENDIF\r\n",
+      "no line end at all",
+      "\n\n\n\r\r\r\n\x1A"s,
+  };
+  for (int i = 0; i < 20; ++i) {
+    std::string garbage(1 + random() % 3000, '\0');
+    for (char& c : garbage) c = static_cast<char>(random());
+    inputs.push_back(garbage);
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
+    WriteBytes(*this / "G.PRG", input);
+    transcript.text.clear();
+    const int status = Run();
+    EXPECT_EQ(ReadBytes(*this / "G.BAK"), input);
+    if (status == kExitFailed) {
+      EXPECT_EQ(transcript.text.rfind("\nIllegal function call in module QUORVANE", 0), 0u)
+          << transcript.text;
+      EXPECT_EQ(ReadBytes(*this / "G.PRG"), input);
+    } else {
+      EXPECT_EQ(status, kExitFinished);
+      const std::string output = ReadBytes(*this / "G.PRG");
+      EXPECT_TRUE(output.empty() || output.ends_with("\r\n"));
+      EXPECT_EQ(output.find('\0'), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::session

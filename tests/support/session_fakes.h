@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console_device.h"
+#include "platform/termination_signals.h"
+#include "session/session_screens.h"
+
+namespace quorvane::testing {
+
+// Records the screen points as short texts: "S2 A.PRG", "S4 10", ...
+class RecordingScreens final : public session::SessionScreens {
+ public:
+  std::vector<std::string> points;
+
+  void ShowNoFiles() override { points.push_back("S0"); }
+  void ShowTitle() override { points.push_back("S1"); }
+  void ShowFileStart(std::string_view name) override { points.push_back("S2 " + std::string(name)); }
+  void ShowBackupDone() override { points.push_back("S3"); }
+  void ShowReadCount(std::size_t count) override { points.push_back("R " + std::to_string(count)); }
+  void ShowWriteCount(std::size_t count) override { points.push_back("W " + std::to_string(count)); }
+  void ShowSessionEnd() override { points.push_back("S8"); }
+};
+
+class FakeConsoleCheck final : public platform::ConsoleCheck {
+ public:
+  bool input_is_console = false;
+  bool output_is_console = false;
+  bool InputIsConsole() override { return input_is_console; }
+  bool OutputIsConsole() override { return output_is_console; }
+};
+
+// The report and the key wait in one transcript: "\n" for a line end,
+// "<discard>" and "<key>" for the keyboard.
+class ReportTranscript final : public platform::ReportOutput, public platform::Keyboard {
+ public:
+  std::string text;
+  void Write(std::string_view part) override { text.append(part); }
+  void EndLine() override { text.append("\n"); }
+  void DiscardTypedKeys() override { text.append("<discard>"); }
+  void WaitForKey() override { text.append("<key>"); }
+};
+
+class FakeTerminationSignals final : public platform::TerminationSignals {
+ public:
+  bool deferred = false;
+  int deferrals = 0;
+  void Defer() override {
+    deferred = true;
+    ++deferrals;
+  }
+  void Allow() override { deferred = false; }
+};
+
+}  // namespace quorvane::testing
