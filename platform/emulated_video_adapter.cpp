@@ -77,9 +77,9 @@ std::uint16_t EmulatedVideoAdapter::StatusPort() const {
 
 std::uint8_t EmulatedVideoAdapter::ReadPort(std::uint16_t port) {
   if (port != StatusPort()) return 0xFF;
+  const auto phase = static_cast<int>(status_reads_ % (kDisplayReads + kRetraceReads));
   ++status_reads_;
-  in_retrace_ = !in_retrace_;
-  return in_retrace_ ? pc::kStatusRetrace : 0x00;
+  return phase < kDisplayReads ? 0x00 : pc::kStatusRetrace;
 }
 
 std::uint16_t EmulatedVideoAdapter::MemoryWord(std::size_t byte_offset) const {

@@ -44,14 +44,20 @@ struct ConsoleCursor {
 // ChangeCount() to skip work when nothing changed.
 class EmulatedVideoAdapter final : public PcVideoHardware {
  public:
+  static constexpr int kDisplayReads = 3;
+  static constexpr int kRetraceReads = 2;
+
   explicit EmulatedVideoAdapter(VideoAdapterSetup setup = {});
 
   // PcVideoHardware
   std::uint8_t ReadBiosByte(std::uint16_t offset) override;
   std::uint16_t ReadBiosWord(std::uint16_t offset) override;
   void StoreCell(std::uint16_t segment, std::uint16_t offset, std::uint16_t cell) override;
-  // The installed adapter's status port (CRT base + 6) reports retrace on
-  // every second read, so a wait for either edge ends after at most two reads.
+  // The installed adapter's status port (CRT base + 6) runs through a short
+  // cycle of reads: kDisplayReads in display time (bit 0 clear), then
+  // kRetraceReads in retrace (bit 0 set), so a wait for either edge ends
+  // within one cycle, and a store made mid-retrace can be told from one made
+  // just after a retrace began.
   std::uint8_t ReadPort(std::uint16_t port) override;
   void DisableInterrupts() override { interrupts_enabled_ = false; }
   void EnableInterrupts() override { interrupts_enabled_ = true; }
@@ -101,7 +107,6 @@ class EmulatedVideoAdapter final : public PcVideoHardware {
   int visible_page_ = 0;
   ConsoleCursor cursor_;
   bool interrupts_enabled_ = true;
-  bool in_retrace_ = false;
   std::uint64_t change_count_ = 0;
   std::size_t dropped_stores_ = 0;
   std::size_t status_reads_ = 0;

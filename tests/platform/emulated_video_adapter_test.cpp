@@ -86,7 +86,7 @@ TEST(PlatformEmulatedVideoAdapter, ReadsCellsOfTheVisiblePageByRowAndColumn) {
   EXPECT_EQ(monochrome.MemoryWord((24 * 80 + 79) * 2), 0x705A);
 }
 
-TEST(PlatformEmulatedVideoAdapter, StatusPortAlternatesRetraceAndOtherPortsFloat) {
+TEST(PlatformEmulatedVideoAdapter, StatusPortCyclesThroughDisplayAndRetraceAndOtherPortsFloat) {
   struct Case {
     DisplayAdapterKind kind;
     std::uint16_t status_port;
@@ -96,13 +96,13 @@ TEST(PlatformEmulatedVideoAdapter, StatusPortAlternatesRetraceAndOtherPortsFloat
                         Case{DisplayAdapterKind::kMonochrome, 0x03BA, 0x03DA}}) {
     SCOPED_TRACE(c.status_port);
     EmulatedVideoAdapter adapter({c.kind, 80});
-    const std::uint8_t first = adapter.ReadPort(c.status_port) & 1;
-    const std::uint8_t second = adapter.ReadPort(c.status_port) & 1;
-    const std::uint8_t third = adapter.ReadPort(c.status_port) & 1;
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first, third);
+    std::string retrace_bits;
+    for (int read = 0; read < 10; ++read) {
+      retrace_bits += (adapter.ReadPort(c.status_port) & 1) != 0 ? '1' : '0';
+    }
+    EXPECT_EQ(retrace_bits, "0001100011");
     EXPECT_EQ(adapter.ReadPort(c.other_adapters_port), 0xFF);
-    EXPECT_EQ(adapter.StatusReadCount(), 3u);
+    EXPECT_EQ(adapter.StatusReadCount(), 10u);
   }
 }
 
