@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/terminal_sink.h"
+
+namespace quorvane::platform::posix {
+
+// A terminal on a file descriptor that the caller keeps open.
+class PosixTerminalSink final : public TerminalSink {
+ public:
+  explicit PosixTerminalSink(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override;
+  TerminalSize Size() override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace quorvane::platform::posix
