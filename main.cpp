@@ -1,15 +1,37 @@
 // Quorvane: re-indents the dBASE program files of the current directory.
 // Wires the real host to the session and does nothing else.
+#include "platform/emulated_video_adapter.h"
 #include "platform/host_platform.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_renderer.h"
+#include "session/console_report.h"
+#include "session/console_screens.h"
 #include "session/session_driver.h"
 #include "session/session_screens.h"
 
 int main() {
   using namespace quorvane;
   platform::HostPlatform host = platform::MakeHostPlatform();
-  session::NoScreens screens;
+
+  if (!host.terminal) {
+    // Output to a file or a pipe: no screens, the report as plain lines.
+    session::NoScreens screens;
+    session::SessionServices services{*host.files,           *host.console_check,
+                                      *host.keyboard,        *host.standard_output,
+                                      *host.termination_signals, screens};
+    return session::RunSession(services);
+  }
+
+  platform::EmulatedVideoAdapter adapter;
+  platform::TerminalRenderer renderer(adapter, *host.terminal, *host.monotonic_clock,
+                                      host.terminal_characters);
+  platform::TerminalDisplay display(adapter, renderer, *host.terminal_modes);
+  session::ConsoleScreens screens(adapter, *host.tick_clock, display);
+  session::ConsoleReportOutput report(screens.console(), display);
   session::SessionServices services{*host.files,           *host.console_check,
-                                    *host.keyboard,        *host.standard_output,
+                                    *host.keyboard,        report,
                                     *host.termination_signals, screens};
-  return session::RunSession(services);
+  const int status = session::RunSession(services);
+  screens.EndOfRun();
+  return status;
 }

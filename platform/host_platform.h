@@ -4,7 +4,11 @@
 
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
+#include "platform/monotonic_clock.h"
+#include "platform/terminal_modes.h"
+#include "platform/terminal_sink.h"
 #include "platform/termination_signals.h"
+#include "platform/tick_clock.h"
 
 namespace quorvane::platform {
 
@@ -15,6 +19,13 @@ struct HostPlatform {
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<ReportOutput> standard_output;  // plain lines on standard output
   std::unique_ptr<TerminationSignals> termination_signals;
+  std::unique_ptr<TickClock> tick_clock;
+  std::unique_ptr<MonotonicClock> monotonic_clock;
+  // The terminal on standard output; null when standard output is not one,
+  // and then nothing of the screens is shown.
+  std::unique_ptr<TerminalSink> terminal;
+  TerminalCharacterSet terminal_characters = TerminalCharacterSet::kUtf8;
+  std::unique_ptr<TerminalModes> terminal_modes;
 };
 
 HostPlatform MakeHostPlatform();

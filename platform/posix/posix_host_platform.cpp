@@ -1,6 +1,9 @@
 #include "platform/host_platform.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_terminal_modes.h"
+#include "platform/posix/posix_tick_clock.h"
+#include "platform/terminal_host.h"
 
 namespace quorvane::platform {
 
@@ -11,6 +14,15 @@ HostPlatform MakeHostPlatform() {
   host.keyboard = std::make_unique<posix::PosixKeyboard>();
   host.standard_output = std::make_unique<posix::StandardOutputReport>();
   host.termination_signals = std::make_unique<posix::PosixTerminationSignals>();
+  host.tick_clock = std::make_unique<posix::PosixTickClock>();
+  host.monotonic_clock = std::make_unique<SteadyClock>();
+  host.terminal = OpenStandardOutputTerminal();
+  if (host.terminal) {
+    host.terminal_characters = LocaleCharacterSet();
+    host.terminal_modes = std::make_unique<posix::PosixTerminalModes>();
+  } else {
+    host.terminal_modes = std::make_unique<NoTerminalModes>();
+  }
   return host;
 }
 

@@ -1,0 +1,38 @@
+#include "platform/terminal_display.h"
+
+#include <algorithm>
+
+namespace quorvane::platform {
+
+void TerminalDisplay::TakeTerminal() {
+  if (taken_) return;
+  taken_ = true;
+  modes_.Take();
+  renderer_.Start();
+}
+
+void TerminalDisplay::NoteCursor() {
+  const ConsoleCursor& cursor = adapter_.Cursor();
+  modes_.NoteCursor(cursor.row, std::min(cursor.column, 80));
+}
+
+void TerminalDisplay::Update() {
+  TakeTerminal();
+  renderer_.MaybeRefresh();
+  NoteCursor();
+}
+
+void TerminalDisplay::UpdateNow() {
+  TakeTerminal();
+  renderer_.RefreshNow();
+  NoteCursor();
+}
+
+void TerminalDisplay::Close() {
+  if (!taken_) return;
+  renderer_.Finish();
+  modes_.Release();
+  taken_ = false;
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/emulated_video_adapter.h"
+#include "platform/screen_display.h"
+#include "platform/tick_clock.h"
+#include "session/console.h"
+#include "session/session_screens.h"
+#include "window/framed_window.h"
+
+namespace quorvane::session {
+
+// The session's screens on the emulated PC screen: the no-files message, the
+// title with its pause, a framed window per file with the backup notice and
+// the counters, and the closing message. Everything is written in attribute
+// 07h; the display's cursor stays hidden from the first screen output until
+// EndOfRun shows it at the console cursor.
+class ConsoleScreens final : public SessionScreens {
+ public:
+  ConsoleScreens(platform::EmulatedVideoAdapter& adapter, platform::TickClock& clock,
+                 platform::ScreenDisplay& display);
+
+  void ShowNoFiles() override;
+  void ShowTitle() override;
+  void ShowFileStart(std::string_view prepared_name) override;
+  void ShowBackupDone() override;
+  void ShowReadCount(std::size_t count) override;
+  void ShowWriteCount(std::size_t count) override;
+  void ShowSessionEnd() override;
+
+  // The run is over, whichever way: the cursor shows at the console cursor.
+  void EndOfRun();
+
+  Console& console() { return console_; }
+
+ private:
+  // Clears the screen and hides the cursor for the rest of the run.
+  void BeginScreen();
+
+  platform::EmulatedVideoAdapter& adapter_;
+  platform::TickClock& clock_;
+  platform::ScreenDisplay& display_;
+  Console console_;
+  window::FramedWindow window_;
+};
+
+}  // namespace quorvane::session
