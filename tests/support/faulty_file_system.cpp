@@ -12,6 +12,7 @@ HostError FaultyFileSystem::ListDirectory(const std::string& directory,
 }
 
 HostError FaultyFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
+  if (++open_read_calls_ == open_read_fault.on_call) return open_read_fault.error;
   const HostError error = real_.OpenForReading(name, handle);
   if (!error) ++open_handles;
   return error;

@@ -18,6 +18,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
     bool short_write = false;  // write half of the bytes and report no error
   };
 
+  Fault open_read_fault;
   Fault read_fault;
   Fault write_fault;
   Fault cut_fault;
@@ -45,6 +46,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
 
  private:
   platform::posix::PosixFileSystem real_;
+  std::size_t open_read_calls_ = 0;
   std::size_t read_calls_ = 0;
   std::size_t write_calls_ = 0;
   std::size_t cut_calls_ = 0;

@@ -15,6 +15,17 @@ std::string ScreenPicture(const platform::EmulatedVideoAdapter& adapter, ScreenR
   return picture;
 }
 
+std::string TrimmedScreenPicture(const platform::EmulatedVideoAdapter& adapter,
+                                 ScreenRegion region) {
+  std::string picture;
+  for (int row = region.first_row; row <= region.last_row; ++row) {
+    int last = region.last_column;
+    while (last >= region.first_column && adapter.VisibleCell(row, last).character == ' ') --last;
+    picture += ScreenPicture(adapter, {row, row, region.first_column, last});
+  }
+  return picture;
+}
+
 std::string AttributePicture(const platform::EmulatedVideoAdapter& adapter,
                              const std::map<std::uint8_t, char>& legend, ScreenRegion region) {
   std::string picture;

@@ -21,6 +21,11 @@ struct ScreenRegion {
 // "\n" (code 0 shows as a blank). Compare with Picture(R"(...)").
 std::string ScreenPicture(const platform::EmulatedVideoAdapter& adapter, ScreenRegion region = {});
 
+// As ScreenPicture, with the blanks at the end of every row left out, so a
+// whole 80x25 screen reads as an inline picture without trailing blanks.
+std::string TrimmedScreenPicture(const platform::EmulatedVideoAdapter& adapter,
+                                 ScreenRegion region = {});
+
 // The attributes of the visible page in `region`, one character per cell
 // from `legend`; an attribute missing from the legend shows as '?'.
 std::string AttributePicture(const platform::EmulatedVideoAdapter& adapter,

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/console_device.h"
+#include "platform/screen_display.h"
+#include "platform/tick_clock.h"
 #include "platform/termination_signals.h"
 #include "session/session_screens.h"
 
@@ -53,6 +55,28 @@ class FakeTerminationSignals final : public platform::TerminationSignals {
     ++deferrals;
   }
   void Allow() override { deferred = false; }
+};
+
+// A tick counter that moves only when the program sleeps on it.
+class FakeTickClock final : public platform::TickClock {
+ public:
+  std::uint32_t ticks = 1000;
+  std::uint32_t slept = 0;
+  std::uint32_t ReadTicks() override { return ticks; }
+  void SleepTicks(std::uint32_t n) override {
+    slept += n;
+    ticks = (ticks + n) % kTicksPerDay;
+  }
+};
+
+class RecordingDisplay final : public platform::ScreenDisplay {
+ public:
+  int updates = 0;
+  int immediate_updates = 0;
+  bool closed = false;
+  void Update() override { ++updates; }
+  void UpdateNow() override { ++immediate_updates; }
+  void Close() override { closed = true; }
 };
 
 }  // namespace quorvane::testing
