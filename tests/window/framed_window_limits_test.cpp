@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "platform/emulated_video_adapter.h"
 #include "support/recording_video_hardware.h"
@@ -23,6 +24,8 @@ struct LimitCase {
   const char* name;
   int left, top, right, bottom, options;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowFramedWindowLimits : public ::testing::TestWithParam<LimitCase> {};
 
