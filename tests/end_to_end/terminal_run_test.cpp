@@ -1,0 +1,117 @@
+// The built program in a pseudo-terminal of 25 x 80, read through a terminal
+// emulator: what a user at a terminal sees. Most runs pause five seconds for
+// the title; ctest runs them side by side.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/pty_run.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::PtyRun;
+using testing::TempDirectory;
+using testing::VtermScreen;
+using testing::WriteBytes;
+
+// 90 ticks of the PC clock, 65536 / 1193180 s each.
+constexpr auto kTitlePause = 4943ms;
+
+bool Contains(const VtermScreen& screen, int row, std::string_view text) {
+  return screen.Text(row, row, 80).find(text) != std::string::npos;
+}
+
+void ExpectTerminalGivenBack(const PtyRun& run) {
+  const termios now = run.Settings();
+  EXPECT_EQ(now.c_lflag, run.settings_at_start().c_lflag) << "echo and line mode are back";
+  EXPECT_TRUE(run.screen().CursorVisible());
+}
+
+TEST(EndToEndTerminal, NoMatchingFilesShowsTheMessageAtOnce) {
+  TempDirectory dir;
+  PtyRun run(dir.path());
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_LT(PtyRun::Clock::now() - run.started(), kTitlePause) << "no title, no pause";
+  EXPECT_EQ(run.Row(1), "");
+  EXPECT_EQ(run.Row(2), "   No Matching Files... Quorvane Aborted");
+  EXPECT_EQ(run.Row(3), "");
+  EXPECT_EQ(run.screen().CursorRow(), 3);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  ExpectTerminalGivenBack(run);
+}
+
+TEST(EndToEndTerminal, ASessionPausesOnTheTitleAndEndsWithTheClosingMessage) {
+  TempDirectory dir;
+  WriteBytes(dir / "REPORT.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  PtyRun run(dir.path());
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_GE(PtyRun::Clock::now() - run.started(), kTitlePause);
+  EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files");
+  EXPECT_EQ(run.Row(14), "                                            Backups: NAME.BAK");
+  for (int row = 15; row <= 19; ++row) EXPECT_EQ(run.screen().Text(row, row, 31), std::string(31, ' ') + "\n");
+  EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
+  EXPECT_EQ(run.screen().CursorRow(), 23);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  EXPECT_EQ(run.screen().ScrolledLines(), 0);
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(testing::ReadBytes(dir / "REPORT.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+}
+
+TEST(EndToEndTerminal, TheWindowShowsTheCountersWhileALargeFileRuns) {
+  TempDirectory dir;
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += "DO WHILE .T.\r\n? 1\r\nENDDO\r\n";
+  WriteBytes(dir / "BIG.PRG", big);
+  PtyRun run(dir.path());
+  EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    return Contains(screen, 14, "╔[ File: BIG.PRG ]") && Contains(screen, 16, "Reading Line: ");
+  })) << run.screen().Text(13, 20, 80);
+  EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    const std::string counter = screen.Text(16, 16, 31).substr(26);  // after "║   Reading Line:"
+    return counter.find_first_of("123456789") != std::string::npos;
+  })) << run.screen().Text(13, 20, 80);
+  EXPECT_EQ(run.screen().Text(19, 19, 31), "      ╚═══════════════════════╝\n");
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
+}
+
+TEST(EndToEndTerminal, AnErrorWaitsForAKeyTypedAfterThePrompt) {
+  TempDirectory dir;
+  WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+  PtyRun run(dir.path());
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }));
+  run.Send("x");  // during the title: must not end the wait that comes later
+  ASSERT_TRUE(run.WaitFor(
+      [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }));
+  // Written over the row, as on the PC: the end of the title's notice stays right of it.
+  EXPECT_EQ(run.Row(18), "Illegal function call in module QUORVANE at address 0007:0001t first.");
+  EXPECT_EQ(run.screen().Text(19, 19, 31), "      ╚═══════════════════════╝\n");
+  EXPECT_FALSE(run.WaitForExit(500ms)) << "the key typed before the prompt was discarded";
+
+  run.Send("y");
+  EXPECT_EQ(run.WaitForExit(), 1);
+  EXPECT_EQ(run.screen().CursorRow(), 21);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
+}
+
+TEST(EndToEndTerminal, CtrlCDuringThePauseGivesTheTerminalBack) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "X\r\n");
+  PtyRun run(dir.path());
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }));
+  EXPECT_FALSE(run.screen().CursorVisible()) << "hidden while the run lasts";
+  EXPECT_NE(run.Settings().c_lflag & ECHO, run.settings_at_start().c_lflag & ECHO) << "echo off";
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitForExit(), 128 + SIGINT);
+  ExpectTerminalGivenBack(run);
+  EXPECT_FALSE(fs::exists(dir / "A.BAK")) << "stopped before any file was touched";
+}
+
+}  // namespace
+}  // namespace quorvane
