@@ -1,7 +1,6 @@
 #include "files/backup_copy.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,16 +137,11 @@ TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
 // A real full file system: a size-limited tmpfs, which needs root.
 TEST(FilesBackupCopy, OnARealFullDiskTheCopyFailsAndTheSourceStays) {
   TempDirectory dir;
-  const fs::path small = dir / "small";
-  fs::create_directory(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+  const quorvane::testing::SmallFileSystem small(dir / "small", "64k");
+  if (!small.mounted()) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); the injected full disk "
                     "of AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun covers this path";
   }
-  struct Unmount {
-    fs::path path;
-    ~Unmount() { umount(path.c_str()); }
-  } unmount{small};
 
   const std::string text(40000, 't');
   WriteBytes(small / "BIG.PRG", text);

@@ -1,7 +1,6 @@
 #include "session/session_driver.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
@@ -230,17 +229,12 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
 }
 
 TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
-  const fs::path small = *this / "small";
-  fs::create_directory(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+  const quorvane::testing::SmallFileSystem small(*this / "small", "64k");
+  if (!small.mounted()) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); HostFaultsStopTheRunAndLoseNoText "
                     "covers the same paths with injected failures";
   }
-  struct Unmount {
-    fs::path path;
-    ~Unmount() { umount(path.c_str()); }
-  } unmount{small};
-  const quorvane::testing::CurrentDirectory here(small);
+  const quorvane::testing::CurrentDirectory here(small.path());
   SessionServices services{host, console, transcript, transcript, signals, screens};
 
   // 40000 bytes fit once in 64 KiB but not twice: the backup fails.

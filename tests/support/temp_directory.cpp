@@ -1,6 +1,7 @@
 #include "support/temp_directory.h"
 
 #include <stdlib.h>
+#include <sys/mount.h>
 
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,17 @@ CurrentDirectory::CurrentDirectory(const std::filesystem::path& directory)
 CurrentDirectory::~CurrentDirectory() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
+}
+
+SmallFileSystem::SmallFileSystem(const std::filesystem::path& directory, std::string_view size)
+    : path_(directory) {
+  std::filesystem::create_directories(path_);
+  const std::string options = "size=" + std::string(size);
+  mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) umount(path_.c_str());
 }
 
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {

@@ -34,6 +34,24 @@ class CurrentDirectory {
   std::filesystem::path previous_;
 };
 
+// A size-limited tmpfs mounted on a fresh directory, to fill a disk for real.
+// Mounting needs root; where it is refused, mounted() is false.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& directory, std::string_view size);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+};
+
 // Whole files, byte for byte.
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& file);
