@@ -64,7 +64,7 @@ TEST(EndToEndTerminal, ASessionPausesOnTheTitleAndEndsWithTheClosingMessage) {
 TEST(EndToEndTerminal, TheWindowShowsTheCountersWhileALargeFileRuns) {
   TempDirectory dir;
   std::string big;
-  for (int i = 0; i < 300000; ++i) big += "DO WHILE .T.\r\n? 1\r\nENDDO\r\n";
+  for (int i = 0; i < 600000; ++i) big += "DO WHILE .T.\r\n? 1\r\nENDDO\r\n";
   WriteBytes(dir / "BIG.PRG", big);
   PtyRun run(dir.path());
   EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
