@@ -63,9 +63,7 @@ TEST(EndToEndTerminal, ASessionPausesOnTheTitleAndEndsWithTheClosingMessage) {
 
 TEST(EndToEndTerminal, TheWindowShowsTheCountersWhileALargeFileRuns) {
   TempDirectory dir;
-  std::string big;
-  for (int i = 0; i < 600000; ++i) big += "DO WHILE .T.\r\n? 1\r\nENDDO\r\n";
-  WriteBytes(dir / "BIG.PRG", big);
+  WriteBytes(dir / "BIG.PRG", testing::RepeatedLines(1'800'000, "? 1"));
   PtyRun run(dir.path());
   EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
     return Contains(screen, 14, "╔[ File: BIG.PRG ]") && Contains(screen, 16, "Reading Line: ");

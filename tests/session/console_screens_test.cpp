@@ -47,11 +47,7 @@ const std::string kTitleScreen = Picture(R"(
 
 )");
 
-std::string Lines(std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += "X\r\n";
-  return text;
-}
+std::string Lines(std::size_t count) { return quorvane::testing::RepeatedLines(count, "X"); }
 
 // Takes a picture of the progress window at the end of every file, before
 // the next file or the closing screen draws over it.

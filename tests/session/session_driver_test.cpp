@@ -24,11 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-std::string Lines(std::size_t count, std::string_view line) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text.append(line).append("\r\n");
-  return text;
-}
+using quorvane::testing::RepeatedLines;
 
 std::string Report(std::string_view text, std::string_view location) {
   return "\n" + std::string(text) + " in module QUORVANE at address " + std::string(location) + "\n";
@@ -74,10 +70,10 @@ TEST_F(SessionDriverTest, ScreenPointsFollowTheLineCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     screens.points.clear();
-    WriteBytes(*this / "f.prg", Lines(c.lines, "X"));
+    WriteBytes(*this / "f.prg", RepeatedLines(c.lines, "X"));
     EXPECT_EQ(Run(), kExitFinished);
     EXPECT_THAT(screens.points, ElementsAreArray(c.points));
-    EXPECT_EQ(ReadBytes(*this / "f.prg"), Lines(c.lines, "X"));
+    EXPECT_EQ(ReadBytes(*this / "f.prg"), RepeatedLines(c.lines, "X"));
   }
   EXPECT_THAT(transcript.text, IsEmpty());
 }
@@ -189,7 +185,7 @@ TEST_F(SessionDriverTest, AFailedBackupStopsTheRunBeforeTheFileIsTouched) {
 }
 
 TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
-  const std::string text = Lines(300, "  DO WHILE .T.");  // rewritten larger than one block
+  const std::string text = RepeatedLines(300, "  DO WHILE .T.");  // rewritten larger than one block
   const struct {
     const char* what;
     quorvane::testing::FaultyFileSystem::Fault read_fault, write_fault;
@@ -238,7 +234,7 @@ TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
   SessionServices services{host, console, transcript, transcript, signals, screens};
 
   // 40000 bytes fit once in 64 KiB but not twice: the backup fails.
-  const std::string too_big = Lines(2000, "  * a line of twenty");
+  const std::string too_big = RepeatedLines(2000, "  * a line of twenty");
   WriteBytes(small / "BIG.PRG", too_big);
   EXPECT_EQ(RunSession(services), kExitFailed);
   EXPECT_EQ(transcript.text, Report("Disk full", "0002:001C"));
@@ -247,7 +243,7 @@ TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
   fs::remove(small / "BIG.BAK");
 
   // The backup fits, but the deeply indented rewrite does not.
-  const std::string nested = Lines(1000, "IF A");
+  const std::string nested = RepeatedLines(1000, "IF A");
   WriteBytes(small / "DEEP.PRG", nested);
   transcript.text.clear();
   EXPECT_EQ(RunSession(services), kExitFailed);
@@ -260,13 +256,13 @@ TEST_F(SessionDriverTest, TablesGrowBeyondFiftyNamesAndSixteenHundredLines) {
     WriteBytes(*this / ("F" + std::to_string(100 + i) + ".PRG"), "  X\r\n");
   }
   const std::string long_line(100000, 'L');
-  WriteBytes(*this / "F999.PRG", Lines(1601, "  Y") + long_line + "\r\n");
+  WriteBytes(*this / "F999.PRG", RepeatedLines(1601, "  Y") + long_line + "\r\n");
 
   EXPECT_EQ(Run(), kExitFinished);
   EXPECT_EQ(std::count(screens.points.begin(), screens.points.end(), "S3"), 52);
   EXPECT_THAT(screens.points, ::testing::Contains("R 1602"));
   EXPECT_EQ(ReadBytes(*this / "F150.PRG"), "X\r\n");
-  EXPECT_EQ(ReadBytes(*this / "F999.PRG"), Lines(1601, "Y") + long_line + "\r\n");
+  EXPECT_EQ(ReadBytes(*this / "F999.PRG"), RepeatedLines(1601, "Y") + long_line + "\r\n");
 }
 
 TEST_F(SessionDriverTest, AnyBytesAtAllAreProcessedOrStoppedCleanly) {

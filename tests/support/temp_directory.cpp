@@ -62,4 +62,11 @@ std::string DosText(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+std::string RepeatedLines(std::size_t count, std::string_view line) {
+  std::string text;
+  text.reserve(count * (line.size() + 2));
+  for (std::size_t i = 0; i < count; ++i) text.append(line).append("\r\n");
+  return text;
+}
+
 }  // namespace quorvane::testing

@@ -58,5 +58,7 @@ std::string ReadBytes(const std::filesystem::path& file);
 
 // Lines joined with CR LF after each, as the program writes them.
 std::string DosText(std::initializer_list<std::string_view> lines);
+// `count` copies of `line`, each followed by CR LF.
+std::string RepeatedLines(std::size_t count, std::string_view line);
 
 }  // namespace quorvane::testing
