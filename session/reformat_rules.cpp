@@ -14,15 +14,15 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 constexpr std::string_view kIndentUnit = "   ";
 
+// Only a to z change; bytes from 128 up stay as they are.
+constexpr char UpperCased(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
 // The first characters of a line, upper-cased: enough for every keyword test,
 // so a long line is never copied whole.
 class KeywordCopy {
  public:
   explicit KeywordCopy(const std::string& line) : length_(std::min(line.size(), kLongest)) {
-    for (std::size_t i = 0; i < length_; ++i) {
-      const char c = line[i];
-      text_[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    }
+    for (std::size_t i = 0; i < length_; ++i) text_[i] = UpperCased(line[i]);
   }
 
   bool BeginsWith(std::string_view keyword) const {
@@ -46,9 +46,7 @@ void RemoveIndent(IndentState& state, std::size_t blanks, std::size_t line_numbe
 }  // namespace
 
 void UpperCaseInPlace(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : text) c = UpperCased(c);
 }
 
 std::size_t StripBlanks(std::string& text, unsigned flags) {
