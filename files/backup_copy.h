@@ -18,25 +18,33 @@ inline constexpr std::int16_t kAccessDenied = 5;
 inline constexpr std::int16_t kNotEnoughMemory = 8;
 inline constexpr std::int16_t kSharingViolation = 32;
 inline constexpr std::int16_t kCopyFailed = -1;
+// The source is no longer the ordinary file it was (a directory, a FIFO or a
+// device in its place), or another program changed it while it was copied.
+inline constexpr std::int16_t kSourceChanged = -2;
 }  // namespace copy_result
 
 // Copies `source` to `destination` byte for byte in steps of 4096 bytes and
 // gives the copy the source's time of last change; both names are taken up to
-// their first NUL. Gives 0 on success, the error code when the source cannot
-// be opened (no destination is made then), -1 when the destination cannot be
-// made (an existing one stays as it was) or the copy fails part-way. The copy
-// gets the source's permission bits plus the owner write bit; a destination
-// that is a symbolic link or read-only is refused. `extended_error`, when
-// given, receives the host's refusal behind a non-zero result.
+// their first NUL. The copy is a new file: written under a temporary name
+// beside the destination, flushed to the disk, then renamed over the
+// destination, so an existing destination's other hard links keep their own
+// text, and a failed copy leaves the destination as it was and no temporary
+// file. The rename is on the disk once the directory is flushed
+// (FlushDirectory), which the caller does before it relies on the copy.
+//
+// Gives 0 on success, the error code when the source cannot be opened (no
+// file is made then), kSourceChanged, or -1 when the copy cannot be made or
+// fails part-way. The copy gets the source's permission bits plus the owner
+// write bit. An existing destination that is not a regular file (a link, a
+// directory, a FIFO, a device) or is read-only is refused without being
+// opened. `extended_error`, when given, receives the host's refusal behind a
+// non-zero result; `source_identity` the source's identity as it was copied.
 //
 // Faults of the disk itself are not results: they stop the run (RunError).
 std::int16_t CopyFileKeepingDate(platform::HostFileSystem& host, std::string_view source,
                                  std::string_view destination,
-                                 platform::HostError* extended_error = nullptr);
-
-}  // namespace quorvane::files
-
-namespace quorvane::files {
+                                 platform::HostError* extended_error = nullptr,
+                                 platform::FileIdentity* source_identity = nullptr);
 
 // The report text for a backup that could not be made: `result` and
 // `extended_error` as CopyFileKeepingDate gave them.

@@ -7,6 +7,19 @@
 #include "files/wildcard_match.h"
 
 namespace quorvane::files {
+namespace {
+
+std::int16_t ListingResult(const platform::HostError& error) {
+  switch (error.kind) {
+    case platform::HostErrorKind::NotFound:
+    case platform::HostErrorKind::PathNotFound: return find_result::kPathNotFound;
+    case platform::HostErrorKind::TooManyOpen: return find_result::kNoHandleFree;
+    case platform::HostErrorKind::NoMemory: return find_result::kNotEnoughMemory;
+    default: return find_result::kAccessDenied;
+  }
+}
+
+}  // namespace
 
 std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*attribute*/) {
   mask = mask.substr(0, mask.find('\0'));
@@ -22,14 +35,15 @@ std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*a
   }
 
   std::vector<platform::DirectoryEntry> entries;
-  if (const platform::HostError error = host_.ListDirectory(directory, entries)) {
-    if (platform::IsDiskFault(error)) {
-      throw RunError(TextForDiskFault(error), {FailureStep::DirectorySearch, DetailOf(error.code)});
+  last_error_ = host_.ListDirectory(directory, entries);
+  if (last_error_) {
+    if (platform::IsDiskFault(last_error_)) {
+      throw RunError(TextForDiskFault(last_error_),
+                     {FailureStep::DirectorySearch, DetailOf(last_error_.code)});
     }
     area_.matches.clear();
     area_.next_match = 0;
-    return error.kind == platform::HostErrorKind::PathNotFound ? find_result::kPathNotFound
-                                                               : find_result::kNoMoreFiles;
+    return ListingResult(last_error_);
   }
 
   area_.matches.clear();

@@ -13,7 +13,11 @@ namespace quorvane::files {
 // Search results of the operating system's find functions.
 namespace find_result {
 inline constexpr std::int16_t kFound = 0;
+inline constexpr std::int16_t kFileNotFound = 2;
 inline constexpr std::int16_t kPathNotFound = 3;
+inline constexpr std::int16_t kNoHandleFree = 4;
+inline constexpr std::int16_t kAccessDenied = 5;
+inline constexpr std::int16_t kNotEnoughMemory = 8;
 inline constexpr std::int16_t kNoMoreFiles = 18;
 inline constexpr std::int16_t kEmptyMask = -1;
 }  // namespace find_result
@@ -38,7 +42,9 @@ class DirectorySearch {
   explicit DirectorySearch(platform::HostFileSystem& host) : host_(host) {}
 
   // The mask is taken up to its first NUL and may start with a directory
-  // ("dir/*.prg"). Stops the run on a fault of the disk.
+  // ("dir/*.prg"). A directory that cannot be listed gives its error code
+  // (kAccessDenied for one without read permission), with the host's refusal
+  // in last_error(). Stops the run on a fault of the disk.
   std::int16_t FindFirst(std::string_view mask, std::uint16_t attribute);
   std::int16_t FindNext();
 
@@ -49,10 +55,12 @@ class DirectorySearch {
   int GetFoundName(std::string& buffer) const;
 
   const FindArea& area() const { return area_; }
+  const platform::HostError& last_error() const { return last_error_; }
 
  private:
   platform::HostFileSystem& host_;
   FindArea area_;
+  platform::HostError last_error_;
 };
 
 }  // namespace quorvane::files

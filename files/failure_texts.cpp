@@ -16,7 +16,9 @@ std::string_view TextForHostError(const platform::HostError& error, FileCall cal
   if (platform::IsDiskFault(error)) return TextForDiskFault(error);
   switch (error.kind) {
     case HostErrorKind::Locked: return failure_text::kPermissionDenied;
-    case HostErrorKind::AccessDenied: return failure_text::kAccessError;
+    case HostErrorKind::AccessDenied:
+    case HostErrorKind::NotRegularFile:
+    case HostErrorKind::AlreadyExists: return failure_text::kAccessError;
     case HostErrorKind::NoSpace: return failure_text::kDiskFull;
     case HostErrorKind::NoMemory: return failure_text::kOutOfMemory;
     default: break;
@@ -35,6 +37,15 @@ std::string_view TextForHostError(const platform::HostError& error, FileCall cal
       break;
   }
   return failure_text::kAccessError;
+}
+
+}  // namespace quorvane::files
+
+namespace quorvane::files {
+
+std::string UnfinishedRewriteText(std::string_view source, std::string_view backup) {
+  return "Unfinished rewrite of " + std::string(source) + ": its original is in " +
+         std::string(backup);
 }
 
 }  // namespace quorvane::files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/host_error.h"
@@ -21,6 +22,7 @@ inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
 inline constexpr std::string_view kInputPastEnd = "Input past end of file";
+inline constexpr std::string_view kFileChanged = "File changed by another program";
 }  // namespace failure_text
 
 // Which call of the file services a host error came from: the same refusal
@@ -28,6 +30,9 @@ inline constexpr std::string_view kInputPastEnd = "Input past end of file";
 enum class FileCall { OpenForReading, OpenForWriting, Transfer };
 
 std::string_view TextForHostError(const platform::HostError& error, FileCall call);
+
+// The report text for a file that an earlier run was cut short rewriting.
+std::string UnfinishedRewriteText(std::string_view source, std::string_view backup);
 
 // The text of a fault of the disk itself (see platform::IsDiskFault).
 std::string_view TextForDiskFault(const platform::HostError& error);

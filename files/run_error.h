@@ -20,6 +20,10 @@ enum class FailureStep : std::uint16_t {
   OpenForWriting = 0x0008,
   WriteBlock = 0x0009,
   CloseFile = 0x000A,
+  LockDirectory = 0x000B,      // another run is at work in the directory
+  FileChanged = 0x000C,        // detail: the step that saw the change
+  UnfinishedRewrite = 0x000D,  // an earlier run was cut short while rewriting
+  MarkRewrite = 0x000E,        // making or removing the mark of a rewrite in progress
 };
 
 // Where a run stopped: the step, and a detail that the step defines (the host's

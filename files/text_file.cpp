@@ -26,9 +26,10 @@ TextFile::~TextFile() {
   if (IsOpen()) host_.Close(handle_);
 }
 
-void TextFile::Open(const std::string& name, Mode mode) {
+void TextFile::Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be) {
   const FailureStep step =
       mode == Mode::Reading ? FailureStep::OpenForReading : FailureStep::OpenForWriting;
+  if (mode == Mode::Writing) cut_done_ = false;
   if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {step, 0});
   if (!buffer_) {
     buffer_.reset(new (std::nothrow) char[kBlockSize]);
@@ -38,6 +39,12 @@ void TextFile::Open(const std::string& name, Mode mode) {
                                         ? host_.OpenForReading(name, handle_)
                                         : host_.OpenForWriting(name, handle_);
   if (error) {
+    // Gone, or something else in its place: not the file that was backed up.
+    if (must_be != nullptr && (error.kind == platform::HostErrorKind::NotFound ||
+                               error.kind == platform::HostErrorKind::NotRegularFile)) {
+      throw RunError(failure_text::kFileChanged,
+                     {FailureStep::FileChanged, static_cast<std::uint16_t>(step)});
+    }
     const FileCall call = mode == Mode::Reading ? FileCall::OpenForReading : FileCall::OpenForWriting;
     throw RunError(TextForHostError(error, call), {step, DetailOf(error.code)});
   }
@@ -46,10 +53,28 @@ void TextFile::Open(const std::string& name, Mode mode) {
   position_ = 0;
   at_end_ = false;
   cut_pending_ = mode == Mode::Writing;
+  if (must_be != nullptr) CheckIdentity(*must_be, step);
 }
 
-void TextFile::OpenForReading(const std::string& name) { Open(name, Mode::Reading); }
-void TextFile::OpenForWriting(const std::string& name) { Open(name, Mode::Writing); }
+void TextFile::CheckIdentity(const platform::FileIdentity& must_be, FailureStep step) {
+  platform::FileIdentity identity;
+  if (const platform::HostError error = host_.GetIdentity(handle_, identity)) {
+    FailClosed(TextForHostError(error, FileCall::Transfer), step, error.code);
+  }
+  if (identity != must_be) {
+    host_.Close(handle_);
+    mode_ = Mode::Closed;
+    throw RunError(failure_text::kFileChanged,
+                   {FailureStep::FileChanged, static_cast<std::uint16_t>(step)});
+  }
+}
+
+void TextFile::OpenForReading(const std::string& name, const platform::FileIdentity* must_be) {
+  Open(name, Mode::Reading, must_be);
+}
+void TextFile::OpenForWriting(const std::string& name, const platform::FileIdentity* must_be) {
+  Open(name, Mode::Writing, must_be);
+}
 
 void TextFile::FailClosed(std::string_view text, FailureStep step, int host_code) {
   host_.Close(handle_);
@@ -139,6 +164,7 @@ void TextFile::WriteOutBuffer() {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error.code);
     }
     cut_pending_ = false;
+    cut_done_ = true;
   }
   if (count_ == 0) return;
   std::size_t written = 0;
@@ -163,13 +189,24 @@ void TextFile::WriteLine(std::string_view text) {
 }
 
 void TextFile::CloseFile() {
-  if (mode_ == Mode::Writing) WriteOutBuffer();
+  if (mode_ == Mode::Writing) {
+    WriteOutBuffer();
+    if (const platform::HostError error = host_.Flush(handle_)) {
+      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error.code);
+    }
+  }
   const platform::HostError error = host_.Close(handle_);
   mode_ = Mode::Closed;
   if (error) {
     throw RunError(TextForHostError(error, FileCall::Transfer),
                    {FailureStep::CloseFile, DetailOf(error.code)});
   }
+}
+
+void TextFile::Abandon() {
+  if (!IsOpen()) return;
+  host_.Close(handle_);
+  mode_ = Mode::Closed;
 }
 
 }  // namespace quorvane::files

@@ -21,6 +21,11 @@ namespace quorvane::files {
 // file's former content is cut away at the first write-out of the buffer,
 // not before, so a stop before that leaves the file as it was.
 //
+// Opening can be tied to an identity taken earlier (the backup's source):
+// then the file opened must be that same file, unchanged, or the run stops
+// with "File changed by another program" before anything is read or cut.
+// A file written is flushed to the disk before it is closed.
+//
 // Every failure stops the run (RunError); there are no result codes.
 class TextFile {
  public:
@@ -32,7 +37,7 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void OpenForReading(const std::string& name);
+  void OpenForReading(const std::string& name, const platform::FileIdentity* must_be = nullptr);
   // True when no further byte can be read: the data is used up or the next
   // byte is a Ctrl-Z.
   bool AtEndOfFile();
@@ -40,20 +45,26 @@ class TextFile {
   void ReadLine(std::string& line);
 
   // Opens the file for writing; it will hold only what is written from now on.
-  void OpenForWriting(const std::string& name);
+  void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
   void WriteLine(std::string_view text);
 
   // Writes out what the buffer holds (cutting the file first if that is still
-  // pending) and closes the file.
+  // pending), flushes a written file to the disk and closes the file.
   void CloseFile();
+  // Closes the file without writing out the buffer or reporting anything.
+  void Abandon();
 
   bool IsOpen() const { return mode_ != Mode::Closed; }
+  // Whether the file last opened for writing has lost its former content:
+  // true from its cut on, and still after it is closed.
+  bool FormerTextCut() const { return cut_done_; }
 
  private:
   enum class Mode { Closed, Reading, Writing };
   static constexpr int kEnd = -1;
 
-  void Open(const std::string& name, Mode mode);
+  void Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be);
+  void CheckIdentity(const platform::FileIdentity& must_be, FailureStep step);
   int TakeByte();
   void GiveBack() { --position_; }
   void AppendOrdinaryRun(std::string& line);
@@ -70,6 +81,7 @@ class TextFile {
   std::size_t position_ = 0;  // next byte to take
   bool at_end_ = false;       // reading: the end of the data has been met
   bool cut_pending_ = false;  // writing: the former content is still on disk
+  bool cut_done_ = false;     // writing: the former content is gone
 };
 
 }  // namespace quorvane::files

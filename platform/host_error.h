@@ -17,6 +17,8 @@ enum class HostErrorKind {
   NoMemory,           // the host could not allocate
   IoFault,            // a fault of the device itself
   DeviceUnavailable,  // no such device
+  NotRegularFile,     // a directory, a FIFO, a device where a regular file was expected
+  AlreadyExists,      // a new file was asked for and the name is taken
   Other,
 };
 

@@ -28,8 +28,40 @@ struct FileStamp {
 
 inline constexpr std::uint32_t kOwnerWriteBit = 0200;
 
+// What a directory entry is, seen without following a symbolic link.
+enum class EntryKind {
+  Missing,
+  RegularFile,
+  Directory,
+  SymbolicLink,
+  Other,  // a FIFO, a device, a socket
+};
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::Missing;
+  bool read_only = false;  // the owner write bit is clear
+};
+
+// Which file an open handle reaches, and which version of its content: two
+// identities are equal only for the same file, unchanged in between.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file_number = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int32_t modified_nanoseconds = 0;
+  // No status-change time: the run's own rename of a backup that is a hard
+  // link of its source changes the source's.
+
+  bool SameFileAs(const FileIdentity& other) const {
+    return device == other.device && file_number == other.file_number;
+  }
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // The file calls the file services make, in the host's terms. No call ever
-// follows a symbolic link at the last component of a name.
+// follows a symbolic link at the last component of a name, and no call ever
+// blocks on what a name turns out to be (a FIFO, a device).
 class HostFileSystem {
  public:
   virtual ~HostFileSystem() = default;
@@ -38,17 +70,23 @@ class HostFileSystem {
   virtual HostError ListDirectory(const std::string& directory,
                                   std::vector<DirectoryEntry>& entries) = 0;
 
+  // What `name` is; a missing entry is no error (kind Missing).
+  virtual HostError Inspect(const std::string& name, EntryInfo& info) = 0;
+
+  // Opens a regular file for reading. Anything else is refused (NotRegularFile)
+  // without waiting on it.
   virtual HostError OpenForReading(const std::string& name, FileHandle& handle) = 0;
 
-  // Opens an existing file for writing at its start without cutting it, and
-  // creates it when it is missing. A file whose owner write bit is clear is
+  // Opens an existing regular file for writing at its start without cutting
+  // it; a missing file is not created (NotFound), anything but a regular file
+  // is refused (NotRegularFile). A file whose owner write bit is clear is
   // refused (AccessDenied), also for a user whom the host would let write.
   virtual HostError OpenForWriting(const std::string& name, FileHandle& handle) = 0;
 
-  // Creates `name`, or cuts an existing regular file of that name to length 0,
-  // and gives it exactly `permissions`. An existing file whose owner write bit
-  // is clear, or that is not a regular file, is refused and left unchanged.
-  virtual HostError CreateTruncated(const std::string& name, std::uint32_t permissions,
+  // Creates `name` as a new, empty regular file with exactly `permissions`,
+  // open for writing. An existing entry of that name, whatever it is, is
+  // refused (AlreadyExists) and left as it was.
+  virtual HostError CreateExclusive(const std::string& name, std::uint32_t permissions,
                                     FileHandle& handle) = 0;
 
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
@@ -63,8 +101,25 @@ class HostFileSystem {
   virtual HostError GetStamp(FileHandle handle, FileStamp& stamp) = 0;
   // Sets the time of last change of an open file (its permissions stay).
   virtual HostError SetModificationTime(FileHandle handle, const FileStamp& stamp) = 0;
+  virtual HostError GetIdentity(FileHandle handle, FileIdentity& identity) = 0;
 
+  // Puts what was written to the file on the disk itself.
+  virtual HostError Flush(FileHandle handle) = 0;
   virtual HostError Close(FileHandle handle) = 0;
+
+  // Gives the entry `from` the name `to` in one step, replacing an entry
+  // `to` (never what a link there points to). Both in one directory.
+  virtual HostError Rename(const std::string& from, const std::string& to) = 0;
+  // Removes the entry `name` (a link is removed, not followed).
+  virtual HostError Remove(const std::string& name) = 0;
+  // Puts the directory's entries, as renames and removals left them, on the disk.
+  virtual HostError FlushDirectory(const std::string& directory) = 0;
+
+  // Takes the advisory lock of `directory` for this run, without waiting:
+  // Locked when another run holds it. Where the file system has no locks,
+  // no error and `held` stays false. Released by ReleaseDirectory.
+  virtual HostError LockDirectory(const std::string& directory, FileHandle& lock, bool& held) = 0;
+  virtual void ReleaseDirectory(FileHandle lock) = 0;
 };
 
 }  // namespace quorvane::platform

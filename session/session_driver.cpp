@@ -7,8 +7,10 @@
 #include "files/backup_copy.h"
 #include "files/directory_search.h"
 #include "files/failure_texts.h"
+#include "files/rewrite_guard.h"
 #include "files/run_error.h"
 #include "files/text_file.h"
+#include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
 #include "session/reformat_rules.h"
@@ -37,18 +39,28 @@ class SessionRun {
   explicit SessionRun(SessionServices& services)
       : services_(services), search_(services.files), text_file_(services.files) {}
 
+  ~SessionRun();
+  SessionRun(const SessionRun&) = delete;
+  SessionRun& operator=(const SessionRun&) = delete;
+
   int Run();
   files::TextFile& text_file() { return text_file_; }
 
  private:
+  void LockDirectory();
   void CollectNames();
+  void RefuseUnfinishedRewrites();
   void ProcessFile(const NameEntry& entry);
-  void MakeBackup(const std::string& source, const std::string& backup);
-  void ReadLines(const std::string& name);
+  platform::FileIdentity MakeBackup(const std::string& source, const std::string& backup);
+  void ReadLines(const std::string& name, const platform::FileIdentity& source);
   void Reformat();
-  void WriteLines(const std::string& name);
+  void WriteLines(const std::string& name, const std::string& backup,
+                  const platform::FileIdentity& source);
+  void WriteLinesOut(const std::string& name, const platform::FileIdentity& source);
 
   SessionServices& services_;
+  platform::FileHandle directory_lock_;
+  bool directory_locked_ = false;
   files::DirectorySearch search_;
   files::TextFile text_file_;
   std::vector<NameEntry> name_table_;
@@ -57,19 +69,42 @@ class SessionRun {
   IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
 };
 
+SessionRun::~SessionRun() {
+  if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+}
+
 int SessionRun::Run() {
   static constexpr char kMask[] = "*.prg";
-  if (search_.FindFirst(std::string_view(kMask, sizeof kMask), 0) != files::find_result::kFound) {
+  LockDirectory();
+  const std::int16_t found = search_.FindFirst(std::string_view(kMask, sizeof kMask), 0);
+  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) {
     services_.screens.ShowNoFiles();
     return kExitFinished;
+  }
+  if (found != files::find_result::kFound) {
+    // A directory that cannot be listed may well hold programs.
+    const platform::HostError& refusal = search_.last_error();
+    throw RunError(files::TextForHostError(refusal, files::FileCall::OpenForReading),
+                   {FailureStep::DirectorySearch, files::DetailOf(refusal.code)});
   }
   // The list is complete before the first file is touched, so nothing the run
   // creates or rewrites can enter it.
   CollectNames();
+  RefuseUnfinishedRewrites();
   services_.screens.ShowTitle();
   for (const NameEntry& entry : name_table_) ProcessFile(entry);
   services_.screens.ShowSessionEnd();
   return kExitFinished;
+}
+
+// One run per directory: a second one would back up and rewrite the same
+// files under the first one's hands.
+void SessionRun::LockDirectory() {
+  if (const platform::HostError error =
+          services_.files.LockDirectory(".", directory_lock_, directory_locked_)) {
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
+                   {FailureStep::LockDirectory, files::DetailOf(error.code)});
+  }
 }
 
 void SessionRun::CollectNames() {
@@ -80,31 +115,56 @@ void SessionRun::CollectNames() {
   } while (search_.FindNext() == files::find_result::kFound);
 }
 
+// A file that an earlier run was cut short rewriting may be half written: a
+// new backup of it would replace the only copy of its original.
+void SessionRun::RefuseUnfinishedRewrites() {
+  for (const NameEntry& entry : name_table_) {
+    const std::string found_name = entry.FoundName();
+    if (files::RewriteMarked(services_.files, found_name)) {
+      throw RunError(files::UnfinishedRewriteText(found_name, BackupName(found_name)),
+                     {FailureStep::UnfinishedRewrite, 0});
+    }
+  }
+}
+
 void SessionRun::ProcessFile(const NameEntry& entry) {
   const std::string found_name = entry.FoundName();
+  const std::string backup_name = BackupName(found_name);
   services_.screens.ShowFileStart(PreparedName(entry.field));
-  MakeBackup(found_name, BackupName(found_name));
+  const platform::FileIdentity source = MakeBackup(found_name, backup_name);
   services_.screens.ShowBackupDone();
-  ReadLines(found_name);
+  ReadLines(found_name, source);
   Reformat();
-  WriteLines(found_name);
+  WriteLines(found_name, backup_name, source);
 }
 
 // A file is rewritten only once its backup exists: a failed copy stops the
 // run before the file is read, and the file stays as it was.
-void SessionRun::MakeBackup(const std::string& source, const std::string& backup) {
+platform::FileIdentity SessionRun::MakeBackup(const std::string& source,
+                                              const std::string& backup) {
   platform::HostError refusal;
-  const std::int16_t result = files::CopyFileKeepingDate(
-      services_.files, source + '\0', backup + '\0', &refusal);
+  platform::FileIdentity identity;
+  std::int16_t result = 0;
+  {
+    // An interrupt during the copy would leave its temporary file behind.
+    const platform::DeferredTermination defer(services_.termination_signals);
+    result = files::CopyFileKeepingDate(services_.files, source + '\0', backup + '\0', &refusal,
+                                        &identity);
+  }
+  if (result == files::copy_result::kSourceChanged) {
+    throw RunError(files::failure_text::kFileChanged,
+                   {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::BackupCopy)});
+  }
   if (result != files::copy_result::kCopied) {
     throw RunError(files::BackupFailureText(result, refusal),
                    {FailureStep::BackupCopy, files::DetailOf(refusal.code)});
   }
+  return identity;
 }
 
-void SessionRun::ReadLines(const std::string& name) {
+void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
   line_count_ = 0;
-  text_file_.OpenForReading(name);
+  text_file_.OpenForReading(name, &source);
   try {
     while (!text_file_.AtEndOfFile()) {
       if (line_count_ == line_table_.size()) line_table_.emplace_back();
@@ -131,16 +191,40 @@ void SessionRun::Reformat() {
   }
 }
 
-void SessionRun::WriteLines(const std::string& name) {
-  // An interrupt takes effect once the file is closed, never half way.
-  platform::DeferredTermination defer(services_.termination_signals);
-  text_file_.OpenForWriting(name);
+// The rewrite is marked on the disk before the file's text is cut, so a run
+// killed half way is never followed by a backup of the half-written file.
+// A rewrite that fails puts the original back from the backup before the
+// report, and only then drops the mark; a file that cannot be put back keeps
+// it. Interrupts wait until the file is whole again, either way.
+void SessionRun::WriteLines(const std::string& name, const std::string& backup,
+                            const platform::FileIdentity& source) {
+  const platform::DeferredTermination defer(services_.termination_signals);
+  files::MarkRewriteBegun(services_.files, name, backup);
+  try {
+    WriteLinesOut(name, source);
+  } catch (const RunError&) {
+    text_file_.Abandon();
+    if (!text_file_.FormerTextCut() ||
+        files::RestoreFromBackup(services_.files, backup, name, source)) {
+      try {
+        files::MarkRewriteDone(services_.files, name);
+      } catch (const RunError&) {
+        // The report of what failed first matters more; the mark stays.
+      }
+    }
+    throw;
+  }
+  files::MarkRewriteDone(services_.files, name);
+  services_.screens.ShowWriteCount(line_count_);
+}
+
+void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source) {
+  text_file_.OpenForWriting(name, &source);
   for (std::size_t i = 1; i <= line_count_; ++i) {
     text_file_.WriteLine(line_table_[i - 1]);
     if (i % kCounterStep == 0) services_.screens.ShowWriteCount(i);
   }
   text_file_.CloseFile();
-  services_.screens.ShowWriteCount(line_count_);
 }
 
 }  // namespace

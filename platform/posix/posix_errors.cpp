@@ -25,6 +25,7 @@ HostError ErrorFromErrno(int error_number) {
     case EFBIG: kind = HostErrorKind::NoSpace; break;
     case ENOMEM: kind = HostErrorKind::NoMemory; break;
     case EIO: kind = HostErrorKind::IoFault; break;
+    case EEXIST: kind = HostErrorKind::AlreadyExists; break;
     case ENXIO:
     case ENODEV: kind = HostErrorKind::DeviceUnavailable; break;
     default: break;

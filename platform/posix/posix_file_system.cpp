@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,7 @@ int Fd(FileHandle handle) { return static_cast<int>(handle.value); }
 HostError LastError() { return ErrorFromErrno(errno); }
 
 // ENOENT for a name whose directory is missing means "path not found".
-HostError OpenError(const std::string& name) {
-  HostError error = LastError();
+HostError OpenError(const std::string& name, HostError error) {
   const auto slash = name.rfind('/');
   if (error.kind == HostErrorKind::NotFound && slash != std::string::npos && slash > 0) {
     struct stat info {};
@@ -28,19 +28,49 @@ HostError OpenError(const std::string& name) {
   return error;
 }
 
-// Refuses, and closes, an open file that is not a regular file with its owner
-// write bit set: the read-only attribute holds even for root.
-HostError RefuseUnlessWritable(int fd) {
+HostError NotRegular() { return HostError{HostErrorKind::NotRegularFile, EINVAL}; }
+
+// What an entry is, before anything opens it: a FIFO or a device is never
+// opened at all, so opening cannot wait on it or set off a device's side effects.
+HostError RefuseUnlessRegular(const std::string& name) {
   struct stat info {};
+  if (lstat(name.c_str(), &info) != 0) return OpenError(name, LastError());
+  if (!S_ISREG(info.st_mode)) return NotRegular();
+  return {};
+}
+
+// Checks an open descriptor once more, since the name may have been replaced
+// between the look and the open, and closes it when it is refused. The
+// read-only attribute holds even for root.
+HostError CheckOpened(int fd, bool for_writing) {
+  struct stat info {};
+  HostError refusal;
   if (fstat(fd, &info) != 0) {
-    HostError error = LastError();
-    close(fd);
-    return error;
+    refusal = LastError();
+  } else if (!S_ISREG(info.st_mode)) {
+    refusal = NotRegular();
+  } else if (for_writing && (info.st_mode & S_IWUSR) == 0) {
+    refusal = HostError{HostErrorKind::AccessDenied, EACCES};
   }
-  if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
+  if (refusal) {
     close(fd);
-    return HostError{HostErrorKind::AccessDenied, EACCES};
+    return refusal;
   }
+  // Opened without waiting; reads and writes of a regular file go on as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {};
+}
+
+HostError OpenChecked(const std::string& name, int flags, bool for_writing, FileHandle& handle) {
+  if (HostError refused = RefuseUnlessRegular(name)) return refused;
+  const int fd = open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // A FIFO put in its place since the look: it has no reader to wait for.
+    if (errno == ENXIO) return NotRegular();
+    return OpenError(name, LastError());
+  }
+  if (HostError refused = CheckOpened(fd, for_writing)) return refused;
+  handle.value = fd;
   return {};
 }
 
@@ -76,31 +106,44 @@ HostError PosixFileSystem::ListDirectory(const std::string& directory,
   return result;
 }
 
-HostError PosixFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
-  const int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return OpenError(name);
-  handle.value = fd;
+HostError PosixFileSystem::Inspect(const std::string& name, EntryInfo& info) {
+  struct stat status {};
+  info = {};
+  if (lstat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return LastError();
+  }
+  if (S_ISREG(status.st_mode)) {
+    info.kind = EntryKind::RegularFile;
+  } else if (S_ISDIR(status.st_mode)) {
+    info.kind = EntryKind::Directory;
+  } else if (S_ISLNK(status.st_mode)) {
+    info.kind = EntryKind::SymbolicLink;
+  } else {
+    info.kind = EntryKind::Other;
+  }
+  info.read_only = (status.st_mode & S_IWUSR) == 0;
   return {};
+}
+
+HostError PosixFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
+  return OpenChecked(name, O_RDONLY, false, handle);
 }
 
 HostError PosixFileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return OpenError(name);
-  if (HostError refused = RefuseUnlessWritable(fd)) return refused;
-  handle.value = fd;
-  return {};
+  return OpenChecked(name, O_WRONLY, true, handle);
 }
 
-HostError PosixFileSystem::CreateTruncated(const std::string& name, std::uint32_t permissions,
+HostError PosixFileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,
                                            FileHandle& handle) {
   // Created owner-only and widened afterwards, so the file is never readable
-  // by more users than the source, not even for a moment.
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return OpenError(name);
-  if (HostError refused = RefuseUnlessWritable(fd)) return refused;
-  if (ftruncate(fd, 0) != 0 || fchmod(fd, static_cast<mode_t>(permissions & 0777)) != 0) {
+  // by more users than asked for, not even for a moment.
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return OpenError(name, LastError());
+  if (fchmod(fd, static_cast<mode_t>(permissions & 0777)) != 0) {
     HostError error = LastError();
     close(fd);
+    unlink(name.c_str());
     return error;
   }
   handle.value = fd;
@@ -156,10 +199,71 @@ HostError PosixFileSystem::SetModificationTime(FileHandle handle, const FileStam
   return {};
 }
 
+HostError PosixFileSystem::GetIdentity(FileHandle handle, FileIdentity& identity) {
+  struct stat info {};
+  if (fstat(Fd(handle), &info) != 0) return LastError();
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.file_number = static_cast<std::uint64_t>(info.st_ino);
+  identity.size = static_cast<std::uint64_t>(info.st_size);
+  identity.modified_seconds = info.st_mtim.tv_sec;
+  identity.modified_nanoseconds = static_cast<std::int32_t>(info.st_mtim.tv_nsec);
+  return {};
+}
+
+HostError PosixFileSystem::Flush(FileHandle handle) {
+  if (fsync(Fd(handle)) != 0) return LastError();
+  return {};
+}
+
 HostError PosixFileSystem::Close(FileHandle handle) {
   // After EINTR the descriptor is gone on Linux: retrying could close another file.
   if (close(Fd(handle)) != 0 && errno != EINTR) return LastError();
   return {};
 }
+
+HostError PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return {};
+}
+
+HostError PosixFileSystem::Remove(const std::string& name) {
+  if (unlink(name.c_str()) != 0) return LastError();
+  return {};
+}
+
+HostError PosixFileSystem::FlushDirectory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  HostError error;
+  // Some file systems cannot flush a directory (EINVAL): their entries are as
+  // safe as they get.
+  if (fsync(fd) != 0 && errno != EINVAL) error = LastError();
+  close(fd);
+  return error;
+}
+
+HostError PosixFileSystem::LockDirectory(const std::string& directory, FileHandle& lock,
+                                         bool& held) {
+  held = false;
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A directory that cannot be read cannot be listed either: the search
+    // reports that, so the lock is left out.
+    if (errno == EACCES || errno == EPERM) return {};
+    return LastError();
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error_number = errno;
+    close(fd);
+    if (error_number == EWOULDBLOCK) return HostError{HostErrorKind::Locked, error_number};
+    // No locks on this file system (ENOLCK, EOPNOTSUPP and kin): go on without.
+    return {};
+  }
+  lock.value = fd;
+  held = true;
+  return {};
+}
+
+void PosixFileSystem::ReleaseDirectory(FileHandle lock) { close(Fd(lock)); }
 
 }  // namespace quorvane::platform::posix

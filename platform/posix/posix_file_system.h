@@ -8,9 +8,10 @@ class PosixFileSystem final : public HostFileSystem {
  public:
   HostError ListDirectory(const std::string& directory,
                           std::vector<DirectoryEntry>& entries) override;
+  HostError Inspect(const std::string& name, EntryInfo& info) override;
   HostError OpenForReading(const std::string& name, FileHandle& handle) override;
   HostError OpenForWriting(const std::string& name, FileHandle& handle) override;
-  HostError CreateTruncated(const std::string& name, std::uint32_t permissions,
+  HostError CreateExclusive(const std::string& name, std::uint32_t permissions,
                             FileHandle& handle) override;
   HostError Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) override;
   HostError Write(FileHandle handle, const char* data, std::size_t size,
@@ -18,7 +19,14 @@ class PosixFileSystem final : public HostFileSystem {
   HostError CutToEmpty(FileHandle handle) override;
   HostError GetStamp(FileHandle handle, FileStamp& stamp) override;
   HostError SetModificationTime(FileHandle handle, const FileStamp& stamp) override;
+  HostError GetIdentity(FileHandle handle, FileIdentity& identity) override;
+  HostError Flush(FileHandle handle) override;
   HostError Close(FileHandle handle) override;
+  HostError Rename(const std::string& from, const std::string& to) override;
+  HostError Remove(const std::string& name) override;
+  HostError FlushDirectory(const std::string& directory) override;
+  HostError LockDirectory(const std::string& directory, FileHandle& lock, bool& held) override;
+  void ReleaseDirectory(FileHandle lock) override;
 };
 
 }  // namespace quorvane::platform::posix

@@ -270,7 +270,7 @@ TEST_F(SessionScreensTest, TheClosingScreenKeepsTheTitle) {
 
 TEST_F(SessionScreensTest, AnErrorIsReportedOverTheWindow) {
   WriteBytes(dir_ / "GONE.PRG", "X\r\n");
-  files_.open_read_fault = {2, {platform::HostErrorKind::NotFound, 2}};  // after the backup
+  files_.open_read_fault = {2, {platform::HostErrorKind::IoFault, 5}};  // after the backup
   console_check_.input_is_console = true;
   console_check_.output_is_console = true;
 
@@ -280,7 +280,7 @@ TEST_F(SessionScreensTest, AnErrorIsReportedOverTheWindow) {
       ║                       ║
       ║   Reading Line:       ║                  Files with LF-only
       ║   Writing Line:       ║                  line ends read as one
-File not found in module QUORVANE at address 0003:0002 convert first.
+Device I/O error in module QUORVANE at address 0003:0005onvert first.
       ╚═══════════════════════╝
 Hit any key to return to system
 

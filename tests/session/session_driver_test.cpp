@@ -116,7 +116,7 @@ TEST_F(SessionDriverTest, EveryFileIsBackedUpAndRewrittenUnderItsOwnName) {
     EXPECT_EQ(info.st_mtim.tv_sec, 631152000);
     EXPECT_EQ(info.st_mtim.tv_nsec, 5000);
   }
-  EXPECT_EQ(signals.deferrals, 5) << "each rewrite holds back interrupts";
+  EXPECT_EQ(signals.deferrals, 10) << "each backup and each rewrite holds back interrupts";
   EXPECT_FALSE(signals.deferred);
 }
 
@@ -185,21 +185,30 @@ TEST_F(SessionDriverTest, AFailedBackupStopsTheRunBeforeTheFileIsTouched) {
 }
 
 TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
-  const std::string text = RepeatedLines(300, "  DO WHILE .T.");  // rewritten larger than one block
+  using quorvane::testing::DiskFull;
+  using quorvane::testing::IoFault;
+  using Fault = quorvane::testing::FaultyFileSystem::Fault;
+  // 4800 bytes: two steps of the backup copy (writes 1 and 2), then the
+  // marker's note (write 3), then the rewrite, larger than one block.
+  const std::string text = RepeatedLines(300, "  DO WHILE .T.");
+  const platform::HostError access_refused{platform::HostErrorKind::AccessDenied, 13};
   const struct {
     const char* what;
-    quorvane::testing::FaultyFileSystem::Fault read_fault, write_fault;
+    Fault read_fault, write_fault, close_fault, flush_fault;
     std::string report;
     bool backup_made;
   } cases[] = {
-      {"disk full during the backup", {}, {1, quorvane::testing::DiskFull()},
-       Report("Disk full", "0002:001C"), false},
-      {"disk fault during the backup", {1, quorvane::testing::IoFault()}, {},
-       Report("Device I/O error", "0002:0005"), false},
-      {"disk fault while reading", {3, quorvane::testing::IoFault()}, {},
-       Report("Device I/O error", "0004:0005"), true},
-      {"disk full while rewriting", {}, {3, quorvane::testing::DiskFull()},
-       Report("Disk full", "0009:001C"), true},
+      {"disk full during the backup", {}, {1, DiskFull()}, {}, {}, Report("Disk full", "0002:001C"), false},
+      {"short write during the backup", {}, {2, {}, true}, {}, {}, Report("Disk full", "0002:0000"), false},
+      {"disk fault during the backup", {1, IoFault()}, {}, {}, {}, Report("Device I/O error", "0002:0005"), false},
+      {"the backup's close refused", {}, {}, {2, access_refused}, {}, Report("Path/File access error", "0002:000D"), false},
+      {"the backup's flush fails", {}, {}, {}, {1, IoFault()}, Report("Device I/O error", "0002:0005"), false},
+      {"disk fault while reading", {3, IoFault()}, {}, {}, {}, Report("Device I/O error", "0004:0005"), true},
+      {"disk full writing the marker", {}, {3, DiskFull()}, {}, {}, Report("Disk full", "000E:001C"), true},
+      {"disk full at the first block", {}, {4, DiskFull()}, {}, {}, Report("Disk full", "0009:001C"), true},
+      {"short write of a later block", {}, {6, {}, true}, {}, {}, Report("Disk full", "0009:0000"), true},
+      {"the rewrite's flush fails", {}, {}, {}, {2, IoFault()}, Report("Device I/O error", "000A:0005"), true},
+      {"the rewrite's close refused", {}, {}, {5, access_refused}, {}, Report("Path/File access error", "000A:000D"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,18 +218,21 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
     host = {};
     host.read_fault = c.read_fault;
     host.write_fault = c.write_fault;
+    host.close_fault = c.close_fault;
+    host.flush_fault = c.flush_fault;
     transcript.text.clear();
 
     EXPECT_EQ(Run(), kExitFailed);
     EXPECT_EQ(transcript.text, c.report);
     EXPECT_EQ(host.open_handles, 0u);
+    EXPECT_EQ(ReadBytes(*this / "A.PRG"), text) << "untouched, or put back from the backup";
     if (c.backup_made) {
-      EXPECT_EQ(ReadBytes(*this / "A.BAK"), text) << "the text survives in the backup";
+      EXPECT_EQ(ReadBytes(*this / "A.BAK"), text);
+      EXPECT_THAT(Entries(), ElementsAre("A.BAK", "A.PRG", "Z.PRG")) << "no marker, no temporary file";
     } else {
-      EXPECT_EQ(ReadBytes(*this / "A.PRG"), text) << "without a backup the file is untouched";
+      EXPECT_THAT(Entries(), ElementsAre("A.PRG", "Z.PRG")) << "no temporary file";
     }
     EXPECT_EQ(ReadBytes(*this / "Z.PRG"), text);
-    EXPECT_FALSE(fs::exists(*this / "Z.BAK"));
   }
 }
 
@@ -249,6 +261,7 @@ TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
   EXPECT_EQ(RunSession(services), kExitFailed);
   EXPECT_EQ(transcript.text, Report("Disk full", "0009:001C"));
   EXPECT_EQ(ReadBytes(small / "DEEP.BAK"), nested);
+  EXPECT_EQ(ReadBytes(small / "DEEP.PRG"), nested) << "put back from the backup";
 }
 
 TEST_F(SessionDriverTest, TablesGrowBeyondFiftyNamesAndSixteenHundredLines) {

@@ -7,11 +7,18 @@ using platform::HostError;
 
 HostError FaultyFileSystem::ListDirectory(const std::string& directory,
                                           std::vector<platform::DirectoryEntry>& entries) {
+  Before("ListDirectory", directory);
   if (++list_calls_ == list_fault.on_call) return list_fault.error;
   return real_.ListDirectory(directory, entries);
 }
 
+HostError FaultyFileSystem::Inspect(const std::string& name, platform::EntryInfo& info) {
+  Before("Inspect", name);
+  return real_.Inspect(name, info);
+}
+
 HostError FaultyFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
+  Before("OpenForReading", name);
   if (++open_read_calls_ == open_read_fault.on_call) return open_read_fault.error;
   const HostError error = real_.OpenForReading(name, handle);
   if (!error) ++open_handles;
@@ -19,14 +26,16 @@ HostError FaultyFileSystem::OpenForReading(const std::string& name, FileHandle& 
 }
 
 HostError FaultyFileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
+  Before("OpenForWriting", name);
   const HostError error = real_.OpenForWriting(name, handle);
   if (!error) ++open_handles;
   return error;
 }
 
-HostError FaultyFileSystem::CreateTruncated(const std::string& name, std::uint32_t permissions,
+HostError FaultyFileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,
                                             FileHandle& handle) {
-  const HostError error = real_.CreateTruncated(name, permissions, handle);
+  Before("CreateExclusive", name);
+  const HostError error = real_.CreateExclusive(name, permissions, handle);
   if (!error) ++open_handles;
   return error;
 }
@@ -63,9 +72,41 @@ HostError FaultyFileSystem::SetModificationTime(FileHandle handle,
   return real_.SetModificationTime(handle, stamp);
 }
 
+HostError FaultyFileSystem::GetIdentity(FileHandle handle, platform::FileIdentity& identity) {
+  return real_.GetIdentity(handle, identity);
+}
+
+HostError FaultyFileSystem::Flush(FileHandle handle) {
+  if (++flush_calls_ == flush_fault.on_call) return flush_fault.error;
+  return real_.Flush(handle);
+}
+
 HostError FaultyFileSystem::Close(FileHandle handle) {
   --open_handles;
-  return real_.Close(handle);
+  const HostError error = real_.Close(handle);
+  if (++close_calls_ == close_fault.on_call) return close_fault.error;
+  return error;
 }
+
+HostError FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  Before("Rename", from);
+  return real_.Rename(from, to);
+}
+
+HostError FaultyFileSystem::Remove(const std::string& name) {
+  Before("Remove", name);
+  return real_.Remove(name);
+}
+
+HostError FaultyFileSystem::FlushDirectory(const std::string& directory) {
+  return real_.FlushDirectory(directory);
+}
+
+HostError FaultyFileSystem::LockDirectory(const std::string& directory, FileHandle& lock,
+                                          bool& held) {
+  return real_.LockDirectory(directory, lock, held);
+}
+
+void FaultyFileSystem::ReleaseDirectory(FileHandle lock) { real_.ReleaseDirectory(lock); }
 
 }  // namespace quorvane::testing

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/posix_file_system.h"
@@ -9,7 +11,10 @@
 namespace quorvane::testing {
 
 // The real host file calls, with faults injected on request and every read
-// and write recorded. A fault fires once, on the given call (counted from 1).
+// and write recorded. A fault fires once, on the given call of its kind
+// (counted from 1). `before_call` runs before every call that takes a name,
+// with the call's name ("OpenForWriting") and the file's: the seam where a
+// test plays another program that renames or replaces a file at that moment.
 class FaultyFileSystem final : public platform::HostFileSystem {
  public:
   struct Fault {
@@ -23,6 +28,9 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   Fault write_fault;
   Fault cut_fault;
   Fault list_fault;
+  Fault close_fault;
+  Fault flush_fault;
+  std::function<void(std::string_view call, const std::string& name)> before_call;
 
   std::vector<std::size_t> reads;   // bytes each read gave
   std::vector<std::size_t> writes;  // bytes each write was given
@@ -30,9 +38,10 @@ class FaultyFileSystem final : public platform::HostFileSystem {
 
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
+  platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
   platform::HostError OpenForReading(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError OpenForWriting(const std::string& name, platform::FileHandle& handle) override;
-  platform::HostError CreateTruncated(const std::string& name, std::uint32_t permissions,
+  platform::HostError CreateExclusive(const std::string& name, std::uint32_t permissions,
                                       platform::FileHandle& handle) override;
   platform::HostError Read(platform::FileHandle handle, char* buffer, std::size_t size,
                            std::size_t& got) override;
@@ -42,15 +51,30 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   platform::HostError GetStamp(platform::FileHandle handle, platform::FileStamp& stamp) override;
   platform::HostError SetModificationTime(platform::FileHandle handle,
                                           const platform::FileStamp& stamp) override;
+  platform::HostError GetIdentity(platform::FileHandle handle,
+                                  platform::FileIdentity& identity) override;
+  platform::HostError Flush(platform::FileHandle handle) override;
   platform::HostError Close(platform::FileHandle handle) override;
+  platform::HostError Rename(const std::string& from, const std::string& to) override;
+  platform::HostError Remove(const std::string& name) override;
+  platform::HostError FlushDirectory(const std::string& directory) override;
+  platform::HostError LockDirectory(const std::string& directory, platform::FileHandle& lock,
+                                    bool& held) override;
+  void ReleaseDirectory(platform::FileHandle lock) override;
 
  private:
+  void Before(std::string_view call, const std::string& name) {
+    if (before_call) before_call(call, name);
+  }
+
   platform::posix::PosixFileSystem real_;
   std::size_t open_read_calls_ = 0;
   std::size_t read_calls_ = 0;
   std::size_t write_calls_ = 0;
   std::size_t cut_calls_ = 0;
   std::size_t list_calls_ = 0;
+  std::size_t close_calls_ = 0;
+  std::size_t flush_calls_ = 0;
 };
 
 inline platform::HostError DiskFull() { return {platform::HostErrorKind::NoSpace, 28}; }

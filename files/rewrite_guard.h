@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "platform/host_file_system.h"
+
+namespace quorvane::files {
+
+// What keeps a rewrite from losing text when it fails or is cut short.
+//
+// Before a program's text is cut, a marker file is made beside it and the
+// directory is flushed, which also puts the program's freshly renamed backup
+// on the disk. The marker goes once the rewritten file is flushed and closed,
+// or once a failed rewrite has put the original back. So a marker left over
+// means a run was killed, lost its power, or could not put a file back: the
+// program may be half written, and its original is in its backup.
+
+// Makes the marker of `source`, whose original is in `backup`, and puts it
+// and every entry of the directory on the disk. Stops the run (RunError) when
+// it cannot, before anything is cut; a half-made marker is removed.
+void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
+                      const std::string& backup);
+
+// Removes the marker of `source`. Stops the run when it cannot.
+void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source);
+
+// Whether `source` has a marker left by an earlier run. Stops the run when
+// the directory cannot tell.
+bool RewriteMarked(platform::HostFileSystem& host, const std::string& source);
+
+// Puts the bytes of `backup` back into `target` and gives it the backup's
+// time of last change, after a rewrite that failed once its text was cut.
+// `target` must still be the file `target_file` names (it is never created
+// or replaced); the result is flushed to the disk. Gives whether it worked;
+// never stops the run itself, since it runs on the way to a report.
+bool RestoreFromBackup(platform::HostFileSystem& host, const std::string& backup,
+                       const std::string& target, const platform::FileIdentity& target_file);
+
+}  // namespace quorvane::files
