@@ -57,11 +57,17 @@ class BackupInProgress {
  public:
   BackupInProgress(platform::HostFileSystem& host, HostError* extended_error)
       : host_(host), extended_error_(extended_error) {}
+  // Whatever way the copy ends, an exception included.
+  ~BackupInProgress() { Abandon(); }
+  BackupInProgress(const BackupInProgress&) = delete;
+  BackupInProgress& operator=(const BackupInProgress&) = delete;
 
   std::int16_t Run(const std::string& source, const std::string& destination,
                    platform::FileIdentity* source_identity);
 
  private:
+  // Closes the open files and removes the temporary one.
+  void Abandon();
   std::int16_t Fail(std::int16_t result, const HostError& error);
   HostError CreateTemporary(const std::string& destination, std::uint32_t permissions);
   HostError CopyBytes();
@@ -73,13 +79,17 @@ class BackupInProgress {
   std::string temporary_;
 };
 
-std::int16_t BackupInProgress::Fail(std::int16_t result, const HostError& error) {
+void BackupInProgress::Abandon() {
   if (to_) host_.Close(*to_);
   if (from_) host_.Close(*from_);
   if (!temporary_.empty()) host_.Remove(temporary_);
   to_.reset();
   from_.reset();
   temporary_.clear();
+}
+
+std::int16_t BackupInProgress::Fail(std::int16_t result, const HostError& error) {
+  Abandon();
   StopOnDiskFault(error);
   if (extended_error_ != nullptr) *extended_error_ = error;
   return result;

@@ -39,18 +39,24 @@ HostError WriteAll(platform::HostFileSystem& host, FileHandle handle, const std:
 void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
                       const std::string& backup) {
   const std::string marker = RewriteMarkerName(source);
+  const std::string note = MarkerNote(source, backup);
   FileHandle handle;
   if (const HostError error = host.CreateExclusive(marker, kMarkerPermissions, handle)) {
     StopMarking(error);
   }
-  // The note is for the user; the marker's existence is what counts, so its
-  // text needs no flush of its own.
-  HostError error = WriteAll(host, handle, MarkerNote(source, backup));
-  if (const HostError closed = host.Close(handle); !error) error = closed;
-  if (!error) error = host.FlushDirectory(DirectoryOf(source));
-  if (error) {
+  bool open = true;
+  try {
+    // The note is for the user; the marker's existence is what counts, so
+    // its text needs no flush of its own.
+    HostError error = WriteAll(host, handle, note);
+    open = false;
+    if (const HostError closed = host.Close(handle); !error) error = closed;
+    if (!error) error = host.FlushDirectory(DirectoryOf(source));
+    if (error) StopMarking(error);
+  } catch (...) {
+    if (open) host.Close(handle);
     host.Remove(marker);
-    StopMarking(error);
+    throw;
   }
 }
 

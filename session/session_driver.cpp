@@ -202,7 +202,7 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
   files::MarkRewriteBegun(services_.files, name, backup);
   try {
     WriteLinesOut(name, source);
-  } catch (const RunError&) {
+  } catch (...) {
     text_file_.Abandon();
     if (!text_file_.FormerTextCut() ||
         files::RestoreFromBackup(services_.files, backup, name, source)) {

@@ -1,0 +1,291 @@
+// Whole runs over an in-memory directory in which any call of the host can
+// fail, or the run can be killed or lose its power at any call: after each,
+// no program may have lost its text.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "session/session_driver.h"
+#include "support/memory_file_system.h"
+#include "support/session_fakes.h"
+#include "support/temp_directory.h"
+
+namespace quorvane::session {
+namespace {
+
+using platform::HostError;
+using platform::HostErrorKind;
+using quorvane::testing::DosText;
+using quorvane::testing::FsCall;
+using quorvane::testing::MemoryFileSystem;
+using quorvane::testing::RepeatedLines;
+using ::testing::ElementsAre;
+
+struct Program {
+  std::string name;
+  std::string backup;
+  std::string original;
+  std::string rewritten;  // worked out by hand from the rules
+};
+
+std::string Nested(int count) {
+  std::string original;
+  std::string rewritten;
+  for (int i = 0; i < count; ++i) {
+    original += "do while i < " + std::to_string(i) + "\r\n  ? i\r\n if i > 3\r\nexit\r\nendif\r\nenddo\r\n";
+    rewritten += "do while i < " + std::to_string(i) + "\r\n   ? i\r\n   if i > 3\r\n      exit\r\n" +
+                 "   endif\r\nenddo\r\n";
+  }
+  return original + '\x1F' + rewritten;
+}
+
+// Three programs: one with a stale backup that is a hard link of itself, one
+// larger than several blocks, one whose backup is a hard link of an
+// unrelated file; and a file that is none of the run's business.
+std::vector<Program> Programs() {
+  const std::string nested = Nested(40);
+  const std::size_t split = nested.find('\x1F');
+  return {
+      {"A.PRG", "A.BAK", "  if a\r\n@1,1 say b\r\n\telse\r\nc\r\n endif\r\n",
+       DosText({"if a", "   @ 1,1 say b", "else", "   c", "endif"})},
+      {"B.PRG", "B.BAK", nested.substr(0, split), nested.substr(split + 1)},
+      {"c.prg", "c.bak", "do case\r\ncase x = 1\r\ny\r\notherwise\r\nz\r\nendcase\r\n",
+       DosText({"do case", "   case x = 1", "      y", "      otherwise", "      z", "endcase"})},
+  };
+}
+
+const std::string kNotes = "not a program\n";
+
+struct Outcome {
+  int status = -1;
+  std::string report;
+  bool crashed = false;
+};
+
+class SessionFaultsTest : public ::testing::Test {
+ protected:
+  void Fresh(MemoryFileSystem& files) {
+    for (const Program& program : Programs()) files.AddFile(program.name, program.original);
+    files.AddLink("A.BAK", "A.PRG");
+    files.AddFile("NOTES.TXT", kNotes);
+    files.AddLink("c.bak", "NOTES.TXT");
+  }
+
+  Outcome Run(MemoryFileSystem& files) {
+    quorvane::testing::FakeConsoleCheck console;
+    quorvane::testing::ReportTranscript transcript;
+    quorvane::testing::FakeTerminationSignals signals;
+    quorvane::testing::RecordingScreens screens;
+    SessionServices services{files, console, transcript, transcript, signals, screens};
+    Outcome outcome;
+    try {
+      outcome.status = RunSession(services);
+    } catch (const quorvane::testing::SimulatedCrash&) {
+      outcome.crashed = true;
+    }
+    outcome.report = transcript.text;
+    return outcome;
+  }
+
+  // What every way out must leave: each program holds its original or its
+  // whole new text, a rewritten one has its original in its backup, and a
+  // program in any other state is marked, with its original in its backup.
+  static void ExpectNoTextLost(const MemoryFileSystem& files) {
+    for (const Program& program : Programs()) {
+      SCOPED_TRACE(program.name);
+      const std::optional<std::string> text = files.Contents(program.name);
+      ASSERT_TRUE(text.has_value());
+      const bool marked = files.Exists(program.name + ".quorvane-rewrite");
+      if (*text == program.rewritten && !marked) {
+        EXPECT_EQ(files.Contents(program.backup), program.original);
+      } else if (*text != program.original) {
+        EXPECT_TRUE(marked) << "half written and not marked";
+        EXPECT_EQ(files.Contents(program.backup), program.original);
+      }
+    }
+    EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes) << "a file linked to a backup keeps its text";
+  }
+
+  static std::vector<std::string> WorkFiles(const MemoryFileSystem& files) {
+    std::vector<std::string> found;
+    for (const std::string& name : files.Names()) {
+      if (name.find(".quorvane-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+  }
+};
+
+TEST_F(SessionFaultsTest, ARunWithoutFaultsGivesTheExpectedBytes) {
+  MemoryFileSystem files;
+  Fresh(files);
+  const Outcome outcome = Run(files);
+  EXPECT_EQ(outcome.status, kExitFinished);
+  EXPECT_EQ(outcome.report, "");
+  for (const Program& program : Programs()) {
+    SCOPED_TRACE(program.name);
+    EXPECT_EQ(files.Contents(program.name), program.rewritten);
+    EXPECT_EQ(files.Contents(program.backup), program.original);
+    EXPECT_FALSE(files.SameFile(program.name, program.backup));
+  }
+  EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes);
+  EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG", "NOTES.TXT", "c.bak", "c.prg"));
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(SessionFaultsTest, EveryCallThatFailsStopsTheRunAndLosesNoText) {
+  MemoryFileSystem clean;
+  Fresh(clean);
+  ASSERT_EQ(Run(clean).status, kExitFinished);
+  const std::vector<FsCall> calls = clean.call_log();
+
+  struct Variant {
+    const char* what;
+    MemoryFileSystem::Fault fault;
+  };
+  const Variant variants[] = {
+      {"disk fault", {0, {HostErrorKind::IoFault, 5}}},
+      {"refused", {0, {HostErrorKind::AccessDenied, 13}}},
+      {"disk full", {0, {HostErrorKind::NoSpace, 28}}},
+      {"short write", {0, {HostErrorKind::NoSpace, 28}, true}},
+      {"out of memory", {0, {}, false, true}},
+  };
+  for (std::size_t call = 1; call <= calls.size(); ++call) {
+    for (const Variant& variant : variants) {
+      SCOPED_TRACE(std::string(variant.what) + " at call " + std::to_string(call) + ", " +
+                   std::string(quorvane::testing::FsCallName(calls[call - 1])));
+      MemoryFileSystem files;
+      Fresh(files);
+      files.faults = {variant.fault};
+      files.faults[0].on_call = call;
+      const Outcome outcome = Run(files);
+
+      EXPECT_EQ(outcome.status, kExitFailed) << "a failure must not end as a success";
+      EXPECT_THAT(outcome.report, ::testing::HasSubstr(" in module QUORVANE at address "));
+      ExpectNoTextLost(files);
+      for (const Program& program : Programs()) {
+        const std::string text = files.Contents(program.name).value_or("");
+        EXPECT_TRUE(text == program.original || text == program.rewritten) << program.name;
+      }
+      // The one file a failed call may leave is a marker it could not remove.
+      const std::vector<std::string> left = WorkFiles(files);
+      if (calls[call - 1] != FsCall::Remove) {
+        EXPECT_THAT(left, ::testing::IsEmpty());
+      }
+      EXPECT_LE(left.size(), 1u);
+      EXPECT_EQ(files.open_handles(), 0u);
+    }
+  }
+}
+
+TEST_F(SessionFaultsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
+  MemoryFileSystem clean;
+  Fresh(clean);
+  ASSERT_EQ(Run(clean).status, kExitFinished);
+  const std::size_t call_count = clean.calls();
+
+  for (std::size_t call = 1; call <= call_count; ++call) {
+    for (const bool power_cut : {false, true}) {
+      SCOPED_TRACE((power_cut ? "power cut at call " : "killed at call ") + std::to_string(call));
+      MemoryFileSystem files;
+      Fresh(files);
+      files.crash_at_call = call;
+      ASSERT_TRUE(Run(files).crashed);
+      power_cut ? files.LosePower() : files.EndProcess();
+      ExpectNoTextLost(files);
+
+      // The natural next step: run again.
+      std::map<std::string, std::optional<std::string>> before;
+      for (const std::string& name : files.Names()) before[name] = files.Contents(name);
+      const std::vector<Program> programs = Programs();
+      const bool marked = std::any_of(programs.begin(), programs.end(), [&](const Program& p) {
+        return files.Exists(p.name + ".quorvane-rewrite");
+      });
+      const Outcome again = Run(files);
+      if (marked) {
+        EXPECT_EQ(again.status, kExitFailed);
+        EXPECT_THAT(again.report, ::testing::HasSubstr("Unfinished rewrite of "));
+        std::map<std::string, std::optional<std::string>> after;
+        for (const std::string& name : files.Names()) after[name] = files.Contents(name);
+        EXPECT_EQ(after, before) << "a marked directory is not touched";
+        ExpectNoTextLost(files);
+      } else {
+        EXPECT_EQ(again.status, kExitFinished) << again.report;
+        for (const Program& program : Programs()) {
+          EXPECT_EQ(files.Contents(program.name), program.rewritten) << program.name;
+          const std::string backup = files.Contents(program.backup).value_or("");
+          EXPECT_TRUE(backup == program.original || backup == program.rewritten) << program.backup;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun) {
+  MemoryFileSystem files;
+  files.AddFile("A.PRG", RepeatedLines(200, "  ? x"));
+  // The rewrite fails at its first block; then the backup cannot be opened to
+  // put the original back.
+  std::size_t writes_to_source = 0;
+  bool rewrite_failed = false;
+  files.before_call = [&](FsCall call, const std::string& name) {
+    if (call == FsCall::Write && name == "A.PRG" && ++writes_to_source == 2) {
+      files.faults.push_back({files.calls(), {HostErrorKind::NoSpace, 28}});
+      rewrite_failed = true;
+    }
+    if (rewrite_failed && call == FsCall::OpenForReading && name == "A.BAK") {
+      files.faults.push_back({files.calls(), {HostErrorKind::IoFault, 5}});
+    }
+  };
+  const Outcome first = Run(files);
+  EXPECT_EQ(first.status, kExitFailed);
+  EXPECT_EQ(first.report, "\nDisk full in module QUORVANE at address 0009:001C\n")
+      << "the report is of what failed first";
+  EXPECT_TRUE(files.Exists("A.PRG.quorvane-rewrite"));
+  EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
+
+  files.before_call = nullptr;
+  files.faults.clear();
+  const std::string half_written = files.Contents("A.PRG").value();
+  const Outcome second = Run(files);
+  EXPECT_EQ(second.status, kExitFailed);
+  EXPECT_EQ(second.report,
+            "\nUnfinished rewrite of A.PRG: its original is in A.BAK in module QUORVANE at address "
+            "000D:0000\n");
+  EXPECT_EQ(files.Contents("A.PRG"), half_written);
+  EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
+  EXPECT_THAT(files.Contents("A.PRG.quorvane-rewrite").value_or(""),
+              ::testing::HasSubstr("Its original text is in A.BAK."))
+      << "the marker tells a user who finds it what to do";
+}
+
+TEST_F(SessionFaultsTest, ASecondRunInTheDirectoryStopsAtOnce) {
+  MemoryFileSystem files;
+  Fresh(files);
+  files.locked_by_another_run = true;
+  const Outcome outcome = Run(files);
+  EXPECT_EQ(outcome.status, kExitFailed);
+  EXPECT_EQ(outcome.report, "\nPermission denied in module QUORVANE at address 000B:000B\n");
+  EXPECT_THAT(files.call_log(), ElementsAre(FsCall::LockDirectory)) << "nothing else was touched";
+}
+
+TEST_F(SessionFaultsTest, OutOfMemoryNamesTheLineBeingStored) {
+  // Lines of 11 bytes: the second block of 512 is read in the middle of line 47.
+  MemoryFileSystem files;
+  files.AddFile("A.PRG", RepeatedLines(100, "123456789"));
+  int opens = 0;
+  int reads_after_open = 0;
+  files.before_call = [&](FsCall call, const std::string& name) {
+    if (name != "A.PRG") return;
+    if (call == FsCall::OpenForReading) ++opens;
+    if (call == FsCall::Read && opens == 2 && ++reads_after_open == 2) throw std::bad_alloc();
+  };
+  const Outcome outcome = Run(files);
+  EXPECT_EQ(outcome.status, kExitFailed);
+  EXPECT_EQ(outcome.report, "\nOut of string space in module QUORVANE at address 0006:002F\n");
+  EXPECT_EQ(files.Contents("A.PRG"), RepeatedLines(100, "123456789"));
+}
+
+}  // namespace
+}  // namespace quorvane::session

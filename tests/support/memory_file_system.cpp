@@ -1,0 +1,334 @@
+#include "support/memory_file_system.h"
+
+#include <algorithm>
+#include <new>
+
+namespace quorvane::testing {
+
+using platform::EntryKind;
+using platform::FileHandle;
+using platform::HostError;
+using platform::HostErrorKind;
+
+namespace {
+
+constexpr HostError kNotFound{HostErrorKind::NotFound, 2};
+constexpr HostError kBadHandle{HostErrorKind::Other, 9};
+constexpr HostError kGone{HostErrorKind::IoFault, 5};  // after a crash nothing reaches the files
+
+}  // namespace
+
+std::string_view FsCallName(FsCall call) {
+  static constexpr std::string_view kNames[] = {
+      "ListDirectory", "Inspect", "OpenForReading", "OpenForWriting", "CreateExclusive", "Read",
+      "Write", "CutToEmpty", "GetStamp", "SetModificationTime", "GetIdentity", "Flush", "Close",
+      "Rename", "Remove", "FlushDirectory", "LockDirectory"};
+  return kNames[static_cast<int>(call)];
+}
+
+MemoryFileSystem::MemoryFileSystem() = default;
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewNode(EntryKind kind) {
+  auto node = std::make_shared<Node>();
+  node->kind = kind;
+  node->number = next_number_++;
+  node->modified = ++clock_;
+  return node;
+}
+
+void MemoryFileSystem::Touch(Node& node) { node.modified = ++clock_; }
+
+void MemoryFileSystem::AddFile(const std::string& name, std::string bytes,
+                               std::uint32_t permissions) {
+  auto node = NewNode(EntryKind::RegularFile);
+  node->durable_bytes = bytes;
+  node->bytes = std::move(bytes);
+  node->permissions = permissions;
+  entries_[name] = node;
+  durable_entries_[name] = node;
+}
+
+void MemoryFileSystem::AddLink(const std::string& name, const std::string& existing) {
+  entries_[name] = entries_.at(existing);
+  durable_entries_[name] = entries_.at(existing);
+}
+
+void MemoryFileSystem::AddSpecial(const std::string& name, EntryKind kind) {
+  auto node = NewNode(kind);
+  entries_[name] = node;
+  durable_entries_[name] = node;
+}
+
+void MemoryFileSystem::ReplaceWithNewFile(const std::string& name, std::string bytes) {
+  auto node = NewNode(EntryKind::RegularFile);
+  node->durable_bytes = bytes;
+  node->bytes = std::move(bytes);
+  entries_[name] = node;
+  durable_entries_[name] = node;
+}
+
+void MemoryFileSystem::RemoveEntry(const std::string& name) {
+  entries_.erase(name);
+  durable_entries_.erase(name);
+}
+
+std::optional<std::string> MemoryFileSystem::Contents(const std::string& name) const {
+  const auto found = entries_.find(name);
+  if (found == entries_.end() || found->second->kind != EntryKind::RegularFile) return std::nullopt;
+  return found->second->bytes;
+}
+
+bool MemoryFileSystem::Exists(const std::string& name) const { return entries_.count(name) != 0; }
+
+bool MemoryFileSystem::SameFile(const std::string& a, const std::string& b) const {
+  return Exists(a) && Exists(b) && entries_.at(a) == entries_.at(b);
+}
+
+std::vector<std::string> MemoryFileSystem::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, node] : entries_) names.push_back(name);
+  return names;
+}
+
+void MemoryFileSystem::LosePower() {
+  EndProcess();
+  entries_ = durable_entries_;
+  for (auto& [name, node] : entries_) {
+    if (node->bytes != node->durable_bytes) node->durable_bytes.clear();
+    node->bytes = node->durable_bytes;
+  }
+}
+
+void MemoryFileSystem::EndProcess() {
+  open_.clear();
+  crashed_ = false;
+  crash_at_call = 0;
+  faults.clear();
+}
+
+MemoryFileSystem::Verdict MemoryFileSystem::Enter(FsCall call, const std::string& name,
+                                                  HostError& refusal) {
+  ++calls_;
+  call_log_.push_back(call);
+  if (crashed_) {
+    refusal = kGone;
+    return Verdict::Refuse;
+  }
+  if (calls_ == crash_at_call) {
+    crashed_ = true;
+    throw SimulatedCrash{};
+  }
+  if (before_call) before_call(call, name);
+  const auto fault = std::find_if(faults.begin(), faults.end(),
+                                  [this](const Fault& f) { return f.on_call == calls_; });
+  if (fault == faults.end()) return Verdict::Proceed;
+  if (fault->out_of_memory) throw std::bad_alloc();
+  if (fault->short_write && call == FsCall::Write) return Verdict::ShortWrite;
+  refusal = fault->error;
+  return Verdict::Refuse;
+}
+
+MemoryFileSystem::OpenFile* MemoryFileSystem::Find(FileHandle handle) {
+  const auto found = open_.find(handle.value);
+  return found == open_.end() ? nullptr : &found->second;
+}
+
+HostError MemoryFileSystem::ListDirectory(const std::string& directory,
+                                          std::vector<platform::DirectoryEntry>& entries) {
+  HostError refusal;
+  if (Enter(FsCall::ListDirectory, directory, refusal) == Verdict::Refuse) return refusal;
+  if (directory != ".") return HostError{HostErrorKind::PathNotFound, 2};
+  for (const auto& [name, node] : entries_) {
+    entries.push_back({name, node->kind == EntryKind::RegularFile});
+  }
+  return {};
+}
+
+HostError MemoryFileSystem::Inspect(const std::string& name, platform::EntryInfo& info) {
+  HostError refusal;
+  if (Enter(FsCall::Inspect, name, refusal) == Verdict::Refuse) return refusal;
+  info = {};
+  const auto found = entries_.find(name);
+  if (found == entries_.end()) return {};
+  info.kind = found->second->kind;
+  info.read_only = (found->second->permissions & platform::kOwnerWriteBit) == 0;
+  return {};
+}
+
+HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& name, bool for_writing,
+                                        FileHandle& handle) {
+  HostError refusal;
+  if (Enter(call, name, refusal) == Verdict::Refuse) return refusal;
+  const auto found = entries_.find(name);
+  if (found == entries_.end()) return kNotFound;
+  if (found->second->kind != EntryKind::RegularFile) return {HostErrorKind::NotRegularFile, 22};
+  if (for_writing && (found->second->permissions & platform::kOwnerWriteBit) == 0) {
+    return {HostErrorKind::AccessDenied, 13};
+  }
+  handle.value = next_handle_++;
+  open_[handle.value] = OpenFile{found->second, name};
+  return {};
+}
+
+HostError MemoryFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
+  return OpenRegular(FsCall::OpenForReading, name, false, handle);
+}
+
+HostError MemoryFileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
+  return OpenRegular(FsCall::OpenForWriting, name, true, handle);
+}
+
+HostError MemoryFileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,
+                                            FileHandle& handle) {
+  HostError refusal;
+  if (Enter(FsCall::CreateExclusive, name, refusal) == Verdict::Refuse) return refusal;
+  if (entries_.count(name) != 0) return {HostErrorKind::AlreadyExists, 17};
+  auto node = NewNode(EntryKind::RegularFile);
+  node->permissions = permissions;
+  entries_[name] = node;
+  handle.value = next_handle_++;
+  open_[handle.value] = OpenFile{node, name};
+  return {};
+}
+
+HostError MemoryFileSystem::Read(FileHandle handle, char* buffer, std::size_t size,
+                                 std::size_t& got) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::Read, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  const std::string& bytes = file->node->bytes;
+  got = std::min(size, bytes.size() - std::min(bytes.size(), file->position));
+  std::copy_n(bytes.data() + file->position, got, buffer);
+  file->position += got;
+  return {};
+}
+
+HostError MemoryFileSystem::Write(FileHandle handle, const char* data, std::size_t size,
+                                  std::size_t& written) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  written = 0;
+  const Verdict verdict = Enter(FsCall::Write, file ? file->name : "", refusal);
+  if (verdict == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  const std::size_t count = verdict == Verdict::ShortWrite ? size / 2 : size;
+  std::string& bytes = file->node->bytes;
+  if (bytes.size() < file->position + count) bytes.resize(file->position + count);
+  bytes.replace(file->position, count, data, count);
+  file->position += count;
+  written = count;
+  Touch(*file->node);
+  return {};
+}
+
+HostError MemoryFileSystem::CutToEmpty(FileHandle handle) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::CutToEmpty, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  file->node->bytes.clear();
+  Touch(*file->node);
+  return {};
+}
+
+HostError MemoryFileSystem::GetStamp(FileHandle handle, platform::FileStamp& stamp) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::GetStamp, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  stamp.seconds = file->node->modified;
+  stamp.nanoseconds = 0;
+  stamp.permissions = file->node->permissions;
+  return {};
+}
+
+HostError MemoryFileSystem::SetModificationTime(FileHandle handle,
+                                                const platform::FileStamp& stamp) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::SetModificationTime, file ? file->name : "", refusal) == Verdict::Refuse) {
+    return refusal;
+  }
+  if (file == nullptr) return kBadHandle;
+  file->node->modified = stamp.seconds;
+  return {};
+}
+
+HostError MemoryFileSystem::GetIdentity(FileHandle handle, platform::FileIdentity& identity) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::GetIdentity, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  identity = {};
+  identity.device = 1;
+  identity.file_number = file->node->number;
+  identity.size = file->node->bytes.size();
+  identity.modified_seconds = file->node->modified;
+  return {};
+}
+
+HostError MemoryFileSystem::Flush(FileHandle handle) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::Flush, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  file->node->durable_bytes = file->node->bytes;
+  return {};
+}
+
+HostError MemoryFileSystem::Close(FileHandle handle) {
+  // A close that fails, in any way, still lets go of the handle, as on POSIX.
+  OpenFile* file = Find(handle);
+  const bool known = file != nullptr;
+  const std::string name = known ? file->name : "";
+  open_.erase(handle.value);
+  HostError refusal;
+  if (Enter(FsCall::Close, name, refusal) == Verdict::Refuse) return refusal;
+  return known ? HostError{} : kBadHandle;
+}
+
+HostError MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  HostError refusal;
+  if (Enter(FsCall::Rename, from, refusal) == Verdict::Refuse) return refusal;
+  const auto found = entries_.find(from);
+  if (found == entries_.end()) return kNotFound;
+  const auto target = entries_.find(to);
+  if (target != entries_.end() && target->second->kind == EntryKind::Directory) {
+    return {HostErrorKind::AccessDenied, 21};
+  }
+  auto node = found->second;
+  entries_.erase(found);
+  entries_[to] = node;
+  return {};
+}
+
+HostError MemoryFileSystem::Remove(const std::string& name) {
+  HostError refusal;
+  if (Enter(FsCall::Remove, name, refusal) == Verdict::Refuse) return refusal;
+  if (entries_.erase(name) == 0) return kNotFound;
+  return {};
+}
+
+HostError MemoryFileSystem::FlushDirectory(const std::string& directory) {
+  HostError refusal;
+  if (Enter(FsCall::FlushDirectory, directory, refusal) == Verdict::Refuse) return refusal;
+  durable_entries_ = entries_;
+  return {};
+}
+
+HostError MemoryFileSystem::LockDirectory(const std::string& directory, FileHandle& lock,
+                                          bool& held) {
+  HostError refusal;
+  held = false;
+  if (Enter(FsCall::LockDirectory, directory, refusal) == Verdict::Refuse) return refusal;
+  if (locked_by_another_run) return {HostErrorKind::Locked, 11};
+  lock.value = next_handle_++;
+  open_[lock.value] = OpenFile{nullptr, directory, 0, true};
+  held = true;
+  return {};
+}
+
+void MemoryFileSystem::ReleaseDirectory(FileHandle lock) { open_.erase(lock.value); }
+
+}  // namespace quorvane::testing
