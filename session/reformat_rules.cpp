@@ -67,18 +67,17 @@ std::size_t StripBlanks(std::string& text, unsigned flags) {
   return end;
 }
 
-void ApplyAtSignRule(LineTable& lines, std::size_t line_count) {
-  for (std::size_t i = 0; i < line_count; ++i) {
-    std::string& line = lines[i];
+void ApplyAtSignRule(std::span<std::string> lines) {
+  for (std::string& line : lines) {
     if (!line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ')) {
       line.insert(1, 1, ' ');
     }
   }
 }
 
-void IndentLines(LineTable& lines, std::size_t line_count, IndentState& state) {
+void IndentLines(std::span<std::string> lines, IndentState& state) {
   state.IndentPrefix.clear();
-  for (std::size_t i = 0; i < line_count; ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& line = lines[i];
     const KeywordCopy keyword(line);
     const std::size_t line_number = i + 1;

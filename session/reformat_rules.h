@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quorvane::session {
 
 // The lines of the file being processed, without their line ends. Entries
-// above the current line count may hold lines of an earlier file.
+// above the current line count may hold lines of an earlier file, so the
+// passes take only the current file's lines, as a span of them.
 using LineTable = std::vector<std::string>;
 
 // Flags of StripBlanks.
@@ -25,7 +27,7 @@ std::size_t StripBlanks(std::string& text, unsigned flags);
 
 // Puts one blank after an "@" that starts a line and is not already followed
 // by a blank ("@" alone becomes "@ ").
-void ApplyAtSignRule(LineTable& lines, std::size_t line_count);
+void ApplyAtSignRule(std::span<std::string> lines);
 
 // The state of the indentation pass. `IndentPrefix` is blanks only, a multiple
 // of three long. `CaseOpenFlag` is set exactly while the line just indented
@@ -40,7 +42,7 @@ struct IndentState {
 // divide them. Keywords are recognised by the first characters of a line,
 // without regard to case. Empties the prefix first. A closing keyword that
 // finds the prefix too short stops the run with "Illegal function call",
-// located at its line number.
-void IndentLines(LineTable& lines, std::size_t line_count, IndentState& state);
+// located at its line number (counted from 1 at the span's first line).
+void IndentLines(std::span<std::string> lines, IndentState& state);
 
 }  // namespace quorvane::session

@@ -184,8 +184,9 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
 
 void SessionRun::Reformat() {
   try {
-    ApplyAtSignRule(line_table_, line_count_);
-    IndentLines(line_table_, line_count_, indent_state_);
+    const auto lines = std::span<std::string>(line_table_).first(line_count_);
+    ApplyAtSignRule(lines);
+    IndentLines(lines, indent_state_);
   } catch (const std::bad_alloc&) {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
   }

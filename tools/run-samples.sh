@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Builds Quorvane and runs it on a scratch copy of the bundled sample programs,
-# then shows what it left there. The samples in the repository stay untouched.
+# then shows what it left there and whether each file came out as
+# samples/expected/ says. The samples in the repository stay untouched.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake --preset default -S "$top" >/dev/null
 cmake --build --preset default --target quorvane >/dev/null
 
 scratch="$(mktemp -d /tmp/quorvane-samples-XXXXXX)"
-cp -p "$top"/samples/* "$scratch"/
+# Only the programs: samples/expected/ holds the bytes a run should leave.
+find "$top/samples" -maxdepth 1 -type f -iname '*.prg' -exec cp -p -t "$scratch" {} +
 cd "$scratch"
 status=0
 "$top/build/default/quorvane" || status=$?
 echo
 echo "quorvane ended with exit status $status in $scratch:"
 ls -l --time-style=+%Y-%m-%d\ %H:%M "$scratch"
+for expected in "$top"/samples/expected/*; do
+  name="$(basename "$expected")"
+  if cmp -s "$expected" "$scratch/$name"; then
+    echo "$name: as in samples/expected"
+  else
+    echo "$name: differs from samples/expected"
+  fi
+done
 exit "$status"

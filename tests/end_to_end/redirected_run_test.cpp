@@ -2,7 +2,10 @@
 // screens, no key wait, the report alone in the output.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "support/run_program.h"
 #include "support/temp_directory.h"
@@ -16,26 +19,58 @@ using testing::RunQuorvaneIn;
 using testing::TempDirectory;
 using testing::WriteBytes;
 
-TEST(EndToEndRedirected, ReindentsTheBundledSamples) {
+// The name a backup gets: "BAK" over the last three characters, each letter
+// in the case of the one it replaces.
+std::string BackupNameOf(std::string name) {
+  static constexpr char kBak[] = "bak";
+  for (std::size_t i = 0; i < 3; ++i) {
+    char& c = name[name.size() - 3 + i];
+    c = (c >= 'a' && c <= 'z') ? kBak[i] : static_cast<char>(kBak[i] - 'a' + 'A');
+  }
+  return name;
+}
+
+bool IsProgramName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string extension = name.substr(name.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".prg";
+}
+
+// samples/expected/ holds, under each sample's own name, the exact bytes a run
+// leaves in that sample.
+TEST(EndToEndRedirected, ReindentsTheBundledSamplesToTheirExpectedBytes) {
+  const fs::path samples_dir = QUORVANE_SAMPLES_DIR;
+  const fs::path expected_dir = samples_dir / "expected";
   TempDirectory dir;
-  std::vector<std::string> samples;
-  for (const auto& entry : fs::directory_iterator(QUORVANE_SAMPLES_DIR)) {
-    fs::copy_file(entry.path(), dir / entry.path().filename().string());
-    samples.push_back(entry.path().filename().string());
+  std::set<std::string> samples;
+  for (const auto& entry : fs::directory_iterator(samples_dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || !IsProgramName(name)) continue;
+    fs::copy_file(entry.path(), dir / name);
+    samples.insert(name);
   }
   ASSERT_GE(samples.size(), 4u);
+  std::set<std::string> expected;
+  for (const auto& entry : fs::directory_iterator(expected_dir)) {
+    expected.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(expected, samples) << "one expected file for each sample, and no other";
 
   const testing::ProgramRun run = RunQuorvaneIn(dir.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, "");
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    left.insert(entry.path().filename().string());
+  }
+  std::set<std::string> sources_and_backups = samples;
+  for (const std::string& name : samples) sources_and_backups.insert(BackupNameOf(name));
+  EXPECT_EQ(left, sources_and_backups);
   for (const std::string& name : samples) {
     SCOPED_TRACE(name);
-    std::string backup = name;
-    backup.replace(backup.size() - 3, 3, name.ends_with(".PRG") ? "BAK" : name.ends_with(".Prg") ? "Bak" : "bak");
-    EXPECT_EQ(ReadBytes(dir / backup), ReadBytes(fs::path(QUORVANE_SAMPLES_DIR) / name));
-    const std::string rewritten = ReadBytes(dir / name);
-    EXPECT_TRUE(rewritten.ends_with("\r\n"));
-    EXPECT_NE(rewritten.find("\r\n   "), std::string::npos) << "something is indented";
+    EXPECT_EQ(ReadBytes(dir / name), ReadBytes(expected_dir / name)) << "the rewritten file";
+    EXPECT_EQ(ReadBytes(dir / BackupNameOf(name)), ReadBytes(samples_dir / name)) << "the backup";
   }
 }
 

@@ -16,8 +16,8 @@ using ::testing::ElementsAreArray;
 // the "@" rule, then the indentation from a fresh state.
 LineTable Reformatted(LineTable lines, IndentState& state) {
   for (std::string& line : lines) line.resize(StripBlanks(line, StripLeading));
-  ApplyAtSignRule(lines, lines.size());
-  IndentLines(lines, lines.size(), state);
+  ApplyAtSignRule(lines);
+  IndentLines(lines, state);
   return lines;
 }
 
@@ -94,7 +94,7 @@ TEST(SessionRules, AtSignGetsOneBlankAfterIt) {
   const LineTable input = {"@", "@1,2 SAY X", "@ 1,2", "@  1,2", "@\t1,2", "@@", "X @1", "", "a@"};
   const LineTable expected = {"@ ", "@ 1,2 SAY X", "@ 1,2", "@  1,2", "@ \t1,2", "@ @", "X @1", "", "a@"};
   LineTable lines = input;
-  ApplyAtSignRule(lines, lines.size());
+  ApplyAtSignRule(lines);
   EXPECT_THAT(lines, ElementsAreArray(expected));
 }
 

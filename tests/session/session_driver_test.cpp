@@ -136,6 +136,39 @@ TEST_F(SessionDriverTest, AnUnbalancedFileStopsTheRunAndStaysAsItWas) {
   EXPECT_EQ(screens.points.back(), "R 2") << "no screen point after the stop";
 }
 
+TEST_F(SessionDriverTest, ADoCaseThatEndsOneFileLeavesTheFirstCaseOfTheNextInPlace) {
+  // Byte order of the names: "Z.PRG" (0x5A) comes before "a.prg" (0x61).
+  const std::string first = "USE SALES\r\n  do case\r\n";
+  const std::string second = "  CASE A\r\nX = 1\r\ncase B\r\n\tX = 2\r\n";
+  WriteBytes(*this / "Z.PRG", first);
+  WriteBytes(*this / "a.prg", second);
+
+  EXPECT_EQ(Run(), kExitFinished);
+  EXPECT_THAT(transcript.text, IsEmpty());
+  EXPECT_EQ(ReadBytes(*this / "Z.PRG"), "USE SALES\r\ndo case\r\n");
+  // The flag set by "do case" keeps the first CASE at the top; the second
+  // CASE takes back the three blanks the first one added.
+  EXPECT_EQ(ReadBytes(*this / "a.prg"), "CASE A\r\n   X = 1\r\ncase B\r\n   X = 2\r\n");
+  EXPECT_EQ(ReadBytes(*this / "Z.BAK"), first);
+  EXPECT_EQ(ReadBytes(*this / "a.bak"), second);
+}
+
+TEST_F(SessionDriverTest, AShorterFileIsReformattedWithoutTheLinesLeftByALongerOne) {
+  // A.PRG leaves six lines in the table; its third and sixth stand at the top
+  // level as closing keywords, so re-indenting any of them after B.PRG's two
+  // lines would close a block that is not open and stop the run.
+  WriteBytes(*this / "A.PRG", "IF A\r\nX = 1\r\nENDIF\r\nDO WHILE B\r\nSKIP\r\nENDDO\r\n");
+  WriteBytes(*this / "B.PRG", "* short\r\n@1,1 SAY X\r\n");
+
+  EXPECT_EQ(Run(), kExitFinished);
+  EXPECT_THAT(transcript.text, IsEmpty());
+  EXPECT_EQ(ReadBytes(*this / "A.PRG"),
+            DosText({"IF A", "   X = 1", "ENDIF", "DO WHILE B", "   SKIP", "ENDDO"}));
+  EXPECT_EQ(ReadBytes(*this / "B.PRG"), DosText({"* short", "@ 1,1 SAY X"}));
+  EXPECT_THAT(screens.points, ElementsAre("S1", "S2 A.PRG", "S3", "R 6", "W 6", "S2 B.PRG", "S3",
+                                          "R 2", "W 2", "S8"));
+}
+
 TEST_F(SessionDriverTest, TheKeyWaitNeedsBothHandlesOnTheConsole) {
   WriteBytes(*this / "B.PRG", "ELSE\r\n");
   const std::string report = Report("Illegal function call", "0007:0001");
