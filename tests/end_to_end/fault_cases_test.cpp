@@ -1,0 +1,203 @@
+// The built program against what a hostile but realistic user's directory
+// holds: hard links, FIFOs, a second run, limits, full disks, a run that was
+// killed. Each case names what it guards against.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/run_program.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::RepeatedLines;
+using testing::RunOptions;
+using testing::RunQuorvaneIn;
+using testing::TempDirectory;
+using testing::WriteBytes;
+using ::testing::ElementsAre;
+
+const std::string kA = "  if a\r\nx\r\nendif\r\n";
+const std::string kAOut = "if a\r\n   x\r\nendif\r\n";
+const std::string kC = "do while .t.\r\n  y\r\nenddo\r\n";
+const std::string kCOut = "do while .t.\r\n   y\r\nenddo\r\n";
+
+std::string Report(std::string_view text, std::string_view location) {
+  return "\n" + std::string(text) + " in module QUORVANE at address " + std::string(location) + "\n";
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    files[entry.path().filename()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<other>";
+  }
+  return files;
+}
+
+TEST(EndToEndFaults, ABackupThatIsAHardLinkTakesNoTextWithIt) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", kA);
+  fs::create_hard_link(dir / "A.PRG", dir / "A.BAK");  // a `cp -al` snapshot
+  WriteBytes(dir / "C.PRG", kC);
+  WriteBytes(dir / "OTHER.TXT", "unrelated");
+  fs::permissions(dir / "OTHER.TXT", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(dir / "OTHER.TXT", dir / "C.BAK");
+  WriteBytes(dir / "E.PRG", kA);
+  fs::create_hard_link(dir / "E.PRG", dir / "D.BAK");  // D's backup is a later program
+  WriteBytes(dir / "D.PRG", kC);
+
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), kAOut);
+  EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA);
+  EXPECT_EQ(ReadBytes(dir / "C.PRG"), kCOut);
+  EXPECT_EQ(ReadBytes(dir / "C.BAK"), kC);
+  EXPECT_EQ(ReadBytes(dir / "OTHER.TXT"), "unrelated");
+  EXPECT_EQ(fs::status(dir / "OTHER.TXT").permissions(), fs::perms::owner_read | fs::perms::owner_write)
+      << "no wider permissions for the unrelated file";
+  EXPECT_EQ(ReadBytes(dir / "E.BAK"), kA) << "the later program's original is in its own backup";
+  EXPECT_EQ(ReadBytes(dir / "E.PRG"), kAOut);
+  for (const char* name : {"A.PRG", "A.BAK", "C.BAK", "D.BAK", "OTHER.TXT"}) {
+    EXPECT_EQ(fs::hard_link_count(dir / name), 1u) << name;
+  }
+}
+
+TEST(EndToEndFaults, ABackupThatIsNotAWritableFileIsRefusedWithoutWaiting) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& bak) { ASSERT_EQ(mkfifo(bak.c_str(), 0644), 0); }},
+      {"a directory", [](const fs::path& bak) { fs::create_directory(bak); }},
+      {"a symbolic link", [](const fs::path& bak) { fs::create_symlink("/etc/passwd", bak); }},
+      {"read-only", [](const fs::path& bak) {
+         WriteBytes(bak, "old backup");
+         fs::permissions(bak, fs::perms::owner_read);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", kA);
+    c.make(dir / "A.BAK");
+    RunOptions options;
+    options.timeout = std::chrono::seconds(10);
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, Report("Path/File access error", "0002:000D"));
+    EXPECT_EQ(ReadBytes(dir / "A.PRG"), kA);
+    EXPECT_THAT(Entries(dir.path()), ElementsAre("A.BAK", "A.PRG")) << "no temporary file";
+  }
+}
+
+TEST(EndToEndFaults, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", kA);
+  // The first run: what it holds while it works.
+  const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const testing::ProgramRun second = RunQuorvaneIn(dir.path());
+  close(held);
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_EQ(second.output, Report("Permission denied", "000B:000B"));
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("A.PRG"));
+
+  const testing::ProgramRun after = RunQuorvaneIn(dir.path());
+  EXPECT_EQ(after.exit_status, 0) << "the lock goes with the run that held it";
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), kAOut);
+}
+
+TEST(EndToEndFaults, AFileSizeLimitIsAFailedWriteAndTheOriginalIsPutBack) {
+  TempDirectory dir;
+  const std::string nested = RepeatedLines(60, "IF A");  // 360 bytes, rewritten 5670
+  WriteBytes(dir / "A.PRG", nested);
+  RunOptions options;
+  options.file_size_limit = 4096;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(run.exit_status, 1) << "not killed by the limit";
+  EXPECT_EQ(run.output, Report("Disk full", "0009:001B"));
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), nested);
+  EXPECT_EQ(ReadBytes(dir / "A.BAK"), nested);
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("A.BAK", "A.PRG")) << "no marker once put back";
+}
+
+TEST(EndToEndFaults, ADirectoryThatCannotBeListedIsAReportedStop) {
+  TempDirectory dir;
+  fs::create_directory(dir / "locked");
+  WriteBytes(dir / "locked" / "A.PRG", kA);
+  fs::permissions(dir / "locked", fs::perms::owner_write | fs::perms::owner_exec |
+                                      fs::perms::group_exec | fs::perms::others_write |
+                                      fs::perms::others_exec);
+  RunOptions options;
+  if (getuid() == 0) {
+    // Root may list anything: run as an ordinary user, as the users are.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    options.user = 65534;
+  }
+  const testing::ProgramRun run = RunQuorvaneIn(dir / "locked", options);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, Report("Path/File access error", "0001:000D"));
+  EXPECT_EQ(ReadBytes(dir / "locked" / "A.PRG"), kA);
+}
+
+TEST(EndToEndFaults, AFullDiskDuringTheRewriteIsPutBackAndTheRerunKeepsTheOriginal) {
+  TempDirectory dir;
+  const testing::SmallFileSystem small(dir / "small", "256k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  const std::string nested = RepeatedLines(300, "IF A");  // 1800 bytes, rewritten 136 KB
+  WriteBytes(small / "A.PRG", nested);
+  WriteBytes(small / "FILLER", std::string(128 * 1024, 'f'));
+
+  const testing::ProgramRun full = RunQuorvaneIn(small.path());
+  EXPECT_EQ(full.exit_status, 1);
+  EXPECT_EQ(full.output, Report("Disk full", "0009:001C"));
+  EXPECT_EQ(ReadBytes(small / "A.PRG"), nested) << "put back from the backup";
+  EXPECT_EQ(ReadBytes(small / "A.BAK"), nested);
+
+  // The natural next step: free some space and run again.
+  fs::remove(small / "FILLER");
+  const testing::ProgramRun again = RunQuorvaneIn(small.path());
+  EXPECT_EQ(again.exit_status, 0) << again.output;
+  EXPECT_EQ(ReadBytes(small / "A.BAK"), nested) << "the backup still holds the original";
+  EXPECT_EQ(ReadBytes(small / "A.PRG").size(), 1800u + 3u * (299u * 300u / 2u));
+  EXPECT_THAT(Entries(small.path()), ElementsAre("A.BAK", "A.PRG"));
+}
+
+TEST(EndToEndFaults, ARunKilledWhileRewritingLeavesAMarkThatStopsTheNextRun) {
+  // What a run killed half way through A.PRG leaves: the marker, a cut-short
+  // A.PRG, its original in A.BAK.
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "if a\r\n   x\r\n");
+  WriteBytes(dir / "A.BAK", kA);
+  WriteBytes(dir / "A.PRG.quorvane-rewrite", "left by a run that was killed\n");
+  WriteBytes(dir / "B.PRG", kC);
+  const auto before = Snapshot(dir.path());
+
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, Report("Unfinished rewrite of A.PRG: its original is in A.BAK", "000D:0000"));
+  EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is touched, B.PRG included";
+}
+
+}  // namespace
+}  // namespace quorvane
