@@ -62,12 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const Result first = RunOver(text, failing_call);
-  Check(!first.marked);
   if (first.status != 0) {
     Check(first.status == 1);
-    Check(first.program == text || first.program == RunOver(text, 0).program);
+    // Stopped: untouched, or put back, or whole; and a marker only where its
+    // own removal failed after a whole rewrite.
+    const std::string whole = failing_call != 0 ? RunOver(text, 0).program : text;
+    Check(first.program == text || first.program == whole);
+    Check(!first.marked || first.program == whole);
     return 0;
   }
+  Check(!first.marked);
   Check(first.backup == text);
   Check(failing_call != 0 || first.report.empty());
 
