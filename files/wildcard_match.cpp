@@ -1,11 +1,8 @@
 #include "files/wildcard_match.h"
 
+#include "platform/ascii_case.h"
+
 namespace quorvane::files {
-namespace {
-
-char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
 
 // Greedy matching with one backtrack point: linear for masks with one "*",
 // and never worse than quadratic.
@@ -18,7 +15,7 @@ bool MatchesWildcard(std::string_view mask, std::string_view name) {
     if (m < mask.size() && mask[m] == '*') {
       star = m++;
       resume = n;
-    } else if (m < mask.size() && (mask[m] == '?' || Folded(mask[m]) == Folded(name[n]))) {
+    } else if (m < mask.size() && (mask[m] == '?' || platform::AsciiUpper(mask[m]) == platform::AsciiUpper(name[n]))) {
       ++m;
       ++n;
     } else if (star != std::string_view::npos) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "session/reformat_rules.h"
 
 namespace quorvane::session {
@@ -19,7 +20,7 @@ std::string BackupName(std::string_view found_name) {
   const std::size_t start = name.size() - std::min(kExtension.size(), name.size());
   for (std::size_t i = 0; start + i < name.size(); ++i) {
     char& c = name[start + i];
-    c = (c >= 'a' && c <= 'z') ? static_cast<char>(kExtension[i] + 32) : kExtension[i];
+    c = platform::IsAsciiLower(c) ? platform::AsciiLower(kExtension[i]) : kExtension[i];
   }
   return name;
 }

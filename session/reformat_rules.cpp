@@ -2,32 +2,29 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
-#include "files/failure_texts.h"
-#include "files/run_error.h"
+#include "platform/ascii_case.h"
 
 namespace quorvane::session {
 namespace {
 
 constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-constexpr std::string_view kIndentUnit = "   ";
-
-// Only a to z change; bytes from 128 up stay as they are.
-constexpr char UpperCased(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr std::size_t kIndentUnit = 3;
 
 // The first characters of a line, upper-cased: enough for every keyword test,
 // so a long line is never copied whole.
 class KeywordCopy {
  public:
   explicit KeywordCopy(const std::string& line) : length_(std::min(line.size(), kLongest)) {
-    for (std::size_t i = 0; i < length_; ++i) text_[i] = UpperCased(line[i]);
+    for (std::size_t i = 0; i < length_; ++i) text_[i] = platform::AsciiUpper(line[i]);
   }
 
   bool BeginsWith(std::string_view keyword) const {
     return keyword.size() <= length_ && std::string_view(text_.data(), keyword.size()) == keyword;
   }
+  // The character after the first `count`, or a blank at the end of the line.
+  char After(std::size_t count) const { return count < length_ ? text_[count] : ' '; }
 
  private:
   static constexpr std::size_t kLongest = 8;  // "DO WHILE"
@@ -35,18 +32,46 @@ class KeywordCopy {
   std::size_t length_;
 };
 
-void RemoveIndent(IndentState& state, std::size_t blanks, std::size_t line_number) {
-  if (state.IndentPrefix.size() < blanks) {
-    throw files::RunError(files::failure_text::kIllegalFunctionCall,
-                          {files::FailureStep::Reformat, files::DetailOf(line_number)});
+// One row per keyword: what it takes off the prefix before its line takes
+// the prefix, and what it adds after. No line begins with two of them.
+struct KeywordRule {
+  std::string_view keyword;
+  std::size_t removes;          // blanks
+  std::size_t adds;             // blanks
+  bool sets_case_open;          // DO CASE
+  bool keeps_prefix_when_open;  // the first CASE after a DO CASE removes nothing
+};
+
+constexpr std::array<KeywordRule, 8> kKeywordRules = {{
+    {"DO WHILE", 0, kIndentUnit, false, false},
+    {"DO CASE", 0, kIndentUnit, true, false},
+    {"IF", 0, kIndentUnit, false, false},
+    {"ELSE", kIndentUnit, kIndentUnit, false, false},
+    {"CASE", kIndentUnit, kIndentUnit, false, true},
+    {"ENDDO", kIndentUnit, 0, false, false},
+    {"ENDIF", kIndentUnit, 0, false, false},
+    {"ENDCASE", 2 * kIndentUnit, 0, false, false},
+}};
+
+const KeywordRule* RuleOf(const KeywordCopy& keyword) {
+  for (const KeywordRule& rule : kKeywordRules) {
+    if (keyword.BeginsWith(rule.keyword)) return &rule;
   }
-  state.IndentPrefix.resize(state.IndentPrefix.size() - blanks);
+  return nullptr;
+}
+
+// An empty line, or a comment that fills the line ("*", "&&", "NOTE"): such
+// lines between a DO CASE and its first CASE leave that CASE where it belongs.
+bool IsBlankOrComment(const std::string& line, const KeywordCopy& keyword) {
+  if (std::all_of(line.begin(), line.end(), IsBlank)) return true;
+  if (keyword.BeginsWith("*") || keyword.BeginsWith("&&")) return true;
+  return keyword.BeginsWith("NOTE") && (keyword.After(4) == ' ' || keyword.After(4) == '\t');
 }
 
 }  // namespace
 
 void UpperCaseInPlace(std::string& text) {
-  for (char& c : text) c = UpperCased(c);
+  for (char& c : text) c = platform::AsciiUpper(c);
 }
 
 std::size_t StripBlanks(std::string& text, unsigned flags) {
@@ -75,34 +100,29 @@ void ApplyAtSignRule(std::span<std::string> lines) {
   }
 }
 
-void IndentLines(std::span<std::string> lines, IndentState& state) {
+std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
   state.IndentPrefix.clear();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string& line = lines[i];
     const KeywordCopy keyword(line);
-    const std::size_t line_number = i + 1;
+    const KeywordRule* rule = RuleOf(keyword);
 
-    if (keyword.BeginsWith("ENDDO") || keyword.BeginsWith("ENDIF")) {
-      RemoveIndent(state, 3, line_number);
-    } else if (keyword.BeginsWith("ENDCASE")) {
-      RemoveIndent(state, 6, line_number);
-    } else if (keyword.BeginsWith("ELSE")) {
-      RemoveIndent(state, 3, line_number);
-    } else if (keyword.BeginsWith("CASE") && !state.CaseOpenFlag) {
-      RemoveIndent(state, 3, line_number);
+    if (rule != nullptr) {
+      const bool keep = rule->keeps_prefix_when_open && state.CaseOpenFlag;
+      const std::size_t removes = keep ? 0 : rule->removes;
+      if (state.IndentPrefix.size() < removes) return IndentStop{i + 1, rule->keyword};
+      state.IndentPrefix.resize(state.IndentPrefix.size() - removes);
     }
-    state.CaseOpenFlag = false;
+    if (rule != nullptr || !IsBlankOrComment(line, keyword)) state.CaseOpenFlag = false;
 
     line.insert(0, state.IndentPrefix);
 
-    if (keyword.BeginsWith("DO WHILE") || keyword.BeginsWith("IF") ||
-        keyword.BeginsWith("ELSE") || keyword.BeginsWith("CASE")) {
-      state.IndentPrefix.append(kIndentUnit);
-    } else if (keyword.BeginsWith("DO CASE")) {
-      state.IndentPrefix.append(kIndentUnit);
-      state.CaseOpenFlag = true;
+    if (rule != nullptr) {
+      state.IndentPrefix.append(rule->adds, ' ');
+      if (rule->sets_case_open) state.CaseOpenFlag = true;
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace quorvane::session

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::session {
@@ -30,19 +32,30 @@ std::size_t StripBlanks(std::string& text, unsigned flags);
 void ApplyAtSignRule(std::span<std::string> lines);
 
 // The state of the indentation pass. `IndentPrefix` is blanks only, a multiple
-// of three long. `CaseOpenFlag` is set exactly while the line just indented
-// was a DO CASE line, and is kept from one file to the next.
+// of three long. `CaseOpenFlag` is set by a DO CASE line and cleared by every
+// later line except an empty line or a whole-line comment, so it stands while
+// the lines after a DO CASE have not yet reached its first CASE. It is kept
+// from one file to the next.
 struct IndentState {
   std::string IndentPrefix;
   bool CaseOpenFlag = false;
+};
+
+// Where the indentation pass stopped: the line (counted from 1) whose closing
+// keyword found the prefix too short, and that keyword as the rules spell it
+// ("ENDIF"); the line itself still begins with it as the file wrote it.
+struct IndentStop {
+  std::size_t line_number = 0;
+  std::string_view keyword;
 };
 
 // Prefixes every line with three blanks per open block: DO WHILE, IF, ELSE,
 // DO CASE and CASE open one; ENDDO, ENDIF, ELSE, CASE and ENDCASE close or
 // divide them. Keywords are recognised by the first characters of a line,
 // without regard to case. Empties the prefix first. A closing keyword that
-// finds the prefix too short stops the run with "Illegal function call",
-// located at its line number (counted from 1 at the span's first line).
-void IndentLines(std::span<std::string> lines, IndentState& state);
+// finds the prefix too short stops the pass at its line: the stop is given
+// back, and the lines from there on are left as they were.
+[[nodiscard]] std::optional<IndentStop> IndentLines(std::span<std::string> lines,
+                                                    IndentState& state);
 
 }  // namespace quorvane::session

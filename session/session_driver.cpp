@@ -1,6 +1,7 @@
 #include "session/session_driver.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,12 +184,17 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
 }
 
 void SessionRun::Reformat() {
+  std::optional<IndentStop> stop;
   try {
     const auto lines = std::span<std::string>(line_table_).first(line_count_);
     ApplyAtSignRule(lines);
-    IndentLines(lines, indent_state_);
+    stop = IndentLines(lines, indent_state_);
   } catch (const std::bad_alloc&) {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
+  }
+  if (stop) {
+    throw RunError(files::failure_text::kIllegalFunctionCall,
+                   {FailureStep::Reformat, files::DetailOf(stop->line_number)});
   }
 }
 

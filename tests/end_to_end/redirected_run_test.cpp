@@ -82,6 +82,14 @@ TEST(EndToEndRedirected, NoMatchingFilesIsAFinishedRun) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+TEST(EndToEndRedirected, ABlankLineBetweenDoCaseAndItsFirstCaseIsReindented) {
+  TempDirectory dir;
+  WriteBytes(dir / "MENU.PRG", "DO CASE\r\n\r\nCASE a\r\nx\r\nENDCASE\r\n");
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(ReadBytes(dir / "MENU.PRG"), "DO CASE\r\n   \r\n   CASE a\r\n      x\r\nENDCASE\r\n");
+}
+
 TEST(EndToEndRedirected, AnErrorIsReportedInTheOutputWithoutAKeyWait) {
   TempDirectory dir;
   WriteBytes(dir / "BAD.PRG", "IF A\r\nENDIF\r\nENDDO\r\n");

@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "files/run_error.h"
 
 namespace quorvane::session {
 namespace {
@@ -14,10 +13,11 @@ using ::testing::ElementsAreArray;
 
 // Runs the lines through the rules the way a run does: leading blanks off,
 // the "@" rule, then the indentation from a fresh state.
+// A stop is thrown as the IndentStop itself, so a test sees where and which.
 LineTable Reformatted(LineTable lines, IndentState& state) {
   for (std::string& line : lines) line.resize(StripBlanks(line, StripLeading));
   ApplyAtSignRule(lines);
-  IndentLines(lines, state);
+  if (const std::optional<IndentStop> stop = IndentLines(lines, state)) throw *stop;
   return lines;
 }
 
@@ -165,42 +165,71 @@ TEST(SessionRules, RecognisesKeywordsByTheirFirstCharactersOnly) {
   });
 }
 
-TEST(SessionRules, ALineBetweenDoCaseAndItsFirstCaseMovesTheCasesBack) {
-  VerifyIndent({
-      "DO WHILE A",
-      "   DO WHILE B",
-      "      DO CASE",
-      "         * a comment clears the flag",
-      "      CASE X",
-      "         Y = 1",
-      "   ENDCASE",
-      "ENDDO",
-  });
+TEST(SessionRules, BlankAndCommentLinesAfterDoCaseLeaveTheFirstCaseInPlace) {
+  // An empty line takes the prefix like any other line.
+  const struct {
+    const char* what;
+    LineTable expected;
+  } cases[] = {
+      {"an empty line", {"DO CASE", "   ", "   CASE a", "      x", "ENDCASE"}},
+      {"several empty lines", {"DO CASE", "   ", "   ", "   ", "   CASE a", "      x", "ENDCASE"}},
+      {"a star comment", {"DO CASE", "   * pick one", "   CASE a", "ENDCASE"}},
+      {"an && comment", {"DO CASE", "   && pick one", "   CASE a", "ENDCASE"}},
+      {"NOTE and a blank, a tab, the end of the line",
+       {"DO CASE", "   note one", "   NOTE\ttwo", "   Note", "   CASE a", "ENDCASE"}},
+      {"a mix, and a later CASE",
+       {"DO CASE", "   ", "   * one", "   &&two", "   CASE a", "      x", "   CASE b", "ENDCASE"}},
+      {"inside an outer block",
+       {"DO WHILE .T.", "   DO CASE", "      ", "      * first", "      CASE a", "         x",
+        "   ENDCASE", "   y", "ENDDO"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VerifyIndent(c.expected);
+  }
+  LineTable unindented = {"DO CASE", "", "CASE a", "x", "ENDCASE"};
+  EXPECT_THAT(Reformatted(unindented), ElementsAreArray({"DO CASE", "   ", "   CASE a", "      x", "ENDCASE"}))
+      << "the smallest case, which used to stop the run";
+}
+
+TEST(SessionRules, OtherLinesAfterDoCaseStillMoveTheCasesBack) {
+  const LineTable cases[] = {
+      {"DO WHILE A", "   DO WHILE B", "      DO CASE", "         X = 1", "      CASE X", "         Y = 1",
+       "   ENDCASE", "ENDDO"},
+      {"DO CASE", "   NOTES = 1", "CASE A", "   X"},  // NOTES is no comment
+      {"DO CASE", "   NOTE=1", "CASE A", "   X"},
+      {"DO CASE", "   ? '*'", "CASE A", "   X"},
+  };
+  for (const LineTable& expected : cases) {
+    SCOPED_TRACE(::testing::PrintToString(expected));
+    VerifyIndent(expected);
+  }
 }
 
 TEST(SessionRules, AClosingKeywordWithNothingToCloseStopsTheRun) {
   const struct {
     LineTable lines;
-    std::uint16_t failing_line;
+    std::size_t failing_line;
+    std::string_view keyword;
   } cases[] = {
-      {{"ENDIF"}, 1},
-      {{"X", "enddo"}, 2},
-      {{"ELSE"}, 1},
-      {{"CASE A"}, 1},
-      {{"DO CASE", "ENDCASE"}, 2},
-      {{"IF A", "ENDCASE"}, 2},
-      {{"DO CASE", "* note", "CASE A", "ENDCASE"}, 4},
-      {{"IF A", "ENDIF", "ENDIF"}, 3},
+      {{"ENDIF"}, 1, "ENDIF"},
+      {{"X", "enddo"}, 2, "ENDDO"},
+      {{"ELSE"}, 1, "ELSE"},
+      {{"CASE A"}, 1, "CASE"},
+      {{"DO CASE", "ENDCASE"}, 2, "ENDCASE"},
+      {{"IF A", "ENDCASE"}, 2, "ENDCASE"},
+      {{"DO CASE", "X", "CASE A", "ENDCASE"}, 4, "ENDCASE"},
+      {{"DO CASE", "", "* note", "CASE A", "ENDCASE", "ENDCASE"}, 6, "ENDCASE"},
+      {{"IF A", "ENDIF", "ENDIF"}, 3, "ENDIF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
     try {
       Reformatted(c.lines);
       ADD_FAILURE() << "no stop";
-    } catch (const files::RunError& error) {
-      EXPECT_EQ(error.text(), "Illegal function call");
-      EXPECT_EQ(error.location().step, files::FailureStep::Reformat);
-      EXPECT_EQ(error.location().detail, c.failing_line);
+    } catch (const IndentStop& stop) {
+      EXPECT_EQ(stop.line_number, c.failing_line);
+      EXPECT_EQ(stop.keyword, c.keyword);
     }
   }
 }
@@ -213,7 +242,7 @@ TEST(SessionRules, ADoCaseAtTheEndOfOneFileCarriesIntoTheNext) {
   EXPECT_THAT(Reformatted({"CASE A", "X = 1"}, state), ElementsAreArray({"CASE A", "   X = 1"}))
       << "the flag is set, so the first CASE removes nothing";
   EXPECT_FALSE(state.CaseOpenFlag);
-  EXPECT_THROW(Reformatted({"CASE A"}, state), files::RunError);
+  EXPECT_THROW(Reformatted({"CASE A"}, state), IndentStop);
 }
 
 TEST(SessionRules, TenThousandLevelsOfNesting) {

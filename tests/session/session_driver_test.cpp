@@ -153,6 +153,16 @@ TEST_F(SessionDriverTest, ADoCaseThatEndsOneFileLeavesTheFirstCaseOfTheNextInPla
   EXPECT_EQ(ReadBytes(*this / "a.bak"), second);
 }
 
+TEST_F(SessionDriverTest, ABlankLineEndingAFileAfterDoCaseStillLeavesTheNextFilesCaseInPlace) {
+  WriteBytes(*this / "A.PRG", "do case\r\n\r\n");
+  WriteBytes(*this / "B.PRG", "  CASE A\r\nX = 1\r\ncase B\r\n");
+  EXPECT_EQ(Run(), kExitFinished);
+  EXPECT_THAT(transcript.text, IsEmpty());
+  EXPECT_EQ(ReadBytes(*this / "A.PRG"), "do case\r\n   \r\n");
+  EXPECT_EQ(ReadBytes(*this / "B.PRG"), "CASE A\r\n   X = 1\r\ncase B\r\n")
+      << "the flag carried over the blank line and into the next file";
+}
+
 TEST_F(SessionDriverTest, AShorterFileIsReformattedWithoutTheLinesLeftByALongerOne) {
   // A.PRG leaves six lines in the table; its third and sixth stand at the top
   // level as closing keywords, so re-indenting any of them after B.PRG's two
