@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include "platform/host_platform.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
@@ -8,6 +10,10 @@
 namespace quorvane::platform {
 
 HostPlatform MakeHostPlatform() {
+  // A file-size limit and a reader that has gone are failed writes with a
+  // report and status 1, not a death half way through a file.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   HostPlatform host;
   host.files = std::make_unique<posix::PosixFileSystem>();
   host.console_check = std::make_unique<posix::PosixConsoleCheck>();

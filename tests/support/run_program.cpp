@@ -1,32 +1,65 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
 
 #include "support/temp_directory.h"
 
 namespace quorvane::testing {
 
-ProgramRun RunQuorvaneIn(const std::filesystem::path& directory) {
+ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOptions& options) {
   TempDirectory scratch;
   const std::filesystem::path output_file = scratch / "stdout";
+  const bool to_file = options.output == RunOptions::Output::kFile;
+  int pipe_ends[2] = {-1, -1};
+  if (!to_file && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.output == RunOptions::Output::kPipeWithoutReader) {
+    close(pipe_ends[0]);
+    pipe_ends[0] = -1;
+  }
   const pid_t child = fork();
   if (child == 0) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = to_file ? open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : pipe_ends[1];
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(directory.c_str()) != 0) {
       _exit(127);
+    }
+    if (options.file_size_limit) {
+      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
     execl(QUORVANE_BINARY, "quorvane", static_cast<char*>(nullptr));
     _exit(127);
   }
   ProgramRun run;
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  if (pipe_ends[0] >= 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+  }
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     run.exit_status = WEXITSTATUS(status);
   }
-  run.output = ReadBytes(output_file);
+  if (to_file) run.output = ReadBytes(output_file);
   return run;
 }
 
