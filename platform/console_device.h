@@ -19,8 +19,11 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Throws away every key typed so far.
   virtual void DiscardTypedKeys() = 0;
-  // Waits for one key press, without echo; the terminal is as before afterwards.
-  virtual void WaitForKey() = 0;
+  // Waits for one key press, without echo; the terminal is as before
+  // afterwards. False when the wait ended without a key, woken by a signal
+  // (the run was stopped and continued): the caller brings the screen up to
+  // date and waits again.
+  virtual bool WaitForKey() = 0;
 };
 
 // Where the error report goes: standard output, or the screen when that is the console.
@@ -29,6 +32,9 @@ class ReportOutput {
   virtual ~ReportOutput() = default;
   virtual void Write(std::string_view text) = 0;
   virtual void EndLine() = 0;
+  // Shows what was written once more, on a screen that others may have
+  // written over meanwhile; plain lines need nothing.
+  virtual void Refresh() {}
 };
 
 }  // namespace quorvane::platform

@@ -11,6 +11,10 @@ void TerminalDisplay::TakeTerminal() {
   renderer_.Start();
 }
 
+void TerminalDisplay::RepaintIfResumed() {
+  if (modes_.ResumedAfterStop()) renderer_.Repaint();
+}
+
 void TerminalDisplay::NoteCursor() {
   const ConsoleCursor& cursor = adapter_.Cursor();
   modes_.NoteCursor(cursor.row, std::min(cursor.column, 80));
@@ -18,18 +22,21 @@ void TerminalDisplay::NoteCursor() {
 
 void TerminalDisplay::Update() {
   TakeTerminal();
+  RepaintIfResumed();
   renderer_.MaybeRefresh();
   NoteCursor();
 }
 
 void TerminalDisplay::UpdateNow() {
   TakeTerminal();
+  RepaintIfResumed();
   renderer_.RefreshNow();
   NoteCursor();
 }
 
 void TerminalDisplay::Close() {
   if (!taken_) return;
+  RepaintIfResumed();
   renderer_.Finish();
   modes_.Release();
   taken_ = false;

@@ -8,7 +8,8 @@
 namespace quorvane::platform {
 
 // The emulated screen shown on the user's terminal: the first update takes the
-// terminal over (echo off, cursor hidden, cleared), Close hands it back.
+// terminal over (echo off, cursor hidden, cleared), Close hands it back. Each
+// update after the run was stopped and continued draws the whole screen anew.
 class TerminalDisplay final : public ScreenDisplay {
  public:
   TerminalDisplay(const EmulatedVideoAdapter& adapter, TerminalRenderer& renderer,
@@ -21,6 +22,7 @@ class TerminalDisplay final : public ScreenDisplay {
 
  private:
   void TakeTerminal();
+  void RepaintIfResumed();
   // Tells the signal handlers where the cursor belongs now.
   void NoteCursor();
 

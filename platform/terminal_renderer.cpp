@@ -32,6 +32,7 @@ void TerminalRenderer::Start() {
 
 void TerminalRenderer::ResetTerminal(std::string& out) {
   out += "\x1b[0m\x1b[H\x1b[2J";
+  repaint_ = false;
   pen_ = kDefaultColours;
   terminal_cursor_ = Position{0, 0};
   // A cleared terminal shows blanks in its default colours, which is how 07h is shown.
@@ -41,9 +42,15 @@ void TerminalRenderer::ResetTerminal(std::string& out) {
 }
 
 void TerminalRenderer::MaybeRefresh() {
-  if (started_ && adapter_.ChangeCount() == drawn_change_count_) return;
-  if (last_refresh_ && clock_.Now() - *last_refresh_ < kRefreshInterval) return;
+  if (!repaint_) {
+    if (started_ && adapter_.ChangeCount() == drawn_change_count_) return;
+    if (last_refresh_ && clock_.Now() - *last_refresh_ < kRefreshInterval) return;
+  }
   RefreshNow();
+}
+
+void TerminalRenderer::Repaint() {
+  if (started_) repaint_ = true;
 }
 
 void TerminalRenderer::RefreshNow() {
@@ -51,8 +58,14 @@ void TerminalRenderer::RefreshNow() {
   std::string out;
   const TerminalSize size = terminal_.Size();
   const int screen_columns = std::min({kColumns, size.columns, adapter_.ScreenColumns()});
-  if (size != terminal_size_ || screen_columns != drawn_columns_) {
-    // The terminal may have reflowed or the screen width changed: start from a clean slate.
+  if (repaint_) {
+    // Whoever wrote meanwhile may have shown the cursor: hidden until placed.
+    terminal_cursor_visible_ = true;
+    HideCursor(out);
+  }
+  if (repaint_ || size != terminal_size_ || screen_columns != drawn_columns_) {
+    // The terminal may have reflowed, been written on, or the screen width
+    // changed: start from a clean slate.
     terminal_size_ = size;
     ResetTerminal(out);
   }

@@ -23,9 +23,9 @@ namespace quorvane::platform {
 // colours, so the session's text stays readable on a light theme. No cell is
 // ever sent as a raw control byte: see code_page_437.h for the glyphs.
 //
-// Invariant while started: `shown_` holds what the terminal shows in the
-// drawn region, and `pen_` / `terminal_cursor_` what the terminal's colours
-// and cursor are, when known.
+// Invariant while started and no repaint is due: `shown_` holds what the
+// terminal shows in the drawn region, and `pen_` / `terminal_cursor_` what the
+// terminal's colours and cursor are, when known.
 class TerminalRenderer {
  public:
   static constexpr std::chrono::nanoseconds kRefreshInterval{1'000'000'000 / 30};
@@ -46,6 +46,10 @@ class TerminalRenderer {
   // The last refresh, then the terminal is handed back: default colours and
   // the cursor shown at the console cursor. A later refresh starts afresh.
   void Finish();
+  // What the terminal shows is no longer known (the run was stopped and
+  // others wrote on it): the next refresh, MaybeRefresh too, clears it and
+  // draws every cell, the colours and the cursor anew.
+  void Repaint();
 
  private:
   static constexpr int kRows = 25;
@@ -74,6 +78,7 @@ class TerminalRenderer {
   TerminalCharacterSet characters_;
 
   bool started_ = false;
+  bool repaint_ = false;
   TerminalSize terminal_size_;
   int drawn_rows_ = 0;
   int drawn_columns_ = 0;

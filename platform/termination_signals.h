@@ -2,8 +2,8 @@
 
 namespace quorvane::platform {
 
-// Holds back Ctrl-C, SIGTERM and SIGHUP while a file is being rewritten, so
-// that an interrupt takes effect only once the file is closed.
+// Holds back Ctrl-C, Ctrl-\, SIGTERM and SIGHUP while a file is being
+// rewritten, so that an interrupt takes effect only once the file is closed.
 class TerminationSignals {
  public:
   virtual ~TerminationSignals() = default;

@@ -24,6 +24,7 @@ class ConsoleReportOutput final : public platform::ReportOutput {
     console_.EndLine();
     display_.UpdateNow();
   }
+  void Refresh() override { display_.UpdateNow(); }
 
  private:
   Console& console_;

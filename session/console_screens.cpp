@@ -47,7 +47,7 @@ void ConsoleScreens::ShowTitle() {
   BeginScreen();
   DrawTitleScreen(console_);
   display_.UpdateNow();
-  PauseSeconds(clock_, kTitleSeconds);
+  PauseSeconds(clock_, kTitleSeconds, display_);
 }
 
 void ConsoleScreens::ShowFileStart(std::string_view prepared_name) {

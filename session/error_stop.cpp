@@ -40,7 +40,7 @@ int ReportRunError(const files::RunError& error, files::TextFile& open_file,
     output.EndLine();
     output.Write("Hit any key to return to system");
     keyboard.DiscardTypedKeys();
-    keyboard.WaitForKey();
+    while (!keyboard.WaitForKey()) output.Refresh();
     output.EndLine();
   }
   return kExitFailed;

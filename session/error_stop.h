@@ -9,7 +9,8 @@ namespace quorvane::session {
 // The run error stop: writes the one-line report ("<text> in module QUORVANE
 // at address SSSS:DDDD"), closes the file still open, and when both standard
 // input and output were the console at the start of the run, shows "Hit any
-// key to return to system" and waits for a fresh key. Gives the exit status.
+// key to return to system" and waits for a fresh key (a wait woken without a
+// key shows the report again and waits on). Gives the exit status.
 int ReportRunError(const files::RunError& error, files::TextFile& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key);

@@ -11,12 +11,14 @@ std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) {
 
 }  // namespace
 
-void PauseSeconds(platform::TickClock& clock, std::uint32_t seconds) {
+void PauseSeconds(platform::TickClock& clock, std::uint32_t seconds,
+                  platform::ScreenDisplay& display) {
   if (seconds == 0) return;
   const std::uint32_t wait = seconds * kTicksPerSecond;
   const std::uint32_t start = clock.ReadTicks();
   for (std::uint32_t passed = 0; passed < wait; passed = TicksSince(start, clock.ReadTicks())) {
     clock.SleepTicks(wait - passed);
+    display.UpdateNow();
   }
 }
 

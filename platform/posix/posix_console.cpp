@@ -1,10 +1,14 @@
 #include "platform/posix/posix_console.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/posix_signals.h"
+#include "platform/posix/posix_terminal_modes.h"
 
 namespace quorvane::platform::posix {
 namespace {
@@ -21,15 +25,6 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-sigset_t TerminationSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
 }  // namespace
 
 bool PosixConsoleCheck::InputIsConsole() { return isatty(STDIN_FILENO) == 1; }
@@ -37,20 +32,27 @@ bool PosixConsoleCheck::OutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
 
 void PosixKeyboard::DiscardTypedKeys() { tcflush(STDIN_FILENO, TCIFLUSH); }
 
-void PosixKeyboard::WaitForKey() {
+bool PosixKeyboard::WaitForKey() {
   termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return true;  // no terminal: nothing to wait for
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  char key = 0;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // Through ApplyInputSettings, so that a stop in the wait comes back to raw mode.
+  ApplyInputSettings(raw);
+  // poll wakes when a handler has run (the read itself would be restarted).
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const bool woken = poll(&input, 1, -1) < 0 && errno == EINTR;
+  if (!woken) {
+    char key = 0;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    // A key such as an arrow sends several bytes: the rest must not reach the shell.
+    tcflush(STDIN_FILENO, TCIFLUSH);
   }
-  // A key such as an arrow sends several bytes: the rest must not reach the shell.
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  ApplyInputSettings(saved);
+  return !woken;
 }
 
 void StandardOutputReport::Write(std::string_view text) {
@@ -60,12 +62,12 @@ void StandardOutputReport::Write(std::string_view text) {
 void StandardOutputReport::EndLine() { WriteAll(STDOUT_FILENO, "\n", 1); }
 
 void PosixTerminationSignals::Defer() {
-  const sigset_t set = TerminationSet();
+  const sigset_t set = TerminationSignalSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void PosixTerminationSignals::Allow() {
-  const sigset_t set = TerminationSet();
+  const sigset_t set = TerminationSignalSet();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 

@@ -15,7 +15,7 @@ class PosixConsoleCheck final : public ConsoleCheck {
 class PosixKeyboard final : public Keyboard {
  public:
   void DiscardTypedKeys() override;
-  void WaitForKey() override;
+  bool WaitForKey() override;
 };
 
 // Plain lines on standard output.
@@ -25,6 +25,7 @@ class StandardOutputReport final : public ReportOutput {
   void EndLine() override;
 };
 
+// Blocks and unblocks kTerminationSignals (posix_signals.h).
 class PosixTerminationSignals final : public TerminationSignals {
  public:
   void Defer() override;

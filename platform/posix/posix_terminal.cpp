@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/posix_signals.h"
 #include "platform/terminal_host.h"
 
 namespace quorvane::platform {
 namespace posix {
 
 void PosixTerminalSink::Write(std::string_view bytes) {
+  // A handler's reset text must not land inside an escape sequence.
+  const TerminalSignalsHeld held;
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {

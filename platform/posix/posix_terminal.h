@@ -4,7 +4,8 @@
 
 namespace quorvane::platform::posix {
 
-// A terminal on a file descriptor that the caller keeps open.
+// A terminal on a file descriptor that the caller keeps open. Each write is
+// whole to the signal handlers: they run before it or after it.
 class PosixTerminalSink final : public TerminalSink {
  public:
   explicit PosixTerminalSink(int fd) : fd_(fd) {}

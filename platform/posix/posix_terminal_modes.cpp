@@ -1,30 +1,44 @@
 #include "platform/posix/posix_terminal_modes.h"
 
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+
+#include "platform/posix/posix_signals.h"
 
 namespace quorvane::platform::posix {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Each signal handled while the terminal is taken, with what it had before.
+struct InstalledHandler {
+  int signal_number = 0;
+  struct sigaction previous {};
+};
 
-// What the signal handler needs, prepared beforehand: it may only make
-// async-signal-safe calls. The reset text is double-buffered so that the
-// handler never reads one that is half written.
+// What the handlers need, prepared beforehand: they may only make
+// async-signal-safe calls. The reset text is double-buffered so that a
+// handler never reads one that is half written; the settings are only
+// changed with the terminal signals held back.
 struct RestoreState {
-  termios saved_settings{};
-  bool have_settings = false;
+  termios user_settings{};  // as found at Take(), given back at every way out and at a stop
+  bool have_user_settings = false;
+  termios settings_in_force{};  // put back when the run continues after a stop
+  bool have_settings_in_force = false;
   char reset_text[2][48] = {};
   std::atomic<int> reset_length[2] = {0, 0};
   std::atomic<int> current{0};
-  struct sigaction previous[3] = {};
+  std::atomic<bool> resumed{false};
+  InstalledHandler installed[kTerminationSignals.size() + 2] = {};  // and SIGTSTP, SIGCONT
+  std::size_t installed_count = 0;
 };
 
 RestoreState g_restore;
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handlers read these");
 
 void WriteReset() {
   const int which = g_restore.current.load();
@@ -35,13 +49,23 @@ void WriteReset() {
   }
 }
 
-void RestoreSettings() {
-  if (g_restore.have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved_settings);
+void RestoreUserSettings() {
+  if (g_restore.have_user_settings) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.user_settings);
+}
+
+// The run goes on after a stop (or after a SIGTSTP that could not stop an
+// orphaned process group): the settings of the moment of the stop come back,
+// and the display is told to draw the whole screen again.
+void TakeBack() {
+  if (g_restore.have_settings_in_force) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.settings_in_force);
+  }
+  g_restore.resumed.store(true);
 }
 
 extern "C" void GiveBackAndDie(int signal_number) {
   WriteReset();
-  RestoreSettings();
+  RestoreUserSettings();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -50,24 +74,76 @@ extern "C" void GiveBackAndDie(int signal_number) {
   raise(signal_number);
 }
 
+extern "C" void GiveBackAndStop(int) {
+  const int saved_errno = errno;
+  WriteReset();
+  RestoreUserSettings();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &default_action, &ours);
+  raise(SIGTSTP);  // held back while this handler runs
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  // The default action stops the process inside this call; it returns once
+  // the process is continued. SIGCONT's own handler runs after this one.
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  TakeBack();
+  errno = saved_errno;
+}
+
+extern "C" void TakeBackOnContinue(int) {
+  const int saved_errno = errno;
+  TakeBack();
+  errno = saved_errno;
+}
+
+void Install(int signal_number, void (*handler)(int)) {
+  InstalledHandler& slot = g_restore.installed[g_restore.installed_count];
+  if (sigaction(signal_number, nullptr, &slot.previous) != 0) return;
+  if ((slot.previous.sa_flags & SA_SIGINFO) == 0 && slot.previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // No handler interrupts another. Calls the handlers interrupt go on by
+  // themselves, except the sleeps and polls that wait: they wake, so that
+  // their callers can draw the screen again.
+  action.sa_mask = TerminalSignalSet();
+  action.sa_flags = SA_RESTART;
+  if (sigaction(signal_number, &action, nullptr) != 0) return;
+  slot.signal_number = signal_number;
+  ++g_restore.installed_count;
+}
+
 }  // namespace
+
+void ApplyInputSettings(const termios& settings) {
+  const TerminalSignalsHeld held;
+  g_restore.settings_in_force = settings;
+  g_restore.have_settings_in_force = true;
+  tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+}
 
 void PosixTerminalModes::Take() {
   if (taken_) return;
   taken_ = true;
+  // A signal that comes meanwhile is handled once everything is in place.
+  const TerminalSignalsHeld held;
   NoteCursor(25, 1);
-  if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &g_restore.saved_settings) == 0) {
-    g_restore.have_settings = true;
-    termios quiet = g_restore.saved_settings;
+  g_restore.resumed.store(false);
+  g_restore.have_user_settings =
+      isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &g_restore.user_settings) == 0;
+  g_restore.installed_count = 0;
+  for (const int signal_number : kTerminationSignals) Install(signal_number, GiveBackAndDie);
+  Install(SIGTSTP, GiveBackAndStop);
+  Install(SIGCONT, TakeBackOnContinue);
+  if (g_restore.have_user_settings) {
+    termios quiet = g_restore.user_settings;
     quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  struct sigaction action {};
-  action.sa_handler = GiveBackAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &action, &g_restore.previous[i]);
+    ApplyInputSettings(quiet);
   }
 }
 
@@ -80,14 +156,20 @@ void PosixTerminalModes::NoteCursor(int row, int column) {
   g_restore.current.store(next);
 }
 
+bool PosixTerminalModes::ResumedAfterStop() { return g_restore.resumed.exchange(false); }
+
 void PosixTerminalModes::Release() {
   if (!taken_) return;
   taken_ = false;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &g_restore.previous[i], nullptr);
+  // A signal that comes meanwhile takes its former course once the terminal is back.
+  const TerminalSignalsHeld held;
+  for (std::size_t i = 0; i < g_restore.installed_count; ++i) {
+    sigaction(g_restore.installed[i].signal_number, &g_restore.installed[i].previous, nullptr);
   }
-  RestoreSettings();
-  g_restore.have_settings = false;
+  g_restore.installed_count = 0;
+  RestoreUserSettings();
+  g_restore.have_user_settings = false;
+  g_restore.have_settings_in_force = false;
 }
 
 }  // namespace quorvane::platform::posix

@@ -99,5 +99,33 @@ TEST(EndToEndRedirected, AnErrorIsReportedInTheOutputWithoutAKeyWait) {
   EXPECT_EQ(ReadBytes(dir / "BAD.PRG"), "IF A\r\nENDIF\r\nENDDO\r\n");
 }
 
+// Neither SIGPIPE nor SIGXFSZ may kill the program: the write they would
+// interrupt fails instead, and the run ends as after any failed write.
+TEST(EndToEndRedirected, AReportIntoAPipeWhoseReaderHasGoneEndsWithStatusOne) {
+  TempDirectory dir;
+  WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+  testing::RunOptions options;
+  options.output = testing::RunOptions::Output::kPipeWithoutReader;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(run.exit_status, 1) << "not killed by SIGPIPE (141 at a shell)";
+  EXPECT_EQ(ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
+}
+
+TEST(EndToEndRedirected, ABackupBeyondTheFileSizeLimitStopsTheRunWithAReport) {
+  TempDirectory dir;
+  const std::string text = testing::RepeatedLines(2000, "IF A");
+  WriteBytes(dir / "BIG.PRG", text);
+  // Not one byte may be written to a file, so the backup's first write fails
+  // outright (EFBIG, 27) whatever the size of its steps; the report goes into
+  // a pipe, which the limit does not touch.
+  testing::RunOptions options;
+  options.file_size_limit = 0;
+  options.output = testing::RunOptions::Output::kPipe;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(run.exit_status, 1) << "not killed by SIGXFSZ";
+  EXPECT_EQ(run.output, "\nDisk full in module QUORVANE at address 0002:001B\n");
+  EXPECT_EQ(ReadBytes(dir / "BIG.PRG"), text);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -3,7 +3,11 @@
 // the title; ctest runs them side by side.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 
 #include "support/pty_run.h"
 #include "support/temp_directory.h"
@@ -98,17 +102,130 @@ TEST(EndToEndTerminal, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
 }
 
-TEST(EndToEndTerminal, CtrlCDuringThePauseGivesTheTerminalBack) {
+// Each signal that ends the run gives the terminal back first; the program
+// then dies of that signal, before any file is touched.
+TEST(EndToEndTerminal, ASignalDuringThePauseEndsTheRunAndGivesTheTerminalBack) {
+  const struct {
+    const char* what;
+    std::string_view key;  // typed at the terminal; empty: the signal is sent
+    int signal_number;
+  } cases[] = {
+      {"Ctrl-C", "\x03", SIGINT},
+      {"Ctrl-\\", "\x1c", SIGQUIT},
+      {"SIGTERM", "", SIGTERM},
+      {"SIGHUP", "", SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", "X\r\n");
+    PtyRun run(dir.path());
+    ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }));
+    EXPECT_FALSE(run.screen().CursorVisible()) << "hidden while the run lasts";
+    EXPECT_NE(run.Settings().c_lflag & ECHO, run.settings_at_start().c_lflag & ECHO) << "echo off";
+    if (c.key.empty()) {
+      run.Signal(c.signal_number);
+    } else {
+      run.Send(c.key);
+    }
+    EXPECT_EQ(run.WaitForExit(), 128 + c.signal_number);
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(testing::ReadBytes(dir / "A.PRG"), "X\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no backup, no core file: nothing but A.PRG";
+  }
+}
+
+// How a run is stopped, and whether it can give the terminal back first.
+struct Stop {
+  const char* what;
+  std::string_view key;  // typed at the terminal; empty: SIGSTOP is sent
+  bool gives_terminal_back;
+};
+
+constexpr Stop kStops[] = {
+    {"Ctrl-Z", "\x1a", true},
+    {"SIGSTOP", "", false},  // cannot be caught: the terminal stays as it was
+};
+
+// What a shell shows when a job stops and is brought back with fg.
+constexpr std::string_view kShellText = "\r\n[1]+  Stopped                 quorvane\r\n$ fg\r\nquorvane\r\n";
+
+bool ShowsShellText(const VtermScreen& screen) {
+  const std::string all = screen.Text(1, 25, 80);
+  return all.find("Stopped") != std::string::npos || all.find("$ fg") != std::string::npos;
+}
+
+// Stops the run, checks the terminal while it is stopped, writes on it as a
+// shell does (its text, its own settings back), and continues the run as fg does.
+void StopAndContinue(PtyRun& run, const Stop& stop) {
+  if (stop.key.empty()) {
+    run.Signal(SIGSTOP);
+  } else {
+    run.Send(stop.key);
+  }
+  ASSERT_TRUE(run.WaitForStop());
+  if (stop.gives_terminal_back) {
+    EXPECT_TRUE(run.screen().CursorVisible()) << "the cursor shows while the run is stopped";
+    EXPECT_EQ(run.Settings().c_lflag, run.settings_at_start().c_lflag) << "the user's settings";
+  }
+  run.ShowOnTerminal(kShellText);
+  run.SetSettings(run.settings_at_start());
+  ASSERT_TRUE(ShowsShellText(run.screen()));
+  run.Continue();
+}
+
+bool TitleShown(const VtermScreen& screen) {
+  return Contains(screen, 4, "Quorvane 1.02") && Contains(screen, 18, "line: convert first.");
+}
+
+TEST(EndToEndTerminal, AStopDuringThePauseGivesTheTerminalBackAndFgRepaintsTheScreen) {
+  for (const Stop& stop : kStops) {
+    SCOPED_TRACE(stop.what);
+    TempDirectory dir;
+    WriteBytes(dir / "REPORT.PRG", "IF A\r\nX\r\nENDIF\r\n");
+    PtyRun run(dir.path());
+    ASSERT_TRUE(run.WaitFor(TitleShown));
+    const std::string title = run.screen().Text(1, 25, 80);
+    const termios in_force = run.Settings();
+    StopAndContinue(run, stop);
+
+    // The whole title comes back while the pause still runs, before the window is drawn.
+    EXPECT_TRUE(run.WaitFor([&](const VtermScreen& screen) { return screen.Text(1, 25, 80) == title; }))
+        << run.screen().Text(1, 25, 80);
+    EXPECT_FALSE(run.screen().CursorVisible()) << "hidden again";
+    EXPECT_EQ(run.Settings().c_lflag, in_force.c_lflag) << "echo off again";
+
+    EXPECT_EQ(run.WaitForExit(), 0);
+    EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files");
+    EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
+    EXPECT_FALSE(ShowsShellText(run.screen()));
+    EXPECT_EQ(run.screen().CursorRow(), 23);
+    EXPECT_EQ(run.screen().CursorColumn(), 1);
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(testing::ReadBytes(dir / "REPORT.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  }
+}
+
+TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
   TempDirectory dir;
-  WriteBytes(dir / "A.PRG", "X\r\n");
+  WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
   PtyRun run(dir.path());
-  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }));
-  EXPECT_FALSE(run.screen().CursorVisible()) << "hidden while the run lasts";
-  EXPECT_NE(run.Settings().c_lflag & ECHO, run.settings_at_start().c_lflag & ECHO) << "echo off";
-  run.Send("\x03");
-  EXPECT_EQ(run.WaitForExit(), 128 + SIGINT);
+  ASSERT_TRUE(run.WaitFor(
+      [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }));
+  const std::string report = run.screen().Text(1, 25, 80);
+  StopAndContinue(run, kStops[0]);
+
+  EXPECT_TRUE(run.WaitFor([&](const VtermScreen& screen) { return screen.Text(1, 25, 80) == report; }))
+      << run.screen().Text(1, 25, 80);
+  EXPECT_EQ(run.Settings().c_lflag & ECHO, 0u) << "no echo again";
+  EXPECT_FALSE(run.WaitForExit(500ms)) << "still waiting for its key";
+
+  run.Send("y");  // one key, no Enter
+  EXPECT_EQ(run.WaitForExit(), 1);
+  EXPECT_EQ(run.screen().CursorRow(), 21);
   ExpectTerminalGivenBack(run);
-  EXPECT_FALSE(fs::exists(dir / "A.BAK")) << "stopped before any file was touched";
+  EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
 }
 
 }  // namespace

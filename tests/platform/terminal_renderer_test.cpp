@@ -262,6 +262,38 @@ TEST_F(PlatformTerminalRenderer, RedrawsEverythingAfterTheTerminalIsResized) {
   EXPECT_EQ(screen_.ScrolledLines(), scrolled_by_resize);
 }
 
+// After a stop the shell has written on the terminal, in its own colours,
+// scrolled it, and shown the cursor: a diff against what the renderer drew
+// would keep all that, so Repaint draws everything again, even through
+// MaybeRefresh right after a refresh of an unchanged screen.
+TEST_F(PlatformTerminalRenderer, RepaintDrawsTheWholeScreenOverWhatOthersWrote) {
+  for (const bool cursor_shown : {false, true}) {
+    SCOPED_TRACE(cursor_shown ? "cursor shown" : "cursor hidden");
+    FillWithAllCodes(adapter_);
+    adapter_.SetCursorPosition(16, 24);
+    adapter_.SetCursorShown(cursor_shown);
+    renderer_.RefreshNow();
+    screen_.Feed("\x1b[?25h\x1b[23;1H\x1b[0m\r\n[1]+  Stopped    quorvane\r\n\x1b[1;32m$ \x1b[0mfg\r\nquorvane\r\n");
+    const int scrolled = screen_.ScrolledLines();
+    ASSERT_GT(scrolled, 0);
+
+    renderer_.Repaint();
+    renderer_.MaybeRefresh();
+    EXPECT_EQ(Mismatches(adapter_, screen_), std::vector<std::string>{});
+    EXPECT_EQ(screen_.CursorVisible(), cursor_shown);
+    if (cursor_shown) {
+      EXPECT_EQ(screen_.CursorRow(), 16);
+      EXPECT_EQ(screen_.CursorColumn(), 24);
+    }
+    EXPECT_EQ(screen_.ScrolledLines(), scrolled) << "the repaint itself never scrolls";
+    EXPECT_FALSE(HasRawControlBytes(sink_.Sent()));
+
+    const std::size_t sent = sink_.BytesSent();
+    renderer_.RefreshNow();
+    EXPECT_EQ(sink_.BytesSent(), sent) << "one repaint, then changes only";
+  }
+}
+
 // Terminals of other sizes: the screen sits in the top-left corner, clipped
 // when the terminal is smaller, and never scrolls or wraps.
 class PlatformTerminalRendererSizes : public ::testing::TestWithParam<std::pair<int, int>> {};

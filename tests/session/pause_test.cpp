@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/session_fakes.h"
+
 namespace quorvane::session {
 namespace {
 
@@ -14,11 +16,13 @@ class WakefulClock final : public platform::TickClock {
 
   std::uint32_t ticks;
   std::uint32_t reads = 0;
+  std::uint32_t sleeps = 0;
   std::uint32_t ReadTicks() override {
     ++reads;
     return ticks;
   }
   void SleepTicks(std::uint32_t n) override {
+    ++sleeps;
     ticks = (ticks + std::min(n, longest_sleep_)) % kTicksPerDay;
   }
 
@@ -33,18 +37,23 @@ TEST(SessionPause, WaitsEighteenTicksPerSecondWhateverWakesIt) {
     std::uint32_t longest_sleep;
     std::uint32_t seconds;
     std::uint32_t end;
+    std::uint32_t sleeps;
   } cases[] = {
-      {"one sleep", 1000, 1000, 5, 1090},
-      {"woken early, again and again", 1000, 7, 5, 1090},
-      {"across midnight", platform::TickClock::kTicksPerDay - 10, 1000, 5, 80},
-      {"across midnight in small steps", platform::TickClock::kTicksPerDay - 10, 4, 5, 80},
-      {"no pause", 1000, 1000, 0, 1000},
+      {"one sleep", 1000, 1000, 5, 1090, 1},
+      {"woken early, again and again", 1000, 7, 5, 1090, 13},
+      {"across midnight", platform::TickClock::kTicksPerDay - 10, 1000, 5, 80, 1},
+      {"across midnight in small steps", platform::TickClock::kTicksPerDay - 10, 4, 5, 80, 23},
+      {"no pause", 1000, 1000, 0, 1000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WakefulClock clock(c.start, c.longest_sleep);
-    PauseSeconds(clock, c.seconds);
+    testing::RecordingDisplay display;
+    PauseSeconds(clock, c.seconds, display);
     EXPECT_EQ(clock.ticks, c.end);
+    EXPECT_EQ(clock.sleeps, c.sleeps);
+    // A wake may follow a stop, after which the screen must come back at once.
+    EXPECT_EQ(display.immediate_updates, static_cast<int>(c.sleeps)) << "the display after every wake";
     if (c.seconds == 0) {
       EXPECT_EQ(clock.reads, 0u);
     }

@@ -16,6 +16,14 @@ namespace quorvane::testing {
 
 // The built quorvane running in a pseudo-terminal of 25 x 80, its output
 // read through a real terminal emulator, as a user at a terminal sees it.
+//
+// The program runs as the foreground job of a small job-control shell (the
+// child of this process, leading the terminal's session), as under a real
+// shell: a process group whose parent sits outside it can be stopped by
+// Ctrl-Z, which an orphaned one cannot. When the program stops, the shell
+// takes the terminal back and stops itself, which WaitForStop sees; Continue
+// is its `fg`. The shell ends with the program's exit status, or with 128 +
+// the signal that ended it. Core dumps are off in the run.
 class PtyRun {
  public:
   using Clock = std::chrono::steady_clock;
@@ -31,6 +39,16 @@ class PtyRun {
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Types keys at the terminal.
   void Send(std::string_view keys);
+  // Sends a signal to the program itself.
+  void Signal(int signal_number);
+  // Reads output until the program is stopped (its shell then stops too);
+  // false if it still runs when the time is up.
+  bool WaitForStop(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // The shell's `fg`: gives the program the terminal and continues it.
+  void Continue();
+  // Writes on the terminal emulator as another program would while the
+  // program is stopped: the shell's messages and prompt.
+  void ShowOnTerminal(std::string_view bytes) { screen_.Feed(bytes); }
   // Reads output until the program ends; its exit status, or 128 + the
   // signal that ended it, or nullopt if it still runs when the time is up.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -41,15 +59,21 @@ class PtyRun {
   std::string Row(int row) const;
   // The terminal's settings now, and as they were before the program started.
   termios Settings() const;
+  // Sets the terminal's settings, as a shell does when a job stops.
+  void SetSettings(const termios& settings);
   const termios& settings_at_start() const { return settings_at_start_; }
   Clock::time_point started() const { return started_; }
 
  private:
   void ReadAvailable(std::chrono::milliseconds wait);
+  // Waits for the shell to end or stop; true when it did.
+  bool Wait(int options);
 
   int master_ = -1;
-  pid_t child_ = -1;
+  pid_t shell_ = -1;
+  pid_t program_ = -1;
   std::optional<int> exit_status_;
+  bool stopped_ = false;
   termios settings_at_start_{};
   Clock::time_point started_;
   VtermScreen screen_{25, 80};

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <stdexcept>
 #include <thread>
 
 #include "support/temp_directory.h"
@@ -16,10 +18,23 @@ namespace quorvane::testing {
 ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOptions& options) {
   TempDirectory scratch;
   const std::filesystem::path output_file = scratch / "stdout";
+  const bool to_file = options.output == RunOptions::Output::kFile;
+  int pipe_ends[2] = {-1, -1};
+  if (!to_file && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.output == RunOptions::Output::kPipeWithoutReader) {
+    close(pipe_ends[0]);
+    pipe_ends[0] = -1;
+  }
   const pid_t child = fork();
   if (child == 0) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int out = to_file ? open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666) : pipe_ends[1];
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
     if (options.file_size_limit) {
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -34,7 +49,18 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
     _exit(127);
   }
   ProgramRun run;
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (child < 0) return run;
+  if (pipe_ends[0] >= 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+  }
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   int status = 0;
   pid_t waited = 0;
@@ -48,7 +74,7 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (waited == child && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  run.output = ReadBytes(output_file);
+  if (to_file) run.output = ReadBytes(output_file);
   return run;
 }
 

@@ -20,10 +20,18 @@ struct RunOptions {
   std::optional<std::uint64_t> file_size_limit;  // `ulimit -f`, in bytes
   std::optional<uid_t> user;                     // run as this user and group (needs root)
   std::chrono::milliseconds timeout{std::chrono::seconds(20)};  // then it is killed
+  enum class Output {
+    kFile,              // a file, read back afterwards
+    kPipe,              // a pipe, read to its end (a file-size limit does not touch it)
+    kPipeWithoutReader  // a pipe whose reading end is closed: nothing is kept
+  };
+  Output output = Output::kFile;
 };
 
 // Runs the built quorvane in `directory`, with standard input from
-// /dev/null and standard output into a file, and waits for it.
+// /dev/null and standard output redirected, and waits for it. The program
+// starts with every signal at its default action and none blocked, whatever
+// this test process has set up for itself.
 ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOptions& options = {});
 
 }  // namespace quorvane::testing

@@ -36,14 +36,26 @@ class FakeConsoleCheck final : public platform::ConsoleCheck {
 };
 
 // The report and the key wait in one transcript: "\n" for a line end,
-// "<discard>" and "<key>" for the keyboard.
+// "<refresh>" for the report shown again, "<discard>" and "<key>" for the
+// keyboard, and "<woken>" for each of the first `wakes_before_key` waits,
+// which a signal ends without a key.
 class ReportTranscript final : public platform::ReportOutput, public platform::Keyboard {
  public:
   std::string text;
+  int wakes_before_key = 0;
   void Write(std::string_view part) override { text.append(part); }
   void EndLine() override { text.append("\n"); }
+  void Refresh() override { text.append("<refresh>"); }
   void DiscardTypedKeys() override { text.append("<discard>"); }
-  void WaitForKey() override { text.append("<key>"); }
+  bool WaitForKey() override {
+    if (wakes_before_key > 0) {
+      --wakes_before_key;
+      text.append("<woken>");
+      return false;
+    }
+    text.append("<key>");
+    return true;
+  }
 };
 
 class FakeTerminationSignals final : public platform::TerminationSignals {
