@@ -1,5 +1,7 @@
 // Quorvane: re-indents the dBASE program files of the current directory.
 // Wires the real host to the session and does nothing else.
+#include <string>
+
 #include "platform/emulated_video_adapter.h"
 #include "platform/host_platform.h"
 #include "platform/terminal_display.h"
@@ -12,14 +14,17 @@
 int main() {
   using namespace quorvane;
   platform::HostPlatform host = platform::MakeHostPlatform();
+  std::string stop_explanation;
 
   if (!host.terminal) {
     // Output to a file or a pipe: no screens, the report as plain lines.
     session::NoScreens screens;
     session::SessionServices services{*host.files,           *host.console_check,
                                       *host.keyboard,        *host.standard_output,
-                                      *host.termination_signals, screens};
-    return session::RunSession(services);
+                                      *host.termination_signals, screens, &stop_explanation};
+    const int status = session::RunSession(services);
+    if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
+    return status;
   }
 
   platform::EmulatedVideoAdapter adapter;
@@ -30,8 +35,10 @@ int main() {
   session::ConsoleReportOutput report(screens.console(), display);
   session::SessionServices services{*host.files,           *host.console_check,
                                     *host.keyboard,        report,
-                                    *host.termination_signals, screens};
+                                    *host.termination_signals, screens, &stop_explanation};
   const int status = session::RunSession(services);
   screens.EndOfRun();
+  // After the screen is given back, so the last screen stays readable above it.
+  if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
   return status;
 }

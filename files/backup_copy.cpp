@@ -36,7 +36,7 @@ std::int16_t SourceOpenResult(const HostError& error) {
 // back as a result.
 void StopOnDiskFault(const HostError& error) {
   if (platform::IsDiskFault(error)) {
-    throw RunError(TextForDiskFault(error), {FailureStep::BackupCopy, DetailOf(error.code)});
+    throw RunError(TextForDiskFault(error), {FailureStep::BackupCopy, DetailOf(error.code)}, error);
   }
 }
 

@@ -39,7 +39,7 @@ std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*a
   if (last_error_) {
     if (platform::IsDiskFault(last_error_)) {
       throw RunError(TextForDiskFault(last_error_),
-                     {FailureStep::DirectorySearch, DetailOf(last_error_.code)});
+                     {FailureStep::DirectorySearch, DetailOf(last_error_.code)}, last_error_);
     }
     area_.matches.clear();
     area_.next_match = 0;

@@ -17,7 +17,7 @@ constexpr std::size_t kRestoreStep = 65536;
 
 [[noreturn]] void StopMarking(const HostError& error) {
   throw RunError(TextForHostError(error, FileCall::OpenForWriting),
-                 {FailureStep::MarkRewrite, DetailOf(error.code)});
+                 {FailureStep::MarkRewrite, DetailOf(error.code)}, error);
 }
 
 // What a user who finds the marker needs to know.
@@ -68,7 +68,7 @@ bool RewriteMarked(platform::HostFileSystem& host, const std::string& source) {
   platform::EntryInfo info;
   if (const HostError error = host.Inspect(RewriteMarkerName(source), info)) {
     throw RunError(TextForHostError(error, FileCall::OpenForReading),
-                   {FailureStep::UnfinishedRewrite, DetailOf(error.code)});
+                   {FailureStep::UnfinishedRewrite, DetailOf(error.code)}, error);
   }
   return info.kind != platform::EntryKind::Missing;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_error.h"
+
 namespace quorvane::files {
 
 // The step of the run that failed: the first group of four hex digits of a
@@ -40,18 +42,21 @@ constexpr std::uint16_t DetailOf(std::uint64_t value) {
 
 // A failure that ends the run. Raised where it happens, reported by the
 // session's error stop alone.
+// `cause` is the host's refusal behind it, when a host call failed.
 class RunError : public std::exception {
  public:
-  RunError(std::string_view text, FailureLocation location)
-      : text_(text), location_(location) {}
+  RunError(std::string_view text, FailureLocation location, platform::HostError cause = {})
+      : text_(text), location_(location), cause_(cause) {}
 
   const std::string& text() const { return text_; }
   FailureLocation location() const { return location_; }
+  const platform::HostError& cause() const { return cause_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   std::string text_;
   FailureLocation location_;
+  platform::HostError cause_;
 };
 
 }  // namespace quorvane::files

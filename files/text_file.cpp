@@ -46,7 +46,7 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
                      {FailureStep::FileChanged, static_cast<std::uint16_t>(step)});
     }
     const FileCall call = mode == Mode::Reading ? FileCall::OpenForReading : FileCall::OpenForWriting;
-    throw RunError(TextForHostError(error, call), {step, DetailOf(error.code)});
+    throw RunError(TextForHostError(error, call), {step, DetailOf(error.code)}, error);
   }
   mode_ = mode;
   count_ = 0;
@@ -59,7 +59,7 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
 void TextFile::CheckIdentity(const platform::FileIdentity& must_be, FailureStep step) {
   platform::FileIdentity identity;
   if (const platform::HostError error = host_.GetIdentity(handle_, identity)) {
-    FailClosed(TextForHostError(error, FileCall::Transfer), step, error.code);
+    FailClosed(TextForHostError(error, FileCall::Transfer), step, error);
   }
   if (identity != must_be) {
     host_.Close(handle_);
@@ -76,16 +76,16 @@ void TextFile::OpenForWriting(const std::string& name, const platform::FileIdent
   Open(name, Mode::Writing, must_be);
 }
 
-void TextFile::FailClosed(std::string_view text, FailureStep step, int host_code) {
+void TextFile::FailClosed(std::string_view text, FailureStep step, const platform::HostError& cause) {
   host_.Close(handle_);
   mode_ = Mode::Closed;
-  throw RunError(text, {step, DetailOf(static_cast<std::uint64_t>(host_code))});
+  throw RunError(text, {step, DetailOf(static_cast<std::uint64_t>(cause.code))}, cause);
 }
 
 void TextFile::FillBuffer() {
   std::size_t got = 0;
   if (const platform::HostError error = host_.Read(handle_, buffer_.get(), kBlockSize, got)) {
-    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error.code);
+    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
   }
   count_ = got;
   position_ = 0;
@@ -161,7 +161,7 @@ void TextFile::ReadLine(std::string& line) {
 void TextFile::WriteOutBuffer() {
   if (cut_pending_) {
     if (const platform::HostError error = host_.CutToEmpty(handle_)) {
-      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error.code);
+      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
     }
     cut_pending_ = false;
     cut_done_ = true;
@@ -169,9 +169,11 @@ void TextFile::WriteOutBuffer() {
   if (count_ == 0) return;
   std::size_t written = 0;
   if (const platform::HostError error = host_.Write(handle_, buffer_.get(), count_, written)) {
-    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error.code);
+    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
   }
-  if (written != count_) FailClosed(failure_text::kDiskFull, FailureStep::WriteBlock, 0);
+  if (written != count_) {
+    FailClosed(failure_text::kDiskFull, FailureStep::WriteBlock, {platform::HostErrorKind::NoSpace, 0});
+  }
   count_ = 0;
 }
 
@@ -192,14 +194,14 @@ void TextFile::CloseFile() {
   if (mode_ == Mode::Writing) {
     WriteOutBuffer();
     if (const platform::HostError error = host_.Flush(handle_)) {
-      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error.code);
+      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error);
     }
   }
   const platform::HostError error = host_.Close(handle_);
   mode_ = Mode::Closed;
   if (error) {
     throw RunError(TextForHostError(error, FileCall::Transfer),
-                   {FailureStep::CloseFile, DetailOf(error.code)});
+                   {FailureStep::CloseFile, DetailOf(error.code)}, error);
   }
 }
 

@@ -71,7 +71,8 @@ class TextFile {
   void FillBuffer();
   void WriteOutBuffer();
   // Closes the file without writing out the buffer, then stops the run.
-  [[noreturn]] void FailClosed(std::string_view text, FailureStep step, int host_code);
+  [[noreturn]] void FailClosed(std::string_view text, FailureStep step,
+                               const platform::HostError& cause);
 
   platform::HostFileSystem& host_;
   platform::FileHandle handle_;

@@ -37,4 +37,13 @@ class ReportOutput {
   virtual void Refresh() {}
 };
 
+// Standard error: one line of plain words for the user after a stop, written
+// once the screen has been given back. On a terminal the rest of the row it
+// ends on is cleared, so nothing of the last screen runs on after it.
+class DiagnosticOutput {
+ public:
+  virtual ~DiagnosticOutput() = default;
+  virtual void WriteLine(std::string_view text) = 0;
+};
+
 }  // namespace quorvane::platform

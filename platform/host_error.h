@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace quorvane::platform {
 
 // What a host call refused, by meaning. The file services turn these into the
@@ -36,5 +38,9 @@ inline bool IsDiskFault(const HostError& error) {
          error.kind == HostErrorKind::DeviceUnavailable ||
          error.kind == HostErrorKind::WriteProtected;
 }
+
+// The host's own words for a refusal ("No space left on device"), for the
+// user; a refusal without a host number is described by its meaning.
+std::string HostErrorMessage(const HostError& error);
 
 }  // namespace quorvane::platform

@@ -15,6 +15,7 @@
 #include "session/error_stop.h"
 #include "session/file_names.h"
 #include "session/reformat_rules.h"
+#include "session/stop_explanation.h"
 
 namespace quorvane::session {
 namespace {
@@ -46,6 +47,7 @@ class SessionRun {
 
   int Run();
   files::TextFile& text_file() { return text_file_; }
+  const StopContext& stop_context() const { return stop_context_; }
 
  private:
   void LockDirectory();
@@ -68,6 +70,7 @@ class SessionRun {
   LineTable line_table_;  // grows to the longest file of the run; slots are reused
   std::size_t line_count_ = 0;
   IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
+  StopContext stop_context_;
 };
 
 SessionRun::~SessionRun() {
@@ -86,14 +89,18 @@ int SessionRun::Run() {
     // A directory that cannot be listed may well hold programs.
     const platform::HostError& refusal = search_.last_error();
     throw RunError(files::TextForHostError(refusal, files::FileCall::OpenForReading),
-                   {FailureStep::DirectorySearch, files::DetailOf(refusal.code)});
+                   {FailureStep::DirectorySearch, files::DetailOf(refusal.code)}, refusal);
   }
   // The list is complete before the first file is touched, so nothing the run
   // creates or rewrites can enter it.
   CollectNames();
   RefuseUnfinishedRewrites();
   services_.screens.ShowTitle();
-  for (const NameEntry& entry : name_table_) ProcessFile(entry);
+  for (std::size_t k = 0; k < name_table_.size(); ++k) {
+    stop_context_.files_before = k;
+    stop_context_.files_after = name_table_.size() - k - 1;
+    ProcessFile(name_table_[k]);
+  }
   services_.screens.ShowSessionEnd();
   return kExitFinished;
 }
@@ -104,7 +111,7 @@ void SessionRun::LockDirectory() {
   if (const platform::HostError error =
           services_.files.LockDirectory(".", directory_lock_, directory_locked_)) {
     throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
-                   {FailureStep::LockDirectory, files::DetailOf(error.code)});
+                   {FailureStep::LockDirectory, files::DetailOf(error.code)}, error);
   }
 }
 
@@ -122,6 +129,8 @@ void SessionRun::RefuseUnfinishedRewrites() {
   for (const NameEntry& entry : name_table_) {
     const std::string found_name = entry.FoundName();
     if (files::RewriteMarked(services_.files, found_name)) {
+      stop_context_.file = found_name;
+      stop_context_.backup = BackupName(found_name);
       throw RunError(files::UnfinishedRewriteText(found_name, BackupName(found_name)),
                      {FailureStep::UnfinishedRewrite, 0});
     }
@@ -132,11 +141,16 @@ void SessionRun::ProcessFile(const NameEntry& entry) {
   const std::string found_name = entry.FoundName();
   const std::string backup_name = BackupName(found_name);
   services_.screens.ShowFileStart(PreparedName(entry.field));
+  stop_context_.file = found_name;
+  stop_context_.backup = backup_name;
+  stop_context_.stage = StopContext::Stage::BackingUp;
   const platform::FileIdentity source = MakeBackup(found_name, backup_name);
+  stop_context_.stage = StopContext::Stage::BackedUp;
   services_.screens.ShowBackupDone();
   ReadLines(found_name, source);
   Reformat();
   WriteLines(found_name, backup_name, source);
+  stop_context_ = {};
 }
 
 // A file is rewritten only once its backup exists: a failed copy stops the
@@ -158,7 +172,7 @@ platform::FileIdentity SessionRun::MakeBackup(const std::string& source,
   }
   if (result != files::copy_result::kCopied) {
     throw RunError(files::BackupFailureText(result, refusal),
-                   {FailureStep::BackupCopy, files::DetailOf(refusal.code)});
+                   {FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
   }
   return identity;
 }
@@ -193,6 +207,9 @@ void SessionRun::Reformat() {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
   }
   if (stop) {
+    const std::string& line = line_table_[stop->line_number - 1];
+    stop_context_.line_number = stop->line_number;
+    stop_context_.keyword = line.substr(0, stop->keyword.size());
     throw RunError(files::failure_text::kIllegalFunctionCall,
                    {FailureStep::Reformat, files::DetailOf(stop->line_number)});
   }
@@ -211,8 +228,10 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     WriteLinesOut(name, source);
   } catch (...) {
     text_file_.Abandon();
-    if (!text_file_.FormerTextCut() ||
-        files::RestoreFromBackup(services_.files, backup, name, source)) {
+    const bool cut = text_file_.FormerTextCut();
+    const bool whole = !cut || files::RestoreFromBackup(services_.files, backup, name, source);
+    if (cut) stop_context_.stage = whole ? StopContext::Stage::PutBack : StopContext::Stage::NotPutBack;
+    if (whole) {
       try {
         files::MarkRewriteDone(services_.files, name);
       } catch (const RunError&) {
@@ -221,6 +240,7 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     }
     throw;
   }
+  stop_context_.stage = StopContext::Stage::Rewritten;
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }
@@ -247,6 +267,9 @@ int RunSession(SessionServices& services) {
       throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::DirectorySearch, 0});
     }
   } catch (const RunError& error) {
+    if (services.stop_explanation != nullptr) {
+      *services.stop_explanation = ExplainStop(error, run.stop_context());
+    }
     return ReportRunError(error, run.text_file(), services.report_output, services.keyboard,
                           wait_for_key);
   }

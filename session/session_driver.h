@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
 #include "platform/termination_signals.h"
@@ -19,6 +21,9 @@ struct SessionServices {
   platform::ReportOutput& report_output;
   platform::TerminationSignals& termination_signals;
   SessionScreens& screens;
+  // When given, receives after a stop one line in plain words for standard
+  // error (see ExplainStop), to be written once the screen is given back.
+  std::string* stop_explanation = nullptr;
 };
 
 // The whole run in the current directory: every ordinary file matching

@@ -55,6 +55,13 @@ bool PosixKeyboard::WaitForKey() {
   return !woken;
 }
 
+void StandardErrorOutput::WriteLine(std::string_view text) {
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+  // Erase what a screen left right of the line's end on a terminal.
+  if (isatty(STDERR_FILENO) == 1) WriteAll(STDERR_FILENO, "\x1b[K", 3);
+  WriteAll(STDERR_FILENO, "\n", 1);
+}
+
 void StandardOutputReport::Write(std::string_view text) {
   WriteAll(STDOUT_FILENO, text.data(), text.size());
 }

@@ -19,6 +19,11 @@ class PosixKeyboard final : public Keyboard {
 };
 
 // Plain lines on standard output.
+class StandardErrorOutput final : public DiagnosticOutput {
+ public:
+  void WriteLine(std::string_view text) override;
+};
+
 class StandardOutputReport final : public ReportOutput {
  public:
   void Write(std::string_view text) override;

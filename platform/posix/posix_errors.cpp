@@ -1,6 +1,7 @@
 #include "platform/posix/posix_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace quorvane::platform::posix {
 
@@ -34,3 +35,20 @@ HostError ErrorFromErrno(int error_number) {
 }
 
 }  // namespace quorvane::platform::posix
+
+namespace quorvane::platform {
+
+std::string HostErrorMessage(const HostError& error) {
+  int number = error.code;
+  if (number == 0) {
+    switch (error.kind) {
+      case HostErrorKind::NoSpace: number = ENOSPC; break;  // a short write
+      case HostErrorKind::NotRegularFile: return "Not a regular file";
+      case HostErrorKind::NoMemory: number = ENOMEM; break;
+      default: return "Unknown error";
+    }
+  }
+  return std::strerror(number);
+}
+
+}  // namespace quorvane::platform

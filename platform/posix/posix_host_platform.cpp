@@ -19,6 +19,7 @@ HostPlatform MakeHostPlatform() {
   host.console_check = std::make_unique<posix::PosixConsoleCheck>();
   host.keyboard = std::make_unique<posix::PosixKeyboard>();
   host.standard_output = std::make_unique<posix::StandardOutputReport>();
+  host.standard_error = std::make_unique<posix::StandardErrorOutput>();
   host.termination_signals = std::make_unique<posix::PosixTerminationSignals>();
   host.tick_clock = std::make_unique<posix::PosixTickClock>();
   host.monotonic_clock = std::make_unique<SteadyClock>();

@@ -119,6 +119,8 @@ TEST(EndToEndFaults, ASecondRunInTheDirectoryStopsAtOnceAndTouchesNothing) {
   close(held);
   EXPECT_EQ(second.exit_status, 1);
   EXPECT_EQ(second.output, Report("Permission denied", "000B:000B"));
+  EXPECT_EQ(second.errors,
+            "quorvane: another Quorvane run is at work in this directory; no file was touched\n");
   EXPECT_THAT(Entries(dir.path()), ElementsAre("A.PRG"));
 
   const testing::ProgramRun after = RunQuorvaneIn(dir.path());
@@ -157,6 +159,7 @@ TEST(EndToEndFaults, ADirectoryThatCannotBeListedIsAReportedStop) {
   fs::permissions(dir / "locked", fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, Report("Path/File access error", "0001:000D"));
+  EXPECT_EQ(run.errors, "quorvane: Permission denied; no file was touched\n");
   EXPECT_EQ(ReadBytes(dir / "locked" / "A.PRG"), kA);
 }
 
@@ -171,6 +174,9 @@ TEST(EndToEndFaults, AFullDiskDuringTheRewriteIsPutBackAndTheRerunKeepsTheOrigin
   const testing::ProgramRun full = RunQuorvaneIn(small.path());
   EXPECT_EQ(full.exit_status, 1);
   EXPECT_EQ(full.output, Report("Disk full", "0009:001C"));
+  EXPECT_EQ(full.errors,
+            "quorvane: A.PRG: No space left on device; A.PRG was put back as it was (its copy is "
+            "A.BAK)\n");
   EXPECT_EQ(ReadBytes(small / "A.PRG"), nested) << "put back from the backup";
   EXPECT_EQ(ReadBytes(small / "A.BAK"), nested);
 
@@ -196,6 +202,10 @@ TEST(EndToEndFaults, ARunKilledWhileRewritingLeavesAMarkThatStopsTheNextRun) {
   const testing::ProgramRun run = RunQuorvaneIn(dir.path());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, Report("Unfinished rewrite of A.PRG: its original is in A.BAK", "000D:0000"));
+  EXPECT_EQ(run.errors,
+            "quorvane: A.PRG: an earlier run was cut short while it rewrote it; nothing was "
+            "touched; look at A.PRG, and if it is cut short copy A.BAK over it, then remove "
+            "A.PRG.quorvane-rewrite\n");
   EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is touched, B.PRG included";
 }
 

@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -97,6 +100,68 @@ TEST(EndToEndRedirected, AnErrorIsReportedInTheOutputWithoutAKeyWait) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, "\nIllegal function call in module QUORVANE at address 0007:0003\n");
   EXPECT_EQ(ReadBytes(dir / "BAD.PRG"), "IF A\r\nENDIF\r\nENDDO\r\n");
+}
+
+// What the rules do not know, as the README tells it: Clipper 5's WHILE
+// without DO is no block, so its ENDDO stops the run; dBASE's four-letter
+// ENDI and ENDD close nothing, so the lines after them stand too deep.
+TEST(EndToEndRedirected, ProgramsInConstructsTheRulesDoNotKnow) {
+  const fs::path fixtures = QUORVANE_FIXTURES_DIR;
+  const struct {
+    const char* name;
+    int status;
+    std::string rewritten;  // empty: left as it was
+    std::string errors;
+  } cases[] = {
+      {"CLIPPER_WHILE.PRG", 1, "",
+       "quorvane: CLIPPER_WHILE.PRG line 5: ENDDO closes a block that is not open; "
+       "CLIPPER_WHILE.PRG was left as it was (its copy is CLIPPER_WHILE.BAK)\n"},
+      {"SHORT_KEYWORDS.PRG", 0,
+       testing::DosText({"* dBASE accepts four-letter keywords", "DO WHILE .T.", "   IF A", "      X = 1",
+                         "      ENDI", "      ENDD", "      Y = 2"}),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory dir;
+    const std::string original = ReadBytes(fixtures / c.name);
+    WriteBytes(dir / c.name, original);
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(ReadBytes(dir / c.name), c.rewritten.empty() ? original : c.rewritten);
+  }
+}
+
+TEST(EndToEndRedirected, AStopIsToldInPlainWordsOnStandardError) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::optional<std::uint64_t> file_size_limit;
+    std::string errors;
+  } cases[] = {
+      {"a closing keyword with nothing open",
+       {{"A.PRG", "X\r\n"}, {"BAD.PRG", "IF A\r\nENDIF\r\nEndDo\r\n"}, {"C.PRG", "Y\r\n"}},
+       {},
+       "quorvane: BAD.PRG line 3: EndDo closes a block that is not open; BAD.PRG was left as it "
+       "was (its copy is BAD.BAK); the files before it were rewritten, those after it are "
+       "untouched\n"},
+      {"a full disk while rewriting",
+       {{"A.PRG", testing::RepeatedLines(60, "IF A")}},
+       4096,
+       "quorvane: A.PRG: File too large; A.PRG was put back as it was (its copy is A.BAK)\n"},
+      {"a run that finishes", {{"A.PRG", "X\r\n"}}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    for (const auto& [name, text] : c.files) WriteBytes(dir / name, text);
+    testing::RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.exit_status, c.errors.empty() ? 0 : 1);
+  }
 }
 
 // Neither SIGPIPE nor SIGXFSZ may kill the program: the write they would

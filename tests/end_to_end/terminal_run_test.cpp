@@ -81,6 +81,10 @@ TEST(EndToEndTerminal, TheWindowShowsTheCountersWhileALargeFileRuns) {
   EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
 }
 
+const std::string kBadStopLine =
+    "quorvane: BAD.PRG line 1: ENDIF closes a block that is not open; BAD.PRG was left as it was "
+    "(its copy is BAD.BAK)";
+
 TEST(EndToEndTerminal, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   TempDirectory dir;
   WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
@@ -96,7 +100,14 @@ TEST(EndToEndTerminal, AnErrorWaitsForAKeyTypedAfterThePrompt) {
 
   run.Send("y");
   EXPECT_EQ(run.WaitForExit(), 1);
-  EXPECT_EQ(run.screen().CursorRow(), 21);
+  // The plain-words line on standard error comes after the screen is given
+  // back, from the cursor's final place, and wraps like any terminal text.
+  EXPECT_EQ(run.screen().Text(21, 22, 80),
+            kBadStopLine.substr(0, 80) + "\n" + kBadStopLine.substr(80) +
+                std::string(160 - kBadStopLine.size(), ' ') + "\n");
+  EXPECT_EQ(run.Row(18), "Illegal function call in module QUORVANE at address 0007:0001t first.")
+      << "the last screen stays readable above it";
+  EXPECT_EQ(run.screen().CursorRow(), 23);
   EXPECT_EQ(run.screen().CursorColumn(), 1);
   ExpectTerminalGivenBack(run);
   EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
@@ -223,7 +234,7 @@ TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
 
   run.Send("y");  // one key, no Enter
   EXPECT_EQ(run.WaitForExit(), 1);
-  EXPECT_EQ(run.screen().CursorRow(), 21);
+  EXPECT_EQ(run.screen().CursorRow(), 23) << "below the report, the key wait and the stop's line";
   ExpectTerminalGivenBack(run);
   EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
 }

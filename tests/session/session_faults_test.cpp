@@ -61,6 +61,7 @@ const std::string kNotes = "not a program\n";
 struct Outcome {
   int status = -1;
   std::string report;
+  std::string explanation;  // the plain-words line for standard error
   bool crashed = false;
 };
 
@@ -78,8 +79,9 @@ class SessionFaultsTest : public ::testing::Test {
     quorvane::testing::ReportTranscript transcript;
     quorvane::testing::FakeTerminationSignals signals;
     quorvane::testing::RecordingScreens screens;
-    SessionServices services{files, console, transcript, transcript, signals, screens};
     Outcome outcome;
+    SessionServices services{files,   console, transcript,           transcript,
+                             signals, screens, &outcome.explanation};
     try {
       outcome.status = RunSession(services);
     } catch (const quorvane::testing::SimulatedCrash&) {
@@ -242,6 +244,8 @@ TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun
   EXPECT_EQ(first.status, kExitFailed);
   EXPECT_EQ(first.report, "\nDisk full in module QUORVANE at address 0009:001C\n")
       << "the report is of what failed first";
+  EXPECT_EQ(first.explanation,
+            "quorvane: A.PRG: No space left on device; A.PRG may be cut short: its original is in A.BAK");
   EXPECT_TRUE(files.Exists("A.PRG.quorvane-rewrite"));
   EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
 

@@ -18,6 +18,7 @@ namespace quorvane::testing {
 ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOptions& options) {
   TempDirectory scratch;
   const std::filesystem::path output_file = scratch / "stdout";
+  const std::filesystem::path errors_file = scratch / "stderr";
   const bool to_file = options.output == RunOptions::Output::kFile;
   int pipe_ends[2] = {-1, -1};
   if (!to_file && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -35,7 +36,10 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const int in = open("/dev/null", O_RDONLY);
     const int out = to_file ? open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666) : pipe_ends[1];
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+    const int errors = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errors, 2) < 0) {
+      _exit(127);
+    }
     if (options.file_size_limit) {
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -75,6 +79,7 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
   }
   if (waited == child && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   if (to_file) run.output = ReadBytes(output_file);
+  run.errors = ReadBytes(errors_file);
   return run;
 }
 

@@ -13,6 +13,7 @@ namespace quorvane::testing {
 struct ProgramRun {
   int exit_status = -1;  // -1 when the program did not exit normally
   std::string output;    // what it wrote to standard output
+  std::string errors;    // what it wrote to standard error
   bool timed_out = false;
 };
 

@@ -1,0 +1,77 @@
+#include "session/stop_explanation.h"
+
+namespace quorvane::session {
+namespace {
+
+using files::FailureStep;
+using Stage = StopContext::Stage;
+
+// Why, in plain words; the host's message for a host's refusal.
+std::string Reason(const files::RunError& error) {
+  switch (error.location().step) {
+    case FailureStep::LockDirectory:
+      return "another Quorvane run is at work in this directory";
+    case FailureStep::FileChanged:
+      return "changed by another program since the run backed it up";
+    case FailureStep::UnfinishedRewrite:
+      if (error.cause()) break;
+      return "an earlier run was cut short while it rewrote it";
+    case FailureStep::StoreLine:
+    case FailureStep::Reformat:
+      return "out of memory";
+    case FailureStep::ReadPastEnd:
+      return "read past the end of the file";
+    default:
+      break;
+  }
+  if (error.cause()) return platform::HostErrorMessage(error.cause());
+  return error.text();
+}
+
+std::string WhatItLeft(const files::RunError& error, const StopContext& context) {
+  const std::string& file = context.file;
+  if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause()) {
+    return "nothing was touched; look at " + file + ", and if it is cut short copy " +
+           context.backup + " over it, then remove " + file + ".quorvane-rewrite";
+  }
+  std::string left;
+  switch (context.stage) {
+    case Stage::NoFile: return "no file was touched";
+    case Stage::BackingUp: left = file + " was left as it was"; break;
+    case Stage::BackedUp: left = file + " was left as it was (its copy is " + context.backup + ")"; break;
+    case Stage::PutBack:
+      left = file + " was put back as it was (its copy is " + context.backup + ")";
+      break;
+    case Stage::NotPutBack:
+      left = file + " may be cut short: its original is in " + context.backup;
+      break;
+    case Stage::Rewritten:
+      left = file + " was rewritten (its original is in " + context.backup + ")";
+      break;
+  }
+  if (context.files_before > 0 && context.files_after > 0) {
+    left += "; the files before it were rewritten, those after it are untouched";
+  } else if (context.files_before > 0) {
+    left += "; the files before it were rewritten";
+  } else if (context.files_after > 0) {
+    left += "; the files after it are untouched";
+  }
+  return left;
+}
+
+}  // namespace
+
+std::string ExplainStop(const files::RunError& error, const StopContext& context) {
+  std::string line = "quorvane: ";
+  if (!context.file.empty()) line += context.file;
+  if (error.location().step == FailureStep::Reformat && context.line_number != 0) {
+    line += " line " + std::to_string(context.line_number) + ": " + context.keyword +
+            " closes a block that is not open";
+  } else {
+    if (!context.file.empty()) line += ": ";
+    line += Reason(error);
+  }
+  return line + "; " + WhatItLeft(error, context);
+}
+
+}  // namespace quorvane::session

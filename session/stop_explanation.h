@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "files/run_error.h"
+
+namespace quorvane::session {
+
+// What a run had in hand when it stopped, kept by the driver as it goes, so
+// that the stop can be told in plain words besides the report line.
+struct StopContext {
+  enum class Stage {
+    NoFile,      // before the first file, or between files
+    BackingUp,   // the file in hand is untouched and has no new backup
+    BackedUp,    // untouched, with its copy in the backup
+    PutBack,     // its rewrite failed and the original was put back
+    NotPutBack,  // its rewrite failed and the original could not be put back
+    Rewritten,   // its new text is whole, but the run stopped after it
+  };
+  Stage stage = Stage::NoFile;
+  std::string file;    // as found; empty when none is in hand
+  std::string backup;
+  std::size_t files_before = 0;  // rewritten earlier in this run
+  std::size_t files_after = 0;   // not reached
+  // A closing keyword that closed too much: its line, and the keyword as the
+  // file wrote it.
+  std::size_t line_number = 0;
+  std::string keyword;
+};
+
+// One line for standard error: where the run stopped, why, in the host's own
+// words when a host call failed, and what the stop left. For example
+// "quorvane: REPORT.PRG line 409: ENDIF closes a block that is not open;
+// REPORT.PRG was left as it was (its copy is REPORT.BAK)".
+std::string ExplainStop(const files::RunError& error, const StopContext& context);
+
+}  // namespace quorvane::session

@@ -1,0 +1,46 @@
+#include "session/stop_explanation.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::session {
+namespace {
+
+using files::FailureStep;
+using files::RunError;
+using platform::HostError;
+using platform::HostErrorKind;
+using Stage = StopContext::Stage;
+
+TEST(SessionStopExplanation, SaysWhatFailedAndWhatTheStopLeft) {
+  const RunError disk_full("Disk full", {FailureStep::WriteBlock, 0x1C}, {HostErrorKind::NoSpace, 28});
+  const RunError short_write("Disk full", {FailureStep::WriteBlock, 0}, {HostErrorKind::NoSpace, 0});
+  const RunError gone("File not found", {FailureStep::BackupCopy, 2}, {HostErrorKind::NotFound, 2});
+  const RunError changed("File changed by another program", {FailureStep::FileChanged, 8});
+  const struct {
+    const char* what;
+    RunError error;
+    StopContext context;
+    std::string line;
+  } cases[] = {
+      {"vanished before its backup", gone, {Stage::BackingUp, "A.PRG", "A.BAK", 0, 2, 0, ""},
+       "quorvane: A.PRG: No such file or directory; A.PRG was left as it was; the files after it "
+       "are untouched"},
+      {"changed after it was read", changed, {Stage::BackedUp, "A.PRG", "A.BAK", 1, 0, 0, ""},
+       "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as "
+       "it was (its copy is A.BAK); the files before it were rewritten"},
+      {"put back", short_write, {Stage::PutBack, "A.PRG", "A.BAK", 0, 0, 0, ""},
+       "quorvane: A.PRG: No space left on device; A.PRG was put back as it was (its copy is A.BAK)"},
+      {"could not be put back", disk_full, {Stage::NotPutBack, "A.PRG", "A.BAK", 2, 1, 0, ""},
+       "quorvane: A.PRG: No space left on device; A.PRG may be cut short: its original is in A.BAK; "
+       "the files before it were rewritten, those after it are untouched"},
+      {"whole, then its marker stayed", disk_full, {Stage::Rewritten, "A.PRG", "A.BAK", 0, 0, 0, ""},
+       "quorvane: A.PRG: No space left on device; A.PRG was rewritten (its original is in A.BAK)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ExplainStop(c.error, c.context), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::session
