@@ -1,19 +1,44 @@
 // Quorvane: re-indents the dBASE program files of the current directory.
 // Wires the real host to the session and does nothing else.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/emulated_video_adapter.h"
 #include "platform/host_platform.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_renderer.h"
+#include "session/check_run.h"
+#include "session/command_line.h"
 #include "session/console_report.h"
 #include "session/console_screens.h"
+#include "session/filter_run.h"
 #include "session/session_driver.h"
 #include "session/session_screens.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace quorvane;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const session::CommandLine command = session::ParseCommandLine(arguments);
   platform::HostPlatform host = platform::MakeHostPlatform();
+  switch (command.action) {
+    case session::CommandLine::Action::kHelp:
+      host.standard_output->Write(session::HelpText());
+      return 0;
+    case session::CommandLine::Action::kVersion:
+      host.standard_output->Write(session::VersionText());
+      return 0;
+    case session::CommandLine::Action::kRefuse:
+      host.standard_error->WriteLine(command.message);
+      return 2;
+    case session::CommandLine::Action::kCheck:
+      return session::RunCheck(*host.files, *host.standard_output, *host.standard_error,
+                               command.line_ends);
+    case session::CommandLine::Action::kFilter:
+      return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends);
+    case session::CommandLine::Action::kRun:
+      break;
+  }
   std::string stop_explanation;
 
   if (!host.terminal) {
@@ -21,7 +46,8 @@ int main() {
     session::NoScreens screens;
     session::SessionServices services{*host.files,           *host.console_check,
                                       *host.keyboard,        *host.standard_output,
-                                      *host.termination_signals, screens, &stop_explanation};
+                                      *host.termination_signals, screens, &stop_explanation,
+                                      command.line_ends};
     const int status = session::RunSession(services);
     if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
     return status;
@@ -35,7 +61,8 @@ int main() {
   session::ConsoleReportOutput report(screens.console(), display);
   session::SessionServices services{*host.files,           *host.console_check,
                                     *host.keyboard,        report,
-                                    *host.termination_signals, screens, &stop_explanation};
+                                    *host.termination_signals, screens, &stop_explanation,
+                                    command.line_ends};
   const int status = session::RunSession(services);
   screens.EndOfRun();
   // After the screen is given back, so the last screen stays readable above it.

@@ -23,7 +23,7 @@ bool IsBadFileName(const std::string& name) {
 }  // namespace
 
 TextFile::~TextFile() {
-  if (IsOpen()) host_.Close(handle_);
+  if (IsOpen() && !bytes_) host_->Close(handle_);
 }
 
 void TextFile::Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be) {
@@ -36,8 +36,8 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
   }
   const platform::HostError error = mode == Mode::Reading
-                                        ? host_.OpenForReading(name, handle_)
-                                        : host_.OpenForWriting(name, handle_);
+                                        ? host_->OpenForReading(name, handle_)
+                                        : host_->OpenForWriting(name, handle_);
   if (error) {
     // Gone, or something else in its place: not the file that was backed up.
     if (must_be != nullptr && (error.kind == platform::HostErrorKind::NotFound ||
@@ -49,20 +49,22 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
     throw RunError(TextForHostError(error, call), {step, DetailOf(error.code)}, error);
   }
   mode_ = mode;
+  bytes_.reset();
   count_ = 0;
   position_ = 0;
   at_end_ = false;
   cut_pending_ = mode == Mode::Writing;
+  if (mode == Mode::Reading) first_line_end_.reset();
   if (must_be != nullptr) CheckIdentity(*must_be, step);
 }
 
 void TextFile::CheckIdentity(const platform::FileIdentity& must_be, FailureStep step) {
   platform::FileIdentity identity;
-  if (const platform::HostError error = host_.GetIdentity(handle_, identity)) {
+  if (const platform::HostError error = host_->GetIdentity(handle_, identity)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), step, error);
   }
   if (identity != must_be) {
-    host_.Close(handle_);
+    host_->Close(handle_);
     mode_ = Mode::Closed;
     throw RunError(failure_text::kFileChanged,
                    {FailureStep::FileChanged, static_cast<std::uint16_t>(step)});
@@ -72,19 +74,38 @@ void TextFile::CheckIdentity(const platform::FileIdentity& must_be, FailureStep 
 void TextFile::OpenForReading(const std::string& name, const platform::FileIdentity* must_be) {
   Open(name, Mode::Reading, must_be);
 }
+void TextFile::OpenBytesForReading(std::string_view bytes) {
+  if (!buffer_) {
+    buffer_.reset(new (std::nothrow) char[kBlockSize]);
+    if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
+  }
+  mode_ = Mode::Reading;
+  bytes_ = bytes;
+  count_ = 0;
+  position_ = 0;
+  at_end_ = false;
+  first_line_end_.reset();
+}
+
 void TextFile::OpenForWriting(const std::string& name, const platform::FileIdentity* must_be) {
   Open(name, Mode::Writing, must_be);
 }
 
 void TextFile::FailClosed(std::string_view text, FailureStep step, const platform::HostError& cause) {
-  host_.Close(handle_);
+  host_->Close(handle_);
   mode_ = Mode::Closed;
   throw RunError(text, {step, DetailOf(static_cast<std::uint64_t>(cause.code))}, cause);
 }
 
 void TextFile::FillBuffer() {
+  if (bytes_) {
+    count_ = bytes_->copy(buffer_.get(), kBlockSize);
+    bytes_->remove_prefix(count_);
+    position_ = 0;
+    return;
+  }
   std::size_t got = 0;
-  if (const platform::HostError error = host_.Read(handle_, buffer_.get(), kBlockSize, got)) {
+  if (const platform::HostError error = host_->Read(handle_, buffer_.get(), kBlockSize, got)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
   }
   count_ = got;
@@ -131,9 +152,14 @@ void TextFile::ReadLine(std::string& line) {
       case kCR: {
         const int next = TakeByte();
         if (next != kEnd && next != kLF) GiveBack();
+        NoteLineEnd(LineEnd::kCrLf);
         return;
       }
       case kLF: {
+        if (line_ends_ == LineEnds::kUnix) {
+          NoteLineEnd(LineEnd::kLf);
+          return;
+        }
         // An LF never ends a line, and the byte after a run of them is text
         // even when it is a CR.
         line.push_back(kLF);
@@ -160,7 +186,7 @@ void TextFile::ReadLine(std::string& line) {
 
 void TextFile::WriteOutBuffer() {
   if (cut_pending_) {
-    if (const platform::HostError error = host_.CutToEmpty(handle_)) {
+    if (const platform::HostError error = host_->CutToEmpty(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
     }
     cut_pending_ = false;
@@ -168,7 +194,7 @@ void TextFile::WriteOutBuffer() {
   }
   if (count_ == 0) return;
   std::size_t written = 0;
-  if (const platform::HostError error = host_.Write(handle_, buffer_.get(), count_, written)) {
+  if (const platform::HostError error = host_->Write(handle_, buffer_.get(), count_, written)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
   }
   if (written != count_) {
@@ -178,8 +204,10 @@ void TextFile::WriteOutBuffer() {
 }
 
 void TextFile::WriteLine(std::string_view text) {
-  static constexpr char kLineEnd[] = {kCR, kLF};
-  for (std::string_view part : {text, std::string_view(kLineEnd, 2)}) {
+  static constexpr char kCrLf[] = {kCR, kLF};
+  const std::string_view end = written_end_ == LineEnd::kCrLf ? std::string_view(kCrLf, 2)
+                                                               : std::string_view(kCrLf + 1, 1);
+  for (std::string_view part : {text, end}) {
     while (!part.empty()) {
       if (count_ == kBlockSize) WriteOutBuffer();
       const std::size_t room = std::min(kBlockSize - count_, part.size());
@@ -193,11 +221,16 @@ void TextFile::WriteLine(std::string_view text) {
 void TextFile::CloseFile() {
   if (mode_ == Mode::Writing) {
     WriteOutBuffer();
-    if (const platform::HostError error = host_.Flush(handle_)) {
+    if (const platform::HostError error = host_->Flush(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error);
     }
   }
-  const platform::HostError error = host_.Close(handle_);
+  if (bytes_) {
+    bytes_.reset();
+    mode_ = Mode::Closed;
+    return;
+  }
+  const platform::HostError error = host_->Close(handle_);
   mode_ = Mode::Closed;
   if (error) {
     throw RunError(TextForHostError(error, FileCall::Transfer),
@@ -207,7 +240,8 @@ void TextFile::CloseFile() {
 
 void TextFile::Abandon() {
   if (!IsOpen()) return;
-  host_.Close(handle_);
+  if (!bytes_) host_->Close(handle_);
+  bytes_.reset();
   mode_ = Mode::Closed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,17 +28,32 @@ namespace quorvane::files {
 // A file written is flushed to the disk before it is closed.
 //
 // Every failure stops the run (RunError); there are no result codes.
+// How lines end when they are read. Dos: only CR ends a line, as above.
+// Unix: LF, CR LF and a lone CR each end one; NUL and Ctrl-Z as above.
+enum class LineEnds { kDos, kUnix };
+
+// The end written after every line.
+enum class LineEnd { kCrLf, kLf };
+
 class TextFile {
  public:
   static constexpr std::size_t kBlockSize = 512;
 
-  explicit TextFile(platform::HostFileSystem& host) : host_(host) {}
+  explicit TextFile(platform::HostFileSystem& host) : host_(&host) {}
+  // For bytes in memory only (OpenBytesForReading): no file can be opened.
+  TextFile() = default;
   // Closes a file still open, without writing out the buffer or reporting.
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
   void OpenForReading(const std::string& name, const platform::FileIdentity* must_be = nullptr);
+  // Reads `bytes`, which must outlive the reading, as if they were a file.
+  void OpenBytesForReading(std::string_view bytes);
+  void SetLineEnds(LineEnds rules) { line_ends_ = rules; }
+  // The end of the first line read since the last open for reading: LF
+  // alone gives kLf, CR LF or a lone CR kCrLf; kCrLf when no line has ended.
+  LineEnd FirstLineEnd() const { return first_line_end_.value_or(LineEnd::kCrLf); }
   // True when no further byte can be read: the data is used up or the next
   // byte is a Ctrl-Z.
   bool AtEndOfFile();
@@ -47,6 +63,7 @@ class TextFile {
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
   void WriteLine(std::string_view text);
+  void SetWrittenLineEnd(LineEnd end) { written_end_ = end; }
 
   // Writes out what the buffer holds (cutting the file first if that is still
   // pending), flushes a written file to the disk and closes the file.
@@ -64,6 +81,9 @@ class TextFile {
   static constexpr int kEnd = -1;
 
   void Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be);
+  void NoteLineEnd(LineEnd end) {
+    if (!first_line_end_) first_line_end_ = end;
+  }
   void CheckIdentity(const platform::FileIdentity& must_be, FailureStep step);
   int TakeByte();
   void GiveBack() { --position_; }
@@ -74,7 +94,7 @@ class TextFile {
   [[noreturn]] void FailClosed(std::string_view text, FailureStep step,
                                const platform::HostError& cause);
 
-  platform::HostFileSystem& host_;
+  platform::HostFileSystem* host_ = nullptr;
   platform::FileHandle handle_;
   Mode mode_ = Mode::Closed;
   std::unique_ptr<char[]> buffer_;
@@ -83,6 +103,10 @@ class TextFile {
   bool at_end_ = false;       // reading: the end of the data has been met
   bool cut_pending_ = false;  // writing: the former content is still on disk
   bool cut_done_ = false;     // writing: the former content is gone
+  std::optional<std::string_view> bytes_;  // reading from memory instead of the host
+  LineEnds line_ends_ = LineEnds::kDos;
+  std::optional<LineEnd> first_line_end_;
+  LineEnd written_end_ = LineEnd::kCrLf;
 };
 
 }  // namespace quorvane::files

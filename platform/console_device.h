@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "platform/host_error.h"
 
 namespace quorvane::platform {
 
@@ -44,6 +47,16 @@ class DiagnosticOutput {
  public:
   virtual ~DiagnosticOutput() = default;
   virtual void WriteLine(std::string_view text) = 0;
+};
+
+// Standard input and output as bytes, for the filter: no line rules, no
+// character set, nothing added.
+class ByteStreams {
+ public:
+  virtual ~ByteStreams() = default;
+  // Everything standard input holds, up to its end.
+  virtual HostError ReadAllInput(std::string& bytes) = 0;
+  virtual HostError WriteOutput(std::string_view bytes) = 0;
 };
 
 }  // namespace quorvane::platform

@@ -19,6 +19,7 @@ struct HostPlatform {
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<ReportOutput> standard_output;  // plain lines on standard output
   std::unique_ptr<DiagnosticOutput> standard_error;
+  std::unique_ptr<ByteStreams> standard_streams;  // for the filter
   std::unique_ptr<TerminationSignals> termination_signals;
   std::unique_ptr<TickClock> tick_clock;
   std::unique_ptr<MonotonicClock> monotonic_clock;

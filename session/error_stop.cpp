@@ -16,16 +16,15 @@ std::string FormatLocation(files::FailureLocation location) {
 
 }  // namespace
 
+std::string ReportLine(const files::RunError& error) {
+  return error.text() + " in module QUORVANE at address " + FormatLocation(error.location());
+}
+
 int ReportRunError(const files::RunError& error, files::TextFile& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key) {
   output.EndLine();
-  output.Write(error.text());
-  output.Write(" in ");
-  output.Write("module ");
-  output.Write("QUORVANE");
-  output.Write(" at address ");
-  output.Write(FormatLocation(error.location()));
+  output.Write(ReportLine(error));
   output.EndLine();
 
   if (open_file.IsOpen()) {

@@ -11,6 +11,9 @@ namespace quorvane::session {
 // input and output were the console at the start of the run, shows "Hit any
 // key to return to system" and waits for a fresh key (a wait woken without a
 // key shows the report again and waits on). Gives the exit status.
+// The report line itself: "<text> in module QUORVANE at address SSSS:DDDD".
+std::string ReportLine(const files::RunError& error);
+
 int ReportRunError(const files::RunError& error, files::TextFile& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key);

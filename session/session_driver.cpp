@@ -39,7 +39,9 @@ constexpr std::size_t kCounterStep = 10;
 class SessionRun {
  public:
   explicit SessionRun(SessionServices& services)
-      : services_(services), search_(services.files), text_file_(services.files) {}
+      : services_(services), search_(services.files), text_file_(services.files) {
+    text_file_.SetLineEnds(services.line_ends);
+  }
 
   ~SessionRun();
   SessionRun(const SessionRun&) = delete;
@@ -246,6 +248,9 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
 }
 
 void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source) {
+  // With Unix line ends read, each file keeps its own; otherwise every line ends in CR LF.
+  text_file_.SetWrittenLineEnd(services_.line_ends == files::LineEnds::kUnix ? text_file_.FirstLineEnd()
+                                                                            : files::LineEnd::kCrLf);
   text_file_.OpenForWriting(name, &source);
   for (std::size_t i = 1; i <= line_count_; ++i) {
     text_file_.WriteLine(line_table_[i - 1]);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/text_file.h"
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
 #include "platform/termination_signals.h"
@@ -24,6 +25,8 @@ struct SessionServices {
   // When given, receives after a stop one line in plain words for standard
   // error (see ExplainStop), to be written once the screen is given back.
   std::string* stop_explanation = nullptr;
+  // kUnix: LF ends a line too, and each file is written back with its own line end.
+  files::LineEnds line_ends = files::LineEnds::kDos;
 };
 
 // The whole run in the current directory: every ordinary file matching

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/posix_terminal_modes.h"
 
@@ -53,6 +54,31 @@ bool PosixKeyboard::WaitForKey() {
   }
   ApplyInputSettings(saved);
   return !woken;
+}
+
+HostError StandardByteStreams::ReadAllInput(std::string& bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) return {};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+HostError StandardByteStreams::WriteOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
 }
 
 void StandardErrorOutput::WriteLine(std::string_view text) {

@@ -19,6 +19,12 @@ class PosixKeyboard final : public Keyboard {
 };
 
 // Plain lines on standard output.
+class StandardByteStreams final : public ByteStreams {
+ public:
+  HostError ReadAllInput(std::string& bytes) override;
+  HostError WriteOutput(std::string_view bytes) override;
+};
+
 class StandardErrorOutput final : public DiagnosticOutput {
  public:
   void WriteLine(std::string_view text) override;

@@ -20,6 +20,7 @@ HostPlatform MakeHostPlatform() {
   host.keyboard = std::make_unique<posix::PosixKeyboard>();
   host.standard_output = std::make_unique<posix::StandardOutputReport>();
   host.standard_error = std::make_unique<posix::StandardErrorOutput>();
+  host.standard_streams = std::make_unique<posix::StandardByteStreams>();
   host.termination_signals = std::make_unique<posix::PosixTerminationSignals>();
   host.tick_clock = std::make_unique<posix::PosixTickClock>();
   host.monotonic_clock = std::make_unique<SteadyClock>();

@@ -43,6 +43,52 @@ void ExpectRunError(Action action, std::string_view text, FailureStep step) {
   }
 }
 
+// With Unix line ends read, LF, CR LF and a lone CR each end a line, and the
+// first of them is the file's own; NUL and Ctrl-Z keep their meaning. The
+// same bytes come through a file and through memory alike.
+TEST(FilesTextFile, UnixLineEndsEndLinesAtLfCrLfAndLoneCr) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+    LineEnd first;
+  } cases[] = {
+      {"A\nB\n", {"A", "B"}, LineEnd::kLf},
+      {"A\r\nB\nC", {"A", "B", "C"}, LineEnd::kCrLf},
+      {"A\rB\r", {"A", "B"}, LineEnd::kCrLf},
+      {"A\n\rB", {"A", "", "B"}, LineEnd::kLf},
+      {"A\n\nB", {"A", "", "B"}, LineEnd::kLf},
+      {"A\0B\nC\x1A" "D\n"s, {"AB", "C"}, LineEnd::kLf},
+      {"no end at all", {"no end at all"}, LineEnd::kCrLf},
+      {"", {}, LineEnd::kCrLf},
+  };
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    WriteBytes(dir / "u.prg", c.bytes);
+    for (const bool from_memory : {false, true}) {
+      TextFile file(host);
+      file.SetLineEnds(LineEnds::kUnix);
+      from_memory ? file.OpenBytesForReading(c.bytes) : file.OpenForReading((dir / "u.prg").string());
+      std::vector<std::string> lines;
+      while (!file.AtEndOfFile()) file.ReadLine(lines.emplace_back());
+      file.CloseFile();
+      EXPECT_THAT(lines, ElementsAreArray(c.lines)) << (from_memory ? "from memory" : "from the file");
+      EXPECT_EQ(file.FirstLineEnd(), c.first);
+    }
+  }
+  // Written back with LF when asked.
+  WriteBytes(dir / "u.prg", "old");
+  TextFile file(host);
+  file.SetWrittenLineEnd(LineEnd::kLf);
+  file.OpenForWriting((dir / "u.prg").string());
+  file.WriteLine("A");
+  file.WriteLine("");
+  file.CloseFile();
+  EXPECT_EQ(ReadBytes(dir / "u.prg"), "A\n\n");
+}
+
 TEST(FilesTextFile, SplitsBytesIntoLines) {
   struct Case {
     std::string bytes;

@@ -19,6 +19,14 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
   TempDirectory scratch;
   const std::filesystem::path output_file = scratch / "stdout";
   const std::filesystem::path errors_file = scratch / "stderr";
+  const std::filesystem::path input_file = scratch / "stdin";
+  if (options.input) WriteBytes(input_file, *options.input);
+  std::vector<char*> argv;
+  std::string program = "quorvane";
+  std::vector<std::string> arguments = options.arguments;
+  argv.push_back(program.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const bool to_file = options.output == RunOptions::Output::kFile;
   int pipe_ends[2] = {-1, -1};
   if (!to_file && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -34,7 +42,7 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(options.input ? input_file.c_str() : "/dev/null", O_RDONLY);
     const int out = to_file ? open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666) : pipe_ends[1];
     const int errors = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errors, 2) < 0) {
@@ -49,7 +57,7 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
       if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*options.user) != 0) _exit(127);
     }
     if (chdir(directory.c_str()) != 0) _exit(127);
-    execl(QUORVANE_BINARY, "quorvane", static_cast<char*>(nullptr));
+    execv(QUORVANE_BINARY, argv.data());
     _exit(127);
   }
   ProgramRun run;

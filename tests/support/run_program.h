@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::testing {
 
@@ -27,6 +28,8 @@ struct RunOptions {
     kPipeWithoutReader  // a pipe whose reading end is closed: nothing is kept
   };
   Output output = Output::kFile;
+  std::vector<std::string> arguments;  // after the program's name
+  std::optional<std::string> input;    // standard input's bytes; /dev/null when none
 };
 
 // Runs the built quorvane in `directory`, with standard input from

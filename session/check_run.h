@@ -1,0 +1,22 @@
+#pragma once
+
+#include "files/text_file.h"
+#include "platform/console_device.h"
+#include "platform/host_file_system.h"
+
+namespace quorvane::session {
+
+// --check: what a run in the current directory would do, done in memory.
+// Nothing is backed up, rewritten or locked, and no screen is shown. One
+// line per matching file, in run order, on `output`:
+//   REPORT.PRG: would be re-indented
+//   MENU.PRG: already re-indented
+//   BAD.PRG line 3: ENDDO closes a block that is not open; a run would stop here
+// CaseOpenFlag is carried from file to file as in a run, and the check goes
+// on past a file a run would stop on. Gives 0 when no file would change, 1
+// when one would change or stop the run (a directory that cannot be listed
+// included, told on `errors`).
+int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
+             platform::DiagnosticOutput& errors, files::LineEnds line_ends);
+
+}  // namespace quorvane::session

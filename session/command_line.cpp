@@ -1,0 +1,129 @@
+#include "session/command_line.h"
+
+#include <array>
+
+namespace quorvane::session {
+namespace {
+
+using Action = CommandLine::Action;
+
+constexpr std::string_view kHelp =
+    "Usage: quorvane [--unix] [--check | -]\n"
+    "Re-indents the dBASE programs (*.prg) of the current directory: each one is\n"
+    "copied to its backup (NAME.BAK), then rewritten with three blanks for each open\n"
+    "DO WHILE, IF/ELSE and DO CASE/CASE block, one blank after a leading @, and\n"
+    "CR LF at the end of every line.\n"
+    "\n"
+    "  (no argument)  re-indent every *.prg file here, with the progress screen\n"
+    "  --check        say for each file whether a run would re-indent it or stop on\n"
+    "                 it, touching nothing\n"
+    "  -              re-indent one program from standard input to standard output\n"
+    "  --unix         also end lines at LF, and keep each file's own line ends\n"
+    "  -h, --help     show this text and end\n"
+    "      --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 when the run finished (with --check: nothing would change),\n"
+    "1 when it stopped with a report (with --check: some file would change or stop\n"
+    "the run), 2 for a wrong argument. The README and quorvane(1) list the reports.\n";
+
+constexpr std::string_view kVersion = "Quorvane 1.02\n";
+
+struct LongOption {
+  std::string_view name;
+  Action action;  // kRun for --unix, which only sets the line ends
+};
+
+constexpr std::array<LongOption, 4> kLongOptions = {{
+    {"help", Action::kHelp},
+    {"version", Action::kVersion},
+    {"check", Action::kCheck},
+    {"unix", Action::kRun},
+}};
+
+// An argument as it may be shown: control bytes never reach the terminal.
+std::string Shown(std::string_view argument) {
+  std::string shown(argument);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+CommandLine Refusal(std::string what) {
+  CommandLine refused;
+  refused.action = Action::kRefuse;
+  refused.message = "quorvane: " + what + "; see 'quorvane --help'";
+  return refused;
+}
+
+// The option `written` names (without its "--"), by a whole name or by a
+// prefix that only one name has; null for none or more than one.
+const LongOption* FindLongOption(std::string_view written) {
+  const LongOption* found = nullptr;
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == written) return &option;
+    if (option.name.starts_with(written)) {
+      if (found != nullptr) return nullptr;
+      found = &option;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine result;
+  bool help = false;
+  bool version = false;
+  bool check = false;
+  bool filter = false;
+  bool options_ended = false;
+  for (const std::string_view argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+    } else if (argument == "-") {
+      filter = true;
+    } else if (!options_ended && argument == "/?") {
+      help = true;
+    } else if (!options_ended && argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const std::string_view name = body.substr(0, body.find('='));
+      const LongOption* option = name.empty() ? nullptr : FindLongOption(name);
+      if (option == nullptr) return Refusal("unrecognized option '" + Shown(argument) + "'");
+      if (name.size() != body.size()) {
+        return Refusal("option '--" + std::string(option->name) + "' doesn't allow an argument");
+      }
+      help |= option->action == Action::kHelp;
+      version |= option->action == Action::kVersion;
+      check |= option->action == Action::kCheck;
+      if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
+    } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
+      for (const char letter : argument.substr(1)) {
+        if (letter != 'h') return Refusal("invalid option -- '" + Shown(std::string_view(&letter, 1)) + "'");
+        help = true;
+      }
+    } else {
+      return Refusal("unexpected argument '" + Shown(argument) +
+                     "': Quorvane takes every *.prg file of the current directory, or - for "
+                     "standard input");
+    }
+  }
+  if (help) {
+    result.action = Action::kHelp;
+  } else if (version) {
+    result.action = Action::kVersion;
+  } else if (check && filter) {
+    return Refusal("--check and - cannot be used together");
+  } else if (check) {
+    result.action = Action::kCheck;
+  } else if (filter) {
+    result.action = Action::kFilter;
+  }
+  return result;
+}
+
+std::string_view HelpText() { return kHelp; }
+std::string_view VersionText() { return kVersion; }
+
+}  // namespace quorvane::session

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/text_file.h"
+
+namespace quorvane::session {
+
+// What the command line asks for. Without arguments: the plain run, as it
+// always was; no option ever changes which files a plain run takes.
+struct CommandLine {
+  enum class Action {
+    kRun,      // re-indent every *.prg file of the current directory
+    kCheck,    // --check: say what a run would do, touching nothing
+    kFilter,   // -: one program from standard input to standard output
+    kHelp,     // -h, --help (and /?)
+    kVersion,  // --version
+    kRefuse,   // anything else: `message` says what was wrong
+  };
+  Action action = Action::kRun;
+  files::LineEnds line_ends = files::LineEnds::kDos;  // --unix: kUnix
+  std::string message;
+};
+
+// The arguments after the program's name, parsed the way getopt_long does:
+// long options may be shortened to any unambiguous prefix ("--ch"), "--"
+// ends the options, and "-" alone is an operand.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The usage text of --help, and the name and version as the title shows them.
+std::string_view HelpText();
+std::string_view VersionText();
+
+}  // namespace quorvane::session

@@ -1,0 +1,47 @@
+#include "session/filter_run.h"
+
+#include <new>
+#include <string>
+
+#include "files/failure_texts.h"
+#include "files/run_error.h"
+#include "session/error_stop.h"
+#include "session/reformat_text.h"
+#include "session/session_driver.h"
+
+namespace quorvane::session {
+
+int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
+              files::LineEnds line_ends) {
+  std::string bytes;
+  if (const platform::HostError error = streams.ReadAllInput(bytes)) {
+    errors.WriteLine("quorvane: cannot read standard input: " + platform::HostErrorMessage(error));
+    return kExitFailed;
+  }
+  ReformatResult result;
+  try {
+    IndentState state;
+    result = ReformatText(bytes, line_ends, state);
+  } catch (const std::bad_alloc&) {
+    errors.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
+                                                {files::FailureStep::StoreLine, 0})));
+    errors.WriteLine("quorvane: standard input: out of memory; nothing was written");
+    return kExitFailed;
+  }
+  if (result.stop) {
+    errors.WriteLine(ReportLine(files::RunError(
+        files::failure_text::kIllegalFunctionCall,
+        {files::FailureStep::Reformat, files::DetailOf(result.stop->line_number)})));
+    errors.WriteLine("quorvane: standard input line " + std::to_string(result.stop->line_number) +
+                     ": " + result.stop_keyword +
+                     " closes a block that is not open; nothing was written");
+    return kExitFailed;
+  }
+  if (const platform::HostError error = streams.WriteOutput(result.text)) {
+    errors.WriteLine("quorvane: cannot write standard output: " + platform::HostErrorMessage(error));
+    return kExitFailed;
+  }
+  return kExitFinished;
+}
+
+}  // namespace quorvane::session

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "files/text_file.h"
+#include "platform/console_device.h"
+
+namespace quorvane::session {
+
+// The filter (`quorvane -`), as editors call a formatter: one program from
+// standard input, re-indented exactly as a run would rewrite a file, to
+// standard output; no screen, no file touched. On a stop nothing at all is
+// written to standard output: the report and the plain-words line go to
+// `errors`. Gives the exit status.
+int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
+              files::LineEnds line_ends);
+
+}  // namespace quorvane::session

@@ -1,0 +1,150 @@
+// The built program with arguments, as a user or an editor or CI calls it.
+// Without arguments it is the plain run of the other end-to-end tests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/run_program.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::RunOptions;
+using testing::RunQuorvaneIn;
+using testing::TempDirectory;
+using testing::WriteBytes;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::map<std::string, std::string> Snapshot(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory)) files[entry.path().filename()] = ReadBytes(entry.path());
+  return files;
+}
+
+testing::ProgramRun RunWith(const fs::path& directory, std::vector<std::string> arguments,
+                            std::optional<std::string> input = std::nullopt) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.input = std::move(input);
+  return RunQuorvaneIn(directory, options);
+}
+
+TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output_starts;
+    std::string errors_has;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: quorvane [--unix] [--check | -]\n", ""},
+      {{"-h"}, 0, "Usage: quorvane", ""},
+      {{"--unix", "--he"}, 0, "Usage: quorvane", ""},
+      {{"--version"}, 0, "Quorvane 1.02\n", ""},
+      {{"report.prg"}, 2, "", "quorvane: unexpected argument 'report.prg'"},
+      {{"--frobnicate"}, 2, "", "quorvane: unrecognized option '--frobnicate'; see 'quorvane --help'"},
+      {{"-x"}, 2, "", "invalid option -- 'x'"},
+      {{"--check=yes"}, 2, "", "option '--check' doesn't allow an argument"},
+      {{"--check", "-"}, 2, "", "cannot be used together"},
+      {{"--", "--help"}, 2, "", "unexpected argument '--help'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    TempDirectory dir;
+    WriteBytes(dir / "REPORT.PRG", "  if a\r\nx\r\nendif\r\n");
+    const auto before = Snapshot(dir.path());
+    const testing::ProgramRun run = RunWith(dir.path(), c.arguments);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_THAT(run.output, StartsWith(c.output_starts));
+    if (c.errors_has.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_THAT(run.errors, HasSubstr(c.errors_has));
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "one line";
+    }
+    EXPECT_EQ(Snapshot(dir.path()), before) << "nothing touched";
+  }
+}
+
+TEST(EndToEndCommandLine, CheckSaysWhatARunWouldDoAndTouchesNothing) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "IF A\r\nX\r\nENDIF\r\n");                 // would change
+  WriteBytes(dir / "B.PRG", "DO CASE\r\n");                             // done; leaves the flag set
+  WriteBytes(dir / "C.PRG", "CASE X\r\n   Y\r\n");                      // done, thanks to B's flag
+  WriteBytes(dir / "D.PRG", "X\r\nenddo\r\n");                          // would stop
+  WriteBytes(dir / "E.PRG", "if a\nx\nendif\n");                        // LF only
+  const auto before = Snapshot(dir.path());
+
+  const testing::ProgramRun dos = RunWith(dir.path(), {"--check"});
+  EXPECT_EQ(dos.exit_status, 1);
+  EXPECT_EQ(dos.output,
+            "A.PRG: would be re-indented\n"
+            "B.PRG: already re-indented\n"
+            "C.PRG: already re-indented\n"
+            "D.PRG line 2: enddo closes a block that is not open; a run would stop here\n"
+            "E.PRG: would be re-indented\n");
+  const testing::ProgramRun unix_ends = RunWith(dir.path(), {"--check", "--unix"});
+  EXPECT_EQ(unix_ends.exit_status, 1);
+  EXPECT_THAT(unix_ends.output, HasSubstr("E.PRG: would be re-indented\n"));
+  EXPECT_EQ(Snapshot(dir.path()), before) << "no backup, no rewrite";
+
+  TempDirectory done;
+  WriteBytes(done / "A.PRG", "IF A\r\n   X\r\nENDIF\r\n");
+  WriteBytes(done / "U.PRG", "if a\n   x\nendif\n");
+  const testing::ProgramRun clean = RunWith(done.path(), {"--unix", "--check"});
+  EXPECT_EQ(clean.exit_status, 0) << clean.output;
+  EXPECT_EQ(clean.output, "A.PRG: already re-indented\nU.PRG: already re-indented\n");
+  EXPECT_EQ(RunWith(done.path(), {"--check"}).exit_status, 1) << "LF-only is one line without --unix";
+}
+
+TEST(EndToEndCommandLine, TheFilterReindentsStandardInputToStandardOutput) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {"CR LF", {"-"}, "  if a\r\n@1,1 say b\r\nendif\r\n", 0, "if a\r\n   @ 1,1 say b\r\nendif\r\n", ""},
+      {"LF with --unix", {"--unix", "-"}, "if a\nx\nendif\n", 0, "if a\n   x\nendif\n", ""},
+      {"LF without --unix is one line", {"-"}, "if a\nx\n", 0, "if a\nx\n\r\n", ""},
+      {"a stop writes nothing", {"-"}, "IF A\r\nENDIF\r\nENDDO\r\n", 1, "",
+       "Illegal function call in module QUORVANE at address 0007:0003\n"
+       "quorvane: standard input line 3: ENDDO closes a block that is not open; nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    WriteBytes(dir / "OTHER.PRG", "  x\r\n");
+    const testing::ProgramRun run = RunWith(dir.path(), c.arguments, c.input);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(ReadBytes(dir / "OTHER.PRG"), "  x\r\n") << "no file is touched";
+    EXPECT_FALSE(fs::exists(dir / "OTHER.BAK"));
+  }
+}
+
+TEST(EndToEndCommandLine, AUnixRunKeepsEachFilesOwnLineEnds) {
+  TempDirectory dir;
+  WriteBytes(dir / "LF.PRG", "if a\nx\nendif\n");
+  WriteBytes(dir / "CRLF.PRG", "if a\r\nx\r\nendif\r\n");
+  WriteBytes(dir / "MIXED.PRG", "if a\nx\r\nendif\ry\n");  // the first line end decides
+  WriteBytes(dir / "LONECR.PRG", "if a\rx\rendif\r");
+  const testing::ProgramRun run = RunWith(dir.path(), {"--unix"});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "LF.PRG"), "if a\n   x\nendif\n");
+  EXPECT_EQ(ReadBytes(dir / "CRLF.PRG"), "if a\r\n   x\r\nendif\r\n");
+  EXPECT_EQ(ReadBytes(dir / "MIXED.PRG"), "if a\n   x\nendif\ny\n");
+  EXPECT_EQ(ReadBytes(dir / "LONECR.PRG"), "if a\r\n   x\r\nendif\r\n");
+  EXPECT_EQ(ReadBytes(dir / "LF.BAK"), "if a\nx\nendif\n");
+}
+
+}  // namespace
+}  // namespace quorvane

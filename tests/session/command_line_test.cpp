@@ -1,0 +1,56 @@
+#include "session/command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorvane::session {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    files::LineEnds line_ends;
+    std::string message;  // a part of it, for refusals
+  } cases[] = {
+      {{}, Action::kRun, files::LineEnds::kDos, ""},
+      {{"--unix"}, Action::kRun, files::LineEnds::kUnix, ""},
+      {{"--un"}, Action::kRun, files::LineEnds::kUnix, ""},
+      {{"--check"}, Action::kCheck, files::LineEnds::kDos, ""},
+      {{"--c", "--u"}, Action::kCheck, files::LineEnds::kUnix, ""},
+      {{"-"}, Action::kFilter, files::LineEnds::kDos, ""},
+      {{"--unix", "--", "-"}, Action::kFilter, files::LineEnds::kUnix, ""},
+      {{"-h"}, Action::kHelp, files::LineEnds::kDos, ""},
+      {{"-hh"}, Action::kHelp, files::LineEnds::kDos, ""},
+      {{"/?"}, Action::kHelp, files::LineEnds::kDos, ""},
+      {{"--check", "--help"}, Action::kHelp, files::LineEnds::kDos, ""},
+      {{"--version", "--check"}, Action::kVersion, files::LineEnds::kDos, ""},
+      {{"--"}, Action::kRun, files::LineEnds::kDos, ""},
+      {{"--", "/?"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument '/?'"},
+      {{"-hx"}, Action::kRefuse, files::LineEnds::kDos, "invalid option -- 'x'"},
+      {{"---"}, Action::kRefuse, files::LineEnds::kDos, "unrecognized option '---'"},
+      {{"--=x"}, Action::kRefuse, files::LineEnds::kDos, "unrecognized option '--=x'"},
+      {{"--unix=1"}, Action::kRefuse, files::LineEnds::kDos, "option '--unix' doesn't allow an argument"},
+      {{"a.prg"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument 'a.prg'"},
+      {{"\x1b[2J"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument '?[2J'"},
+      {{"-", "--check"}, Action::kRefuse, files::LineEnds::kDos, "cannot be used together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) {
+      EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
+      EXPECT_THAT(parsed.message, ::testing::EndsWith("; see 'quorvane --help'"));
+    } else {
+      EXPECT_EQ(parsed.line_ends, c.line_ends);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::session
