@@ -1,13 +1,12 @@
 // Quorvane: re-indents the dBASE program files of the current directory.
 // Wires the real host to the session and does nothing else.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/emulated_video_adapter.h"
 #include "platform/host_platform.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_renderer.h"
 #include "session/check_run.h"
 #include "session/command_line.h"
 #include "session/console_report.h"
@@ -41,7 +40,9 @@ int main(int argc, char** argv) {
   }
   std::string stop_explanation;
 
-  if (!host.terminal) {
+  platform::EmulatedVideoAdapter adapter;
+  const std::unique_ptr<platform::ScreenDisplay> display = host.OpenDisplay(adapter);
+  if (!display) {
     // Output to a file or a pipe: no screens, the report as plain lines.
     session::NoScreens screens;
     session::SessionServices services{*host.files,           *host.console_check,
@@ -53,12 +54,8 @@ int main(int argc, char** argv) {
     return status;
   }
 
-  platform::EmulatedVideoAdapter adapter;
-  platform::TerminalRenderer renderer(adapter, *host.terminal, *host.monotonic_clock,
-                                      host.terminal_characters);
-  platform::TerminalDisplay display(adapter, renderer, *host.terminal_modes);
-  session::ConsoleScreens screens(adapter, *host.tick_clock, display);
-  session::ConsoleReportOutput report(screens.console(), display);
+  session::ConsoleScreens screens(adapter, *host.tick_clock, *display);
+  session::ConsoleReportOutput report(screens.console(), *display);
   session::SessionServices services{*host.files,           *host.console_check,
                                     *host.keyboard,        report,
                                     *host.termination_signals, screens, &stop_explanation,

@@ -46,7 +46,7 @@ HostError RefuseDestination(platform::HostFileSystem& host, const std::string& d
   if (const HostError error = host.Inspect(destination, existing)) return error;
   if (existing.kind == platform::EntryKind::Missing) return {};
   if (existing.kind != platform::EntryKind::RegularFile || existing.read_only) {
-    return HostError{HostErrorKind::AccessDenied, 13};  // EACCES, as the kernel would say
+    return platform::AccessRefusal();
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include "files/failure_texts.h"
 #include "files/run_error.h"
 #include "files/wildcard_match.h"
+#include "platform/path_names.h"
 
 namespace quorvane::files {
 namespace {
@@ -25,14 +26,9 @@ std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*a
   mask = mask.substr(0, mask.find('\0'));
   if (mask.empty()) return find_result::kEmptyMask;
 
-  std::string directory = ".";
-  std::string directory_prefix;
-  const auto slash = mask.rfind('/');
-  if (slash != std::string_view::npos) {
-    directory_prefix = std::string(mask.substr(0, slash + 1));
-    directory = slash == 0 ? "/" : std::string(mask.substr(0, slash));
-    mask.remove_prefix(slash + 1);
-  }
+  const std::string directory_prefix(mask.substr(0, platform::DirectoryPartLength(mask)));
+  const std::string directory = platform::DirectoryNamed(directory_prefix);
+  mask.remove_prefix(directory_prefix.size());
 
   std::vector<platform::DirectoryEntry> entries;
   last_error_ = host_.ListDirectory(directory, entries);

@@ -39,6 +39,11 @@ inline bool IsDiskFault(const HostError& error) {
          error.kind == HostErrorKind::WriteProtected;
 }
 
+// The refusal the host itself gives for denied access (EACCES on POSIX,
+// ERROR_ACCESS_DENIED on Windows), for a refusal the file services make on
+// their own, so that its number reads like the host's.
+HostError AccessRefusal();
+
 // The host's own words for a refusal ("No space left on device"), for the
 // user; a refusal without a host number is described by its meaning.
 std::string HostErrorMessage(const HostError& error);

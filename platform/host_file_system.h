@@ -19,14 +19,36 @@ struct DirectoryEntry {
   bool is_regular_file = false;  // false for directories, symbolic links and devices
 };
 
-// Time of last change, to the host's full precision, and permission bits.
+// Who may do what with a file, as bits of this interface's own: read, write
+// and execute for the owner, the group and others. A host whose files carry
+// only a read-only attribute reports kReadOnlyPermissions or
+// kWritablePermissions, and makes a file read-only exactly when the owner
+// write bit is clear; it is that bit the file services check and set.
+namespace file_permission {
+inline constexpr std::uint32_t kOwnerRead = 0400;
+inline constexpr std::uint32_t kOwnerWrite = 0200;
+inline constexpr std::uint32_t kOwnerExecute = 0100;
+inline constexpr std::uint32_t kGroupRead = 0040;
+inline constexpr std::uint32_t kGroupWrite = 0020;
+inline constexpr std::uint32_t kGroupExecute = 0010;
+inline constexpr std::uint32_t kOthersRead = 0004;
+inline constexpr std::uint32_t kOthersWrite = 0002;
+inline constexpr std::uint32_t kOthersExecute = 0001;
+inline constexpr std::uint32_t kAll = 0777;
+inline constexpr std::uint32_t kReadOnlyPermissions = kOwnerRead | kGroupRead | kOthersRead;
+inline constexpr std::uint32_t kWritablePermissions =
+    kReadOnlyPermissions | kOwnerWrite | kGroupWrite | kOthersWrite;
+}  // namespace file_permission
+
+inline constexpr std::uint32_t kOwnerWriteBit = file_permission::kOwnerWrite;
+
+// Time of last change, to the host's full precision, counted from
+// 1970-01-01 00:00 UTC, and the permissions (file_permission bits).
 struct FileStamp {
   std::int64_t seconds = 0;
-  std::int32_t nanoseconds = 0;
-  std::uint32_t permissions = 0;  // POSIX-style bits; 0200 is the owner write bit
+  std::int32_t nanoseconds = 0;  // 0 to 999999999
+  std::uint32_t permissions = 0;
 };
-
-inline constexpr std::uint32_t kOwnerWriteBit = 0200;
 
 // What a directory entry is, seen without following a symbolic link.
 enum class EntryKind {
@@ -39,7 +61,7 @@ enum class EntryKind {
 
 struct EntryInfo {
   EntryKind kind = EntryKind::Missing;
-  bool read_only = false;  // the owner write bit is clear
+  bool read_only = false;  // the owner write bit is clear (the read-only attribute)
 };
 
 // Which file an open handle reaches, and which version of its content: two
@@ -83,8 +105,8 @@ class HostFileSystem {
   // refused (AccessDenied), also for a user whom the host would let write.
   virtual HostError OpenForWriting(const std::string& name, FileHandle& handle) = 0;
 
-  // Creates `name` as a new, empty regular file with exactly `permissions`,
-  // open for writing. An existing entry of that name, whatever it is, is
+  // Creates `name` as a new, empty regular file with exactly `permissions`
+  // (file_permission bits, as far as the host keeps them), open for writing. An existing entry of that name, whatever it is, is
   // refused (AlreadyExists) and left as it was.
   virtual HostError CreateExclusive(const std::string& name, std::uint32_t permissions,
                                     FileHandle& handle) = 0;

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/console_device.h"
+#include "platform/emulated_video_adapter.h"
 #include "platform/host_file_system.h"
-#include "platform/monotonic_clock.h"
-#include "platform/terminal_modes.h"
-#include "platform/terminal_sink.h"
+#include "platform/screen_display.h"
 #include "platform/termination_signals.h"
 #include "platform/tick_clock.h"
 
 namespace quorvane::platform {
 
-// The real host services of this machine, made in one place (one factory per OS).
+// The real host services of this machine, made in one place (one factory per
+// OS). Everything here names only the interfaces: what a host is made of
+// stays in its own folder of platform/.
 struct HostPlatform {
   std::unique_ptr<HostFileSystem> files;
   std::unique_ptr<ConsoleCheck> console_check;
@@ -22,14 +24,22 @@ struct HostPlatform {
   std::unique_ptr<ByteStreams> standard_streams;  // for the filter
   std::unique_ptr<TerminationSignals> termination_signals;
   std::unique_ptr<TickClock> tick_clock;
-  std::unique_ptr<MonotonicClock> monotonic_clock;
-  // The terminal on standard output; null when standard output is not one,
-  // and then nothing of the screens is shown.
-  std::unique_ptr<TerminalSink> terminal;
-  TerminalCharacterSet terminal_characters = TerminalCharacterSet::kUtf8;
-  std::unique_ptr<TerminalModes> terminal_modes;
+
+  // The display that shows `adapter` on the console of standard output (a
+  // terminal on POSIX, the console window on Windows), drawn the host's own
+  // way; null when standard output is not the console (a file, a pipe, NUL),
+  // and then nothing of the screens is shown. At most one display at a time;
+  // it keeps a reference to `adapter`.
+  std::unique_ptr<ScreenDisplay> OpenDisplay(const EmulatedVideoAdapter& adapter) const {
+    return open_display ? open_display(adapter) : nullptr;
+  }
+  std::function<std::unique_ptr<ScreenDisplay>(const EmulatedVideoAdapter&)> open_display;
 };
 
 HostPlatform MakeHostPlatform();
+
+// The host's file calls alone, without taking over anything else of the
+// process (its signals or console), for tools and tests.
+std::unique_ptr<HostFileSystem> MakeHostFileSystem();
 
 }  // namespace quorvane::platform

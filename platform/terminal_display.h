@@ -3,16 +3,18 @@
 #include "platform/emulated_video_adapter.h"
 #include "platform/screen_display.h"
 #include "platform/terminal_modes.h"
-#include "platform/terminal_renderer.h"
+#include "platform/screen_renderer.h"
 
 namespace quorvane::platform {
 
-// The emulated screen shown on the user's terminal: the first update takes the
-// terminal over (echo off, cursor hidden, cleared), Close hands it back. Each
-// update after the run was stopped and continued draws the whole screen anew.
+// The emulated screen shown on the user's terminal or console, on every host:
+// the first update takes it over (the host's modes: echo off and the ways out
+// that give it back; then the renderer clears it and hides the cursor), Close
+// hands it back. Each update after the run was stopped and continued draws
+// the whole screen anew.
 class TerminalDisplay final : public ScreenDisplay {
  public:
-  TerminalDisplay(const EmulatedVideoAdapter& adapter, TerminalRenderer& renderer,
+  TerminalDisplay(const EmulatedVideoAdapter& adapter, ScreenRenderer& renderer,
                   TerminalModes& modes)
       : adapter_(adapter), renderer_(renderer), modes_(modes) {}
 
@@ -27,7 +29,7 @@ class TerminalDisplay final : public ScreenDisplay {
   void NoteCursor();
 
   const EmulatedVideoAdapter& adapter_;
-  TerminalRenderer& renderer_;
+  ScreenRenderer& renderer_;
   TerminalModes& modes_;
   bool taken_ = false;
 };

@@ -1,13 +1,11 @@
-// A developer's look at the framed window and the terminal renderer: draws a
-// few windows into the emulated adapter and shows them on the terminal.
-// Not part of the shipped program.
+// A developer's look at the framed window and the display: draws a few
+// windows into the emulated adapter and shows them on the console, through
+// the same host display the program uses. Not part of the shipped program.
 #include <cstdio>
 #include <string_view>
 
 #include "platform/emulated_video_adapter.h"
-#include "platform/monotonic_clock.h"
-#include "platform/terminal_host.h"
-#include "platform/terminal_renderer.h"
+#include "platform/host_platform.h"
 #include "window/framed_window.h"
 
 namespace {
@@ -25,17 +23,15 @@ void PutText(EmulatedVideoAdapter& adapter, int row, int column, std::string_vie
 }  // namespace
 
 int main() {
-  auto terminal = quorvane::platform::OpenStandardOutputTerminal();
-  if (!terminal) {
+  const quorvane::platform::HostPlatform host = quorvane::platform::MakeHostPlatform();
+  EmulatedVideoAdapter adapter;
+  const auto display = host.OpenDisplay(adapter);
+  if (!display) {
     std::fputs("window_demo: standard output is not a terminal\n", stderr);
     return 1;
   }
-  EmulatedVideoAdapter adapter;
-  quorvane::platform::SteadyClock clock;
-  quorvane::platform::TerminalRenderer renderer(adapter, *terminal, clock,
-                                                quorvane::platform::LocaleCharacterSet());
   quorvane::window::FramedWindow window(adapter);
-  renderer.Start();
+  display->UpdateNow();
 
   PutText(adapter, 1, 1, "          Quorvane window demo");
   window.DrawFramedWindow(5, 4, 30, 7, "Single, shadow", 1, 2, 15, 1, 0);
@@ -46,19 +42,19 @@ int main() {
   for (int code = 0; code < 256; ++code) {
     adapter.PutVisibleCell(3 + code / 32, 40 + code % 32, ScreenCell{static_cast<std::uint8_t>(code), 0x0B});
   }
-  renderer.RefreshNow();
+  display->UpdateNow();
 
   // The session's own window, with the counter labels it shows inside.
   window.DrawFramedWindow(8, 15, 30, 18, " File: REPORT.PRG ", 2, 0, 7, 0, 0);
   PutText(adapter, 16, 11, "Reading Line:");
   PutText(adapter, 17, 11, "Writing Line:");
-  renderer.MaybeRefresh();
+  display->Update();
 
   window.DrawFramedWindow(44, 15, 74, 21, "Growing, double sides", 3, 3, 14, 4, 0);
   PutText(adapter, 25, 1, "bottom row; the last cell holds a triangle:");
   adapter.PutVisibleCell(25, 80, {17, 0x4F});
 
   adapter.SetCursorPosition(23, 1);
-  renderer.Finish();
+  display->Close();
   return 0;
 }

@@ -38,6 +38,8 @@ HostError ErrorFromErrno(int error_number) {
 
 namespace quorvane::platform {
 
+HostError AccessRefusal() { return posix::ErrorFromErrno(EACCES); }
+
 std::string HostErrorMessage(const HostError& error) {
   int number = error.code;
   if (number == 0) {

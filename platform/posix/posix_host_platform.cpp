@@ -1,11 +1,13 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include "platform/host_platform.h"
+#include "platform/path_names.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_terminal_modes.h"
+#include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_terminal_display.h"
 #include "platform/posix/posix_tick_clock.h"
-#include "platform/terminal_host.h"
 
 namespace quorvane::platform {
 
@@ -15,7 +17,7 @@ HostPlatform MakeHostPlatform() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   HostPlatform host;
-  host.files = std::make_unique<posix::PosixFileSystem>();
+  host.files = MakeHostFileSystem();
   host.console_check = std::make_unique<posix::PosixConsoleCheck>();
   host.keyboard = std::make_unique<posix::PosixKeyboard>();
   host.standard_output = std::make_unique<posix::StandardOutputReport>();
@@ -23,15 +25,18 @@ HostPlatform MakeHostPlatform() {
   host.standard_streams = std::make_unique<posix::StandardByteStreams>();
   host.termination_signals = std::make_unique<posix::PosixTerminationSignals>();
   host.tick_clock = std::make_unique<posix::PosixTickClock>();
-  host.monotonic_clock = std::make_unique<SteadyClock>();
-  host.terminal = OpenStandardOutputTerminal();
-  if (host.terminal) {
-    host.terminal_characters = LocaleCharacterSet();
-    host.terminal_modes = std::make_unique<posix::PosixTerminalModes>();
-  } else {
-    host.terminal_modes = std::make_unique<NoTerminalModes>();
-  }
+  host.open_display = [](const EmulatedVideoAdapter& adapter) -> std::unique_ptr<ScreenDisplay> {
+    if (isatty(STDOUT_FILENO) != 1) return nullptr;
+    return std::make_unique<posix::PosixTerminalDisplay>(adapter, STDOUT_FILENO,
+                                                         posix::LocaleCharacterSet());
+  };
   return host;
+}
+
+PathStyle HostPathStyle() { return PathStyle::kPosix; }
+
+std::unique_ptr<HostFileSystem> MakeHostFileSystem() {
+  return std::make_unique<posix::PosixFileSystem>();
 }
 
 }  // namespace quorvane::platform

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/posix/posix_signals.h"
-#include "platform/terminal_host.h"
 
 namespace quorvane::platform {
 namespace posix {
@@ -38,13 +37,6 @@ TerminalSize PosixTerminalSink::Size() {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-}  // namespace posix
-
-std::unique_ptr<TerminalSink> OpenStandardOutputTerminal() {
-  if (isatty(STDOUT_FILENO) != 1) return nullptr;
-  return std::make_unique<posix::PosixTerminalSink>(STDOUT_FILENO);
-}
-
 TerminalCharacterSet LocaleCharacterSet() {
   const locale_t user_locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (user_locale == static_cast<locale_t>(0)) return TerminalCharacterSet::kAscii;
@@ -54,4 +46,5 @@ TerminalCharacterSet LocaleCharacterSet() {
   return utf8 ? TerminalCharacterSet::kUtf8 : TerminalCharacterSet::kAscii;
 }
 
+}  // namespace posix
 }  // namespace quorvane::platform

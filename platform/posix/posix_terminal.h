@@ -16,4 +16,8 @@ class PosixTerminalSink final : public TerminalSink {
   int fd_;
 };
 
+// kUtf8 when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8, otherwise
+// kAscii. Reads the locale without changing the program's own.
+TerminalCharacterSet LocaleCharacterSet();
+
 }  // namespace quorvane::platform::posix

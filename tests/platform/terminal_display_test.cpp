@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/terminal_renderer.h"
 #include "support/manual_clock.h"
 #include "support/vterm_screen.h"
 #include "support/vterm_terminal_sink.h"

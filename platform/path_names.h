@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvane::platform {
+
+// How a host writes names of files in directories. POSIX knows only '/';
+// Windows takes '\' and '/' alike, and a drive ("C:") before either.
+enum class PathStyle { kPosix, kWindows };
+
+// The style of this host's names, from its own folder of platform/.
+PathStyle HostPathStyle();
+
+// The length of the directory part of `name`, its last separator included:
+// 4 for "dir/REPORT.PRG", 0 for "REPORT.PRG". On Windows a drive counts as a
+// directory part ("C:REPORT.PRG" gives 2).
+std::size_t DirectoryPartLength(std::string_view name, PathStyle style = HostPathStyle());
+
+// The directory that a directory part names, as the host's directory calls
+// take it: "." for an empty part, "dir" for "dir/", "/" for "/"; on Windows
+// also "C:\" for "C:\" and "C:" for "C:", since a root keeps its separator.
+std::string DirectoryNamed(std::string_view directory_part, PathStyle style = HostPathStyle());
+
+}  // namespace quorvane::platform
