@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace quorvane::platform {
@@ -49,5 +50,28 @@ inline constexpr std::string_view kCodePage437Ascii =
     "aBGpSsutFTOd8fen=+><()/~o..vn2# ";
 
 static_assert(kCodePage437Ascii.size() == 256);
+
+namespace code_page_437_detail {
+
+// The one code point of a glyph of kCodePage437Utf8 (each is a single one,
+// of up to three UTF-8 bytes).
+constexpr char16_t DecodeGlyph(std::string_view utf8) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(utf8[i])); };
+  if (utf8.size() == 1) return static_cast<char16_t>(byte(0));
+  if (utf8.size() == 2) return static_cast<char16_t>(((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu));
+  return static_cast<char16_t>(((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu));
+}
+
+constexpr std::array<char16_t, 256> MakeUtf16Table() {
+  std::array<char16_t, 256> table{};
+  for (std::size_t code = 0; code < 256; ++code) table[code] = DecodeGlyph(kCodePage437Utf8[code]);
+  return table;
+}
+
+}  // namespace code_page_437_detail
+
+// The same glyphs as UTF-16 code units, for a console drawn with cell calls
+// (each glyph lies in the Basic Multilingual Plane: one unit each).
+inline constexpr std::array<char16_t, 256> kCodePage437Utf16 = code_page_437_detail::MakeUtf16Table();
 
 }  // namespace quorvane::platform

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a Windows program of the cross-compiled build under Wine: the
+# CMAKE_CROSSCOMPILING_EMULATOR of cmake/mingw-w64-x86_64.cmake, so ctest and
+# the test discovery go through here. `wine-run.sh --prepare` makes the Wine
+# prefix and starts the server; `wine-run.sh --stop` stops the server.
+#
+# The server is started persistent and detached, its standard handles on
+# /dev/null: a server started by the first program would inherit that
+# program's pipes and keep whoever reads them (ctest, the build) waiting.
+export WINEDEBUG=-all
+# No .NET or HTML engine: console programs need neither, and a new prefix
+# would otherwise try to install them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+start_server() {
+  wineserver -p </dev/null >/dev/null 2>&1
+}
+
+case "${1:-}" in
+  --prepare)
+    start_server
+    wine wineboot </dev/null >/dev/null 2>&1
+    exit $?
+    ;;
+  --stop)
+    wineserver -k </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+esac
+start_server
+exec wine "$@"
