@@ -5,15 +5,20 @@
 # prefix and starts the server; `wine-run.sh --stop` stops the server.
 #
 # The server is started persistent and detached, its standard handles on
-# /dev/null: a server started by the first program would inherit that
-# program's pipes and keep whoever reads them (ctest, the build) waiting.
+# /dev/null, and so are the prefix's own processes (wineboot starts them): a
+# server or a device process started by the first program would inherit
+# that program's pipes and keep whoever reads them (ctest, the build) waiting.
 export WINEDEBUG=-all
 # No .NET or HTML engine: console programs need neither, and a new prefix
 # would otherwise try to install them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# `wineserver -p` ends with 0 when it started the server, and otherwise
+# leaves the running one alone.
 start_server() {
-  wineserver -p </dev/null >/dev/null 2>&1
+  if wineserver -p </dev/null >/dev/null 2>&1; then
+    wine wineboot </dev/null >/dev/null 2>&1
+  fi
 }
 
 case "${1:-}" in
@@ -24,6 +29,7 @@ case "${1:-}" in
     ;;
   --stop)
     wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1  # until it is gone, so no program meets a dying one
     exit 0
     ;;
 esac

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "support/run_program.h"
+#include "support/small_file_system.h"
 #include "support/temp_directory.h"
 
 namespace quorvane {

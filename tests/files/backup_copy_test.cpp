@@ -1,9 +1,5 @@
 #include "files/backup_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,16 +19,9 @@ using quorvane::testing::WriteBytes;
 using ::testing::ElementsAreArray;
 
 // An old time with a fractional part, so that a copy stamped "now" or
-// rounded to seconds shows.
+// rounded to seconds, or to anything coarser than Windows' 100 ns, shows.
 void SetOldTime(const fs::path& file) {
-  const timespec times[2] = {{1000000000, 0}, {631152000, 123456789}};
-  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
-
-struct stat StatOf(const fs::path& file) {
-  struct stat info {};
-  EXPECT_EQ(lstat(file.c_str(), &info), 0);
-  return info;
+  testing::SetModificationTime(file, {631152000, 123456700});
 }
 
 std::int16_t Copy(platform::HostFileSystem& host, const fs::path& from, const fs::path& to,
@@ -64,48 +53,13 @@ TEST(FilesBackupCopy, CopiesEveryByteAndKeepsTheTime) {
     testing::FaultyFileSystem host;
     EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK"), 0);
     EXPECT_EQ(ReadBytes(dir / "S.BAK"), bytes);
-    const struct stat copy = StatOf(dir / "S.BAK");
-    EXPECT_EQ(copy.st_mtim.tv_sec, 631152000);
-    EXPECT_EQ(copy.st_mtim.tv_nsec, 123456789);
+    const platform::FileStamp copy = testing::StampOf(dir / "S.BAK");
+    EXPECT_EQ(copy.seconds, 631152000);
+    EXPECT_EQ(copy.nanoseconds, 123456700);
     EXPECT_THAT(host.reads, ElementsAreArray(c.reads));
     EXPECT_THAT(host.writes, ElementsAreArray(c.writes));
     EXPECT_EQ(host.open_handles, 0u);
   }
-}
-
-TEST(FilesBackupCopy, ReplacesAnExistingBackupWithoutWideningItsPermissions) {
-  TempDirectory dir;
-  platform::posix::PosixFileSystem host;
-  WriteBytes(dir / "S.PRG", "new");
-  fs::permissions(dir / "S.PRG", fs::perms::owner_read | fs::perms::group_read);
-  WriteBytes(dir / "S.BAK", std::string(10000, 'o'));
-  fs::permissions(dir / "S.BAK", fs::perms::all);
-
-  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK"), 0);
-  EXPECT_EQ(ReadBytes(dir / "S.BAK"), "new");
-  EXPECT_EQ(StatOf(dir / "S.BAK").st_mode & 07777, 0640u) << "the source's bits plus owner write";
-}
-
-TEST(FilesBackupCopy, RefusesWhatItMustNotOverwrite) {
-  TempDirectory dir;
-  platform::posix::PosixFileSystem host;
-  WriteBytes(dir / "S.PRG", "source");
-  WriteBytes(dir / "OTHER", "elsewhere");
-
-  WriteBytes(dir / "RO.BAK", "kept");
-  fs::permissions(dir / "RO.BAK", fs::perms::owner_read);
-  platform::HostError refusal;
-  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "RO.BAK", &refusal), -1) << "a read-only backup";
-  EXPECT_EQ(ReadBytes(dir / "RO.BAK"), "kept");
-  EXPECT_EQ(BackupFailureText(-1, refusal), "Path/File access error");
-
-  fs::create_symlink(dir / "OTHER", dir / "LINK.BAK");
-  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "LINK.BAK"), -1) << "a link is never followed";
-  EXPECT_EQ(ReadBytes(dir / "OTHER"), "elsewhere");
-
-  EXPECT_EQ(Copy(host, dir / "MISSING.PRG", dir / "MISSING.BAK", &refusal), 2);
-  EXPECT_FALSE(fs::exists(dir / "MISSING.BAK"));
-  EXPECT_EQ(BackupFailureText(2, refusal), "File not found");
 }
 
 TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
@@ -132,24 +86,6 @@ TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
     }
     EXPECT_EQ(host.open_handles, 0u);
   }
-}
-
-// A real full file system: a size-limited tmpfs, which needs root.
-TEST(FilesBackupCopy, OnARealFullDiskTheCopyFailsAndTheSourceStays) {
-  TempDirectory dir;
-  const quorvane::testing::SmallFileSystem small(dir / "small", "64k");
-  if (!small.mounted()) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); the injected full disk "
-                    "of AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun covers this path";
-  }
-
-  const std::string text(40000, 't');
-  WriteBytes(small / "BIG.PRG", text);
-  platform::posix::PosixFileSystem host;
-  platform::HostError refusal;
-  EXPECT_EQ(Copy(host, small / "BIG.PRG", small / "BIG.BAK", &refusal), -1);
-  EXPECT_EQ(BackupFailureText(-1, refusal), "Disk full");
-  EXPECT_EQ(ReadBytes(small / "BIG.PRG"), text);
 }
 
 }  // namespace

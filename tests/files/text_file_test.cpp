@@ -63,7 +63,7 @@ TEST(FilesTextFile, UnixLineEndsEndLinesAtLfCrLfAndLoneCr) {
       {"", {}, LineEnd::kCrLf},
   };
   TempDirectory dir;
-  platform::posix::PosixFileSystem host;
+  testing::FaultyFileSystem host;  // the real host
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     WriteBytes(dir / "u.prg", c.bytes);
@@ -116,7 +116,7 @@ TEST(FilesTextFile, SplitsBytesIntoLines) {
       {"\xE4\x80\xFF\r\n", {"\xE4\x80\xFF"}},
   };
   TempDirectory dir;
-  platform::posix::PosixFileSystem host;
+  testing::FaultyFileSystem host;  // the real host
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     WriteBytes(dir / "t.prg", c.bytes);
@@ -126,7 +126,7 @@ TEST(FilesTextFile, SplitsBytesIntoLines) {
 
 TEST(FilesTextFile, DeliversLongLinesWholeAcrossBlocks) {
   TempDirectory dir;
-  platform::posix::PosixFileSystem host;
+  testing::FaultyFileSystem host;  // the real host
   for (std::size_t length : {511u, 512u, 513u, 10000u, 100000u}) {
     SCOPED_TRACE(length);
     const std::string line(length, 'x');
@@ -145,7 +145,7 @@ TEST(FilesTextFile, ReadsInBlocksOf512Bytes) {
 
 TEST(FilesTextFile, ReadingPastTheEndStopsTheRun) {
   TempDirectory dir;
-  platform::posix::PosixFileSystem host;
+  testing::FaultyFileSystem host;  // the real host
   WriteBytes(dir / "t.prg", "\x1A");
   TextFile file(host);
   file.OpenForReading((dir / "t.prg").string());
@@ -167,7 +167,7 @@ TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
       {{"a\0b\x1A\n"s}, "a\0b\x1A\n\r\n"s},
   };
   TempDirectory dir;
-  platform::posix::PosixFileSystem host;
+  testing::FaultyFileSystem host;  // the real host
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
     WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
@@ -220,38 +220,6 @@ TEST(FilesTextFile, AFullDiskStopsTheRunWithTheFileClosed) {
     EXPECT_EQ(ReadBytes(dir / "t.prg").size() % 512, c.fault.short_write ? 256u : 0u)
         << "the file holds exactly the blocks written out before the failure";
   }
-}
-
-TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
-  TempDirectory dir;
-  platform::posix::PosixFileSystem host;
-  WriteBytes(dir / "ro.prg", "A\r\n");
-  std::filesystem::permissions(dir / "ro.prg", std::filesystem::perms::owner_read);
-  std::filesystem::create_directory(dir / "sub.prg");
-  std::filesystem::create_symlink(dir / "ro.prg", dir / "link.prg");
-
-  const struct {
-    const char* name;
-    bool for_writing;
-    std::string_view text;
-  } cases[] = {
-      {"missing.prg", false, "File not found"},
-      {"nodir/x.prg", false, "Path not found"},
-      {"nodir/x.prg", true, "Path not found"},
-      {"ro.prg", true, "Path/File access error"},  // refused even for root
-      {"sub.prg", true, "Path/File access error"},
-      {"link.prg", false, "Path/File access error"},  // a link is never followed
-      {"link.prg", true, "Path/File access error"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.for_writing ? " for writing" : " for reading"));
-    TextFile file(host);
-    const std::string name = (dir / c.name).string();
-    ExpectRunError([&] { c.for_writing ? file.OpenForWriting(name) : file.OpenForReading(name); },
-                   c.text, c.for_writing ? FailureStep::OpenForWriting : FailureStep::OpenForReading);
-    EXPECT_FALSE(file.IsOpen());
-  }
-  EXPECT_EQ(ReadBytes(dir / "ro.prg"), "A\r\n");
 }
 
 TEST(FilesTextFile, ReadFaultStopsTheRun) {

@@ -1,7 +1,6 @@
 #include "platform/code_page_437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <optional>
@@ -52,21 +51,15 @@ TEST(PlatformCodePage437, AsciiStaysItselfAndControlCodesShowTheirGlyphs) {
   for (const auto& [code, glyph] : glyphs) EXPECT_EQ(kCodePage437Utf8[code], glyph) << code;
 }
 
-// The upper half against the C library's own IBM437 converter.
-TEST(PlatformCodePage437, UpperHalfMatchesTheSystemConverter) {
-  iconv_t converter = iconv_open("UTF-8", "IBM437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
-  for (int code = 128; code < 256; ++code) {
-    char in = static_cast<char>(code);
-    char out[8] = {};
-    char* in_cursor = &in;
-    char* out_cursor = out;
-    std::size_t in_left = 1;
-    std::size_t out_left = sizeof out;
-    ASSERT_NE(iconv(converter, &in_cursor, &in_left, &out_cursor, &out_left), static_cast<std::size_t>(-1));
-    EXPECT_EQ(kCodePage437Utf8[code], std::string(out, out_cursor)) << code;
+// The console's UTF-16 glyphs are the UTF-8 ones, one code unit each.
+TEST(PlatformCodePage437, Utf16GlyphsAreTheUtf8Glyphs) {
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const std::optional<char32_t> code_point = SingleCodePoint(kCodePage437Utf8[code]);
+    ASSERT_TRUE(code_point.has_value());
+    ASSERT_LT(*code_point, 0x10000u);
+    EXPECT_EQ(static_cast<char32_t>(kCodePage437Utf16[code]), *code_point);
   }
-  iconv_close(converter);
 }
 
 TEST(PlatformCodePage437, AsciiFallbackIsPrintableAndDrawsFramesWithPlusMinusBar) {

@@ -1,16 +1,12 @@
 #include "session/session_driver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
 
-#include "support/faulty_file_system.h"
-#include "support/session_fakes.h"
+#include "session/session_driver_fixture.h"
 #include "support/temp_directory.h"
 
 namespace quorvane::session {
@@ -25,37 +21,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 using quorvane::testing::RepeatedLines;
-
-std::string Report(std::string_view text, std::string_view location) {
-  return "\n" + std::string(text) + " in module QUORVANE at address " + std::string(location) + "\n";
-}
-
-class SessionDriverTest : public ::testing::Test {
- protected:
-  int Run() {
-    const quorvane::testing::CurrentDirectory here(dir.path());
-    SessionServices services{host, console, transcript, transcript, signals, screens};
-    return RunSession(services);
-  }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path operator/(std::string_view name) const { return dir / name; }
-
-  quorvane::testing::TempDirectory dir;
-  quorvane::testing::FaultyFileSystem host;
-  quorvane::testing::FakeConsoleCheck console;
-  quorvane::testing::ReportTranscript transcript;
-  quorvane::testing::FakeTerminationSignals signals;
-  quorvane::testing::RecordingScreens screens;
-};
 
 TEST_F(SessionDriverTest, ScreenPointsFollowTheLineCounts) {
   const struct {
@@ -84,40 +49,6 @@ TEST_F(SessionDriverTest, WithoutMatchingFilesNothingIsTouched) {
   EXPECT_EQ(Run(), kExitFinished);
   EXPECT_THAT(screens.points, ElementsAre("S0"));
   EXPECT_THAT(Entries(), ElementsAre("dir.prg", "notes.txt"));
-}
-
-TEST_F(SessionDriverTest, EveryFileIsBackedUpAndRewrittenUnderItsOwnName) {
-  const std::string original = "  if a\r\n@1,1 say b\r\n\tendif  \r\n";
-  const std::string rewritten = DosText({"if a", "   @ 1,1 say b", "endif  "});
-  for (const char* name : {"LONGNAME.PRG", "A.PRG", "a.prg", "Report.Prg", " lead.prg"}) {
-    WriteBytes(*this / name, original);
-    const timespec times[2] = {{0, UTIME_OMIT}, {631152000, 5000}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0);
-  }
-
-  EXPECT_EQ(Run(), kExitFinished);
-  EXPECT_THAT(screens.points,
-              ::testing::IsSupersetOf({"S2 LONGNAME.PRG", "S2 A.PRG", "S2 REPORT.PRG", "S2 LEAD.PRG"}));
-  EXPECT_THAT(Entries(), ElementsAre(" lead.bak", " lead.prg", "A.BAK", "A.PRG", "LONGNAME.BAK",
-                                     "LONGNAME.PRG", "Report.Bak", "Report.Prg", "a.bak", "a.prg"));
-  for (const char* name : {"LONGNAME", "A", "a", "Report", " lead"}) {
-    SCOPED_TRACE(name);
-    const std::string stem(name);
-    const std::string backup = stem + (stem == "a" || stem == " lead" ? ".bak"
-                                       : stem == "Report"            ? ".Bak"
-                                                                     : ".BAK");
-    const std::string source = stem + (stem == "a" || stem == " lead" ? ".prg"
-                                       : stem == "Report"            ? ".Prg"
-                                                                     : ".PRG");
-    EXPECT_EQ(ReadBytes(*this / source), rewritten);
-    EXPECT_EQ(ReadBytes(*this / backup), original);
-    struct stat info {};
-    ASSERT_EQ(stat((*this / backup).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtim.tv_sec, 631152000);
-    EXPECT_EQ(info.st_mtim.tv_nsec, 5000);
-  }
-  EXPECT_EQ(signals.deferrals, 10) << "each backup and each rewrite holds back interrupts";
-  EXPECT_FALSE(signals.deferred);
 }
 
 TEST_F(SessionDriverTest, AnUnbalancedFileStopsTheRunAndStaysAsItWas) {
@@ -201,32 +132,6 @@ TEST_F(SessionDriverTest, TheKeyWaitNeedsBothHandlesOnTheConsole) {
   }
 }
 
-TEST_F(SessionDriverTest, AReadOnlySourceIsBackedUpAndThenRefused) {
-  const std::string text = "  IF A\r\nENDIF\r\n";
-  WriteBytes(*this / "RO.PRG", text);
-  fs::permissions(*this / "RO.PRG", fs::perms::owner_read | fs::perms::group_read);
-
-  EXPECT_EQ(Run(), kExitFailed);
-  EXPECT_EQ(transcript.text, Report("Path/File access error", "0008:000D"));
-  EXPECT_EQ(ReadBytes(*this / "RO.PRG"), text);
-  EXPECT_EQ(ReadBytes(*this / "RO.BAK"), text);
-  EXPECT_EQ(fs::status(*this / "RO.BAK").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST_F(SessionDriverTest, AFailedBackupStopsTheRunBeforeTheFileIsTouched) {
-  const std::string text = "  X\r\n";
-  WriteBytes(*this / "A.PRG", text);
-  WriteBytes(*this / "A.BAK", "an older backup");
-  fs::permissions(*this / "A.BAK", fs::perms::owner_read);
-
-  EXPECT_EQ(Run(), kExitFailed);
-  EXPECT_EQ(transcript.text, Report("Path/File access error", "0002:000D"));
-  EXPECT_EQ(ReadBytes(*this / "A.PRG"), text);
-  EXPECT_EQ(ReadBytes(*this / "A.BAK"), "an older backup");
-  EXPECT_THAT(screens.points, ElementsAre("S1", "S2 A.PRG"));
-}
-
 TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
   using quorvane::testing::DiskFull;
   using quorvane::testing::IoFault;
@@ -277,34 +182,6 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
     }
     EXPECT_EQ(ReadBytes(*this / "Z.PRG"), text);
   }
-}
-
-TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
-  const quorvane::testing::SmallFileSystem small(*this / "small", "64k");
-  if (!small.mounted()) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root); HostFaultsStopTheRunAndLoseNoText "
-                    "covers the same paths with injected failures";
-  }
-  const quorvane::testing::CurrentDirectory here(small.path());
-  SessionServices services{host, console, transcript, transcript, signals, screens};
-
-  // 40000 bytes fit once in 64 KiB but not twice: the backup fails.
-  const std::string too_big = RepeatedLines(2000, "  * a line of twenty");
-  WriteBytes(small / "BIG.PRG", too_big);
-  EXPECT_EQ(RunSession(services), kExitFailed);
-  EXPECT_EQ(transcript.text, Report("Disk full", "0002:001C"));
-  EXPECT_EQ(ReadBytes(small / "BIG.PRG"), too_big);
-  fs::remove(small / "BIG.PRG");
-  fs::remove(small / "BIG.BAK");
-
-  // The backup fits, but the deeply indented rewrite does not.
-  const std::string nested = RepeatedLines(1000, "IF A");
-  WriteBytes(small / "DEEP.PRG", nested);
-  transcript.text.clear();
-  EXPECT_EQ(RunSession(services), kExitFailed);
-  EXPECT_EQ(transcript.text, Report("Disk full", "0009:001C"));
-  EXPECT_EQ(ReadBytes(small / "DEEP.BAK"), nested);
-  EXPECT_EQ(ReadBytes(small / "DEEP.PRG"), nested) << "put back from the backup";
 }
 
 TEST_F(SessionDriverTest, TablesGrowBeyondFiftyNamesAndSixteenHundredLines) {

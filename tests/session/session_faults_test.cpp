@@ -245,7 +245,8 @@ TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun
   EXPECT_EQ(first.report, "\nDisk full in module QUORVANE at address 0009:001C\n")
       << "the report is of what failed first";
   EXPECT_EQ(first.explanation,
-            "quorvane: A.PRG: No space left on device; A.PRG may be cut short: its original is in A.BAK");
+            "quorvane: A.PRG: " + platform::HostErrorMessage({HostErrorKind::NoSpace, 28}) +
+                "; A.PRG may be cut short: its original is in A.BAK");
   EXPECT_TRUE(files.Exists("A.PRG.quorvane-rewrite"));
   EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
 

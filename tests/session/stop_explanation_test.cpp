@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quorvane::session {
 namespace {
 
@@ -16,6 +18,12 @@ TEST(SessionStopExplanation, SaysWhatFailedAndWhatTheStopLeft) {
   const RunError short_write("Disk full", {FailureStep::WriteBlock, 0}, {HostErrorKind::NoSpace, 0});
   const RunError gone("File not found", {FailureStep::BackupCopy, 2}, {HostErrorKind::NotFound, 2});
   const RunError changed("File changed by another program", {FailureStep::FileChanged, 8});
+  // The host's own words for each refusal ("No space left on device" on
+  // POSIX: see posix_errors_test.cpp); the sentence around them is the same
+  // on every host.
+  const std::string no_space = platform::HostErrorMessage(disk_full.cause());
+  const std::string short_write_words = platform::HostErrorMessage(short_write.cause());
+  const std::string not_found = platform::HostErrorMessage(gone.cause());
   const struct {
     const char* what;
     RunError error;
@@ -23,18 +31,17 @@ TEST(SessionStopExplanation, SaysWhatFailedAndWhatTheStopLeft) {
     std::string line;
   } cases[] = {
       {"vanished before its backup", gone, {Stage::BackingUp, "A.PRG", "A.BAK", 0, 2, 0, ""},
-       "quorvane: A.PRG: No such file or directory; A.PRG was left as it was; the files after it "
-       "are untouched"},
+       "quorvane: A.PRG: " + not_found + "; A.PRG was left as it was; the files after it are untouched"},
       {"changed after it was read", changed, {Stage::BackedUp, "A.PRG", "A.BAK", 1, 0, 0, ""},
        "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as "
        "it was (its copy is A.BAK); the files before it were rewritten"},
       {"put back", short_write, {Stage::PutBack, "A.PRG", "A.BAK", 0, 0, 0, ""},
-       "quorvane: A.PRG: No space left on device; A.PRG was put back as it was (its copy is A.BAK)"},
+       "quorvane: A.PRG: " + short_write_words + "; A.PRG was put back as it was (its copy is A.BAK)"},
       {"could not be put back", disk_full, {Stage::NotPutBack, "A.PRG", "A.BAK", 2, 1, 0, ""},
-       "quorvane: A.PRG: No space left on device; A.PRG may be cut short: its original is in A.BAK; "
+       "quorvane: A.PRG: " + no_space + "; A.PRG may be cut short: its original is in A.BAK; "
        "the files before it were rewritten, those after it are untouched"},
       {"whole, then its marker stayed", disk_full, {Stage::Rewritten, "A.PRG", "A.BAK", 0, 0, 0, ""},
-       "quorvane: A.PRG: No space left on device; A.PRG was rewritten (its original is in A.BAK)"},
+       "quorvane: A.PRG: " + no_space + "; A.PRG was rewritten (its original is in A.BAK)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,25 +9,25 @@ HostError FaultyFileSystem::ListDirectory(const std::string& directory,
                                           std::vector<platform::DirectoryEntry>& entries) {
   Before("ListDirectory", directory);
   if (++list_calls_ == list_fault.on_call) return list_fault.error;
-  return real_.ListDirectory(directory, entries);
+  return real_->ListDirectory(directory, entries);
 }
 
 HostError FaultyFileSystem::Inspect(const std::string& name, platform::EntryInfo& info) {
   Before("Inspect", name);
-  return real_.Inspect(name, info);
+  return real_->Inspect(name, info);
 }
 
 HostError FaultyFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
   Before("OpenForReading", name);
   if (++open_read_calls_ == open_read_fault.on_call) return open_read_fault.error;
-  const HostError error = real_.OpenForReading(name, handle);
+  const HostError error = real_->OpenForReading(name, handle);
   if (!error) ++open_handles;
   return error;
 }
 
 HostError FaultyFileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
   Before("OpenForWriting", name);
-  const HostError error = real_.OpenForWriting(name, handle);
+  const HostError error = real_->OpenForWriting(name, handle);
   if (!error) ++open_handles;
   return error;
 }
@@ -35,7 +35,7 @@ HostError FaultyFileSystem::OpenForWriting(const std::string& name, FileHandle& 
 HostError FaultyFileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,
                                             FileHandle& handle) {
   Before("CreateExclusive", name);
-  const HostError error = real_.CreateExclusive(name, permissions, handle);
+  const HostError error = real_->CreateExclusive(name, permissions, handle);
   if (!error) ++open_handles;
   return error;
 }
@@ -43,7 +43,7 @@ HostError FaultyFileSystem::CreateExclusive(const std::string& name, std::uint32
 HostError FaultyFileSystem::Read(FileHandle handle, char* buffer, std::size_t size,
                                  std::size_t& got) {
   if (++read_calls_ == read_fault.on_call) return read_fault.error;
-  const HostError error = real_.Read(handle, buffer, size, got);
+  const HostError error = real_->Read(handle, buffer, size, got);
   if (!error) reads.push_back(got);
   return error;
 }
@@ -53,60 +53,60 @@ HostError FaultyFileSystem::Write(FileHandle handle, const char* data, std::size
   writes.push_back(size);
   if (++write_calls_ == write_fault.on_call) {
     if (!write_fault.short_write) return write_fault.error;
-    return real_.Write(handle, data, size / 2, written);
+    return real_->Write(handle, data, size / 2, written);
   }
-  return real_.Write(handle, data, size, written);
+  return real_->Write(handle, data, size, written);
 }
 
 HostError FaultyFileSystem::CutToEmpty(FileHandle handle) {
   if (++cut_calls_ == cut_fault.on_call) return cut_fault.error;
-  return real_.CutToEmpty(handle);
+  return real_->CutToEmpty(handle);
 }
 
 HostError FaultyFileSystem::GetStamp(FileHandle handle, platform::FileStamp& stamp) {
-  return real_.GetStamp(handle, stamp);
+  return real_->GetStamp(handle, stamp);
 }
 
 HostError FaultyFileSystem::SetModificationTime(FileHandle handle,
                                                 const platform::FileStamp& stamp) {
-  return real_.SetModificationTime(handle, stamp);
+  return real_->SetModificationTime(handle, stamp);
 }
 
 HostError FaultyFileSystem::GetIdentity(FileHandle handle, platform::FileIdentity& identity) {
-  return real_.GetIdentity(handle, identity);
+  return real_->GetIdentity(handle, identity);
 }
 
 HostError FaultyFileSystem::Flush(FileHandle handle) {
   if (++flush_calls_ == flush_fault.on_call) return flush_fault.error;
-  return real_.Flush(handle);
+  return real_->Flush(handle);
 }
 
 HostError FaultyFileSystem::Close(FileHandle handle) {
   --open_handles;
-  const HostError error = real_.Close(handle);
+  const HostError error = real_->Close(handle);
   if (++close_calls_ == close_fault.on_call) return close_fault.error;
   return error;
 }
 
 HostError FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   Before("Rename", from);
-  return real_.Rename(from, to);
+  return real_->Rename(from, to);
 }
 
 HostError FaultyFileSystem::Remove(const std::string& name) {
   Before("Remove", name);
-  return real_.Remove(name);
+  return real_->Remove(name);
 }
 
 HostError FaultyFileSystem::FlushDirectory(const std::string& directory) {
-  return real_.FlushDirectory(directory);
+  return real_->FlushDirectory(directory);
 }
 
 HostError FaultyFileSystem::LockDirectory(const std::string& directory, FileHandle& lock,
                                           bool& held) {
-  return real_.LockDirectory(directory, lock, held);
+  return real_->LockDirectory(directory, lock, held);
 }
 
-void FaultyFileSystem::ReleaseDirectory(FileHandle lock) { real_.ReleaseDirectory(lock); }
+void FaultyFileSystem::ReleaseDirectory(FileHandle lock) { real_->ReleaseDirectory(lock); }
 
 }  // namespace quorvane::testing

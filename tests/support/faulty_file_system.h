@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include <memory>
+
+#include "platform/host_file_system.h"
+#include "platform/host_platform.h"
 
 namespace quorvane::testing {
 
-// The real host file calls, with faults injected on request and every read
+// The real host file calls (this host's own), with faults injected on request and every read
 // and write recorded. A fault fires once, on the given call of its kind
 // (counted from 1). `before_call` runs before every call that takes a name,
 // with the call's name ("OpenForWriting") and the file's: the seam where a
@@ -67,7 +70,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
     if (before_call) before_call(call, name);
   }
 
-  platform::posix::PosixFileSystem real_;
+  std::unique_ptr<platform::HostFileSystem> real_ = platform::MakeHostFileSystem();
   std::size_t open_read_calls_ = 0;
   std::size_t read_calls_ = 0;
   std::size_t write_calls_ = 0;

@@ -1,18 +1,27 @@
 #include "support/temp_directory.h"
 
-#include <stdlib.h>
-#include <sys/mount.h>
-
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+
+#include "platform/host_platform.h"
 
 namespace quorvane::testing {
 
 TempDirectory::TempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A name no one else has taken: create_directory says whether it was new.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("quorvane-" + std::to_string(random() % 1'000'000'000'000ULL));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary directory");
 }
 
 TempDirectory::~TempDirectory() {
@@ -30,15 +39,24 @@ CurrentDirectory::~CurrentDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-SmallFileSystem::SmallFileSystem(const std::filesystem::path& directory, std::string_view size)
-    : path_(directory) {
-  std::filesystem::create_directories(path_);
-  const std::string options = "size=" + std::string(size);
-  mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+platform::FileStamp StampOf(const std::filesystem::path& file) {
+  const auto host = platform::MakeHostFileSystem();
+  platform::FileHandle handle;
+  if (host->OpenForReading(file.string(), handle)) throw std::runtime_error("cannot open " + file.string());
+  platform::FileStamp stamp;
+  const platform::HostError error = host->GetStamp(handle, stamp);
+  host->Close(handle);
+  if (error) throw std::runtime_error("cannot read the time of " + file.string());
+  return stamp;
 }
 
-SmallFileSystem::~SmallFileSystem() {
-  if (mounted_) umount(path_.c_str());
+void SetModificationTime(const std::filesystem::path& file, platform::FileStamp time) {
+  const auto host = platform::MakeHostFileSystem();
+  platform::FileHandle handle;
+  if (host->OpenForWriting(file.string(), handle)) throw std::runtime_error("cannot open " + file.string());
+  const platform::HostError error = host->SetModificationTime(handle, time);
+  host->Close(handle);
+  if (error) throw std::runtime_error("cannot set the time of " + file.string());
 }
 
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {

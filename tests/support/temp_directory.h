@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_file_system.h"
+
 namespace quorvane::testing {
 
 // A fresh directory under the system's temporary directory, removed with
@@ -34,23 +36,11 @@ class CurrentDirectory {
   std::filesystem::path previous_;
 };
 
-// A size-limited tmpfs mounted on a fresh directory, to fill a disk for real.
-// Mounting needs root; where it is refused, mounted() is false.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::filesystem::path& directory, std::string_view size);
-  ~SmallFileSystem();
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-  bool mounted_ = false;
-};
+// A file's time of last change and its permissions, as the host keeps them,
+// read and set through the host's own file calls (to 100 ns on Windows, to
+// the nanosecond on POSIX). Failures throw.
+platform::FileStamp StampOf(const std::filesystem::path& file);
+void SetModificationTime(const std::filesystem::path& file, platform::FileStamp time);
 
 // Whole files, byte for byte.
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);

@@ -1,0 +1,64 @@
+// The text-file layer on a POSIX file system: permission bits and symbolic links.
+#include "files/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/run_error.h"
+#include "platform/posix/posix_file_system.h"
+#include "support/temp_directory.h"
+
+namespace quorvane::files {
+namespace {
+
+using quorvane::testing::ReadBytes;
+using quorvane::testing::TempDirectory;
+using quorvane::testing::WriteBytes;
+
+// Expects `action` to stop the run with `text`.
+template <typename Action>
+void ExpectRunError(Action action, std::string_view text, FailureStep step) {
+  try {
+    action();
+    ADD_FAILURE() << "no run error, expected \"" << text << "\"";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.text(), text);
+    EXPECT_EQ(error.location().step, step);
+  }
+}
+
+TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  WriteBytes(dir / "ro.prg", "A\r\n");
+  std::filesystem::permissions(dir / "ro.prg", std::filesystem::perms::owner_read);
+  std::filesystem::create_directory(dir / "sub.prg");
+  std::filesystem::create_symlink(dir / "ro.prg", dir / "link.prg");
+
+  const struct {
+    const char* name;
+    bool for_writing;
+    std::string_view text;
+  } cases[] = {
+      {"missing.prg", false, "File not found"},
+      {"nodir/x.prg", false, "Path not found"},
+      {"nodir/x.prg", true, "Path not found"},
+      {"ro.prg", true, "Path/File access error"},  // refused even for root
+      {"sub.prg", true, "Path/File access error"},
+      {"link.prg", false, "Path/File access error"},  // a link is never followed
+      {"link.prg", true, "Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.for_writing ? " for writing" : " for reading"));
+    TextFile file(host);
+    const std::string name = (dir / c.name).string();
+    ExpectRunError([&] { c.for_writing ? file.OpenForWriting(name) : file.OpenForReading(name); },
+                   c.text, c.for_writing ? FailureStep::OpenForWriting : FailureStep::OpenForReading);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_EQ(ReadBytes(dir / "ro.prg"), "A\r\n");
+}
+
+}  // namespace
+}  // namespace quorvane::files
