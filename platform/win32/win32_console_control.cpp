@@ -71,7 +71,19 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 
 }  // namespace
 
-void InstallConsoleControl() { SetConsoleCtrlHandler(OnControlEvent, TRUE); }
+void InstallConsoleControl() {
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  TouchConsoleInput();
+}
+
+void TouchConsoleInput() {
+  const HANDLE input = Input();
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return;
+  DWORD waiting = 0;
+  GetNumberOfConsoleInputEvents(input, &waiting);
+  WaitForSingleObject(input, 0);
+}
 
 ConsoleHeld::ConsoleHeld() { AcquireSRWLockExclusive(&g_lock); }
 ConsoleHeld::~ConsoleHeld() { ReleaseSRWLockExclusive(&g_lock); }
@@ -94,10 +106,7 @@ void Win32ConsoleModes::Take() {
   g_state.taken = true;
   if (g_state.have_user_mode) {
     SetConsoleMode(Input(), mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
-    // Keys typed before the console's input is first touched are echoed by
-    // a terminal under the console (Wine's); touched, it reads them unseen.
-    DWORD waiting = 0;
-    GetNumberOfConsoleInputEvents(Input(), &waiting);
+    TouchConsoleInput();
   }
 }
 

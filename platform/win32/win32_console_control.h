@@ -14,6 +14,11 @@ namespace quorvane::platform::win32 {
 // touches is guarded by the console lock. Once per process, from the factory.
 void InstallConsoleControl();
 
+// Keys typed before a console's input is first touched are echoed by a
+// terminal under the console (Wine's); once touched, it takes them unseen.
+// Touches standard input when it is a console; at the start and at Take().
+void TouchConsoleInput();
+
 // Holds the console lock for the life of one scope, so that no control event
 // gives the console back in the middle of a drawing or a change of its modes.
 class ConsoleHeld {

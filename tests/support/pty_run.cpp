@@ -27,7 +27,8 @@ void DefaultSignals() {
 
 // The program's side of the fork: its own process group, in the terminal's
 // foreground before it starts, as a shell's job is.
-[[noreturn]] void StartProgram(const std::filesystem::path& directory) {
+[[noreturn]] void StartProgram(const std::filesystem::path& directory, const std::string& executable,
+                               std::vector<std::string>& command) {
   setpgid(0, 0);
   sigset_t tty_output;
   sigemptyset(&tty_output);
@@ -36,7 +37,10 @@ void DefaultSignals() {
   tcsetpgrp(STDIN_FILENO, getpid());
   DefaultSignals();
   if (chdir(directory.c_str()) != 0) _exit(127);
-  execl(QUORVANE_BINARY, "quorvane", static_cast<char*>(nullptr));
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execv(executable.c_str(), argv.data());
   _exit(127);
 }
 
@@ -64,7 +68,13 @@ void DefaultSignals() {
 
 }  // namespace
 
-PtyRun::PtyRun(const std::filesystem::path& directory) {
+PtyRun::PtyRun(const std::filesystem::path& directory) : PtyRun(directory, {QUORVANE_BINARY}) {}
+
+PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> command) {
+  // Made before the fork: the children only make async-signal-safe calls.
+  if (command.empty()) throw std::invalid_argument("no program to run");
+  const std::string executable = command.front();
+  if (executable == QUORVANE_BINARY) command.front() = "quorvane";  // as a shell would start it
   int program_pid[2];
   if (pipe2(program_pid, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   winsize size{};
@@ -82,7 +92,7 @@ PtyRun::PtyRun(const std::filesystem::path& directory) {
     setrlimit(RLIMIT_CORE, &no_core);
     const pid_t program = fork();
     if (program < 0) _exit(125);
-    if (program == 0) StartProgram(directory);
+    if (program == 0) StartProgram(directory, executable, command);
     if (write(program_pid[1], &program, sizeof program) != sizeof program) _exit(125);
     RunShell(program);
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/vterm_screen.h"
 
@@ -29,6 +30,8 @@ class PtyRun {
   using Clock = std::chrono::steady_clock;
 
   explicit PtyRun(const std::filesystem::path& directory);
+  // Runs `command` instead: the program's path and its arguments ({"wine-run.sh", "quorvane.exe"}).
+  PtyRun(const std::filesystem::path& directory, std::vector<std::string> command);
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;

@@ -21,11 +21,13 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
   const std::filesystem::path errors_file = scratch / "stderr";
   const std::filesystem::path input_file = scratch / "stdin";
   if (options.input) WriteBytes(input_file, *options.input);
+  std::vector<std::string> words = options.command;
+  if (words.empty()) words = {QUORVANE_BINARY};
+  const std::string executable = words.front();
+  if (options.command.empty()) words.front() = "quorvane";
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
-  std::string program = "quorvane";
-  std::vector<std::string> arguments = options.arguments;
-  argv.push_back(program.data());
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const bool to_file = options.output == RunOptions::Output::kFile;
   int pipe_ends[2] = {-1, -1};
@@ -57,7 +59,7 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
       if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(*options.user) != 0) _exit(127);
     }
     if (chdir(directory.c_str()) != 0) _exit(127);
-    execv(QUORVANE_BINARY, argv.data());
+    execv(executable.c_str(), argv.data());
     _exit(127);
   }
   ProgramRun run;

@@ -28,6 +28,9 @@ struct RunOptions {
     kPipeWithoutReader  // a pipe whose reading end is closed: nothing is kept
   };
   Output output = Output::kFile;
+  // The program and what goes before the arguments ({"wine-run.sh",
+  // "quorvane.exe"}, say); empty: the built quorvane.
+  std::vector<std::string> command;
   std::vector<std::string> arguments;  // after the program's name
   std::optional<std::string> input;    // standard input's bytes; /dev/null when none
 };

@@ -1,0 +1,177 @@
+// quorvane.exe, the Windows build, under Wine and seen from the Linux side:
+// in a pseudo-terminal of 25 x 80 read through a terminal emulator, Wine's
+// console turning the program's cell calls into the terminal's text, and
+// redirected, for the bytes it leaves. The screens and the bytes must be
+// those of the Linux binary.
+#include <gtest/gtest.h>
+
+#include <termios.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/pty_run.h"
+#include "support/run_program.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::PtyRun;
+using testing::ReadBytes;
+using testing::TempDirectory;
+using testing::VtermScreen;
+using testing::WriteBytes;
+
+// 90 ticks of the PC clock, 65536 / 1193180 s each.
+constexpr auto kTitlePause = 4943ms;
+// Windows ends a program on Ctrl-C with STATUS_CONTROL_C_EXIT (C000013Ah),
+// which comes back from Wine as its lowest byte.
+constexpr int kControlCExit = 0x3A;
+
+std::vector<std::string> WindowsProgram() { return {QUORVANE_WINE_RUN, QUORVANE_WINDOWS_BINARY}; }
+
+bool Contains(const VtermScreen& screen, int row, std::string_view text) {
+  return screen.Text(row, row, 80).find(text) != std::string::npos;
+}
+
+bool TitleShown(const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }
+
+void ExpectConsoleGivenBack(const PtyRun& run) {
+  EXPECT_EQ(run.Settings().c_lflag, run.settings_at_start().c_lflag) << "echo and line mode are back";
+  EXPECT_TRUE(run.screen().CursorVisible());
+}
+
+TEST(EndToEndWine, ASessionShowsTheTitleAndEndsWithTheClosingMessage) {
+  TempDirectory dir;
+  WriteBytes(dir / "REPORT.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  PtyRun run(dir.path(), WindowsProgram());
+  ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
+  EXPECT_FALSE(run.screen().CursorVisible()) << "hidden while the run lasts";
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_GE(PtyRun::Clock::now() - run.started(), kTitlePause);
+  EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files");
+  EXPECT_EQ(run.Row(14), "                                            Backups: NAME.BAK");
+  for (int row = 15; row <= 19; ++row) EXPECT_EQ(run.screen().Text(row, row, 31), std::string(31, ' ') + "\n");
+  EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
+  EXPECT_EQ(run.screen().CursorRow(), 23);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  EXPECT_EQ(run.screen().ScrolledLines(), 0);
+  ExpectConsoleGivenBack(run);
+  EXPECT_EQ(ReadBytes(dir / "REPORT.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  EXPECT_EQ(ReadBytes(dir / "REPORT.BAK"), "IF A\r\nX\r\nENDIF\r\n");
+}
+
+TEST(EndToEndWine, TheWindowShowsTheCountersWhileALargeFileRuns) {
+  TempDirectory dir;
+  WriteBytes(dir / "BIG.PRG", testing::RepeatedLines(1'800'000, "? 1"));
+  PtyRun run(dir.path(), WindowsProgram());
+  EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    return Contains(screen, 14, "╔[ File: BIG.PRG ]") && Contains(screen, 16, "Reading Line: ");
+  }, 60s)) << run.screen().Text(13, 20, 80);
+  EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    const std::string counter = screen.Text(16, 16, 31).substr(26);  // after "║   Reading Line:"
+    return counter.find_first_of("123456789") != std::string::npos;
+  }, 60s)) << run.screen().Text(13, 20, 80);
+  EXPECT_EQ(run.screen().Text(19, 19, 31), "      ╚═══════════════════════╝\n");
+  EXPECT_EQ(run.WaitForExit(120s), 0);
+  EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
+}
+
+TEST(EndToEndWine, AnErrorWaitsForAKeyTypedAfterThePrompt) {
+  const std::string stop_line =
+      "quorvane: BAD.PRG line 1: ENDIF closes a block that is not open; BAD.PRG was left as it was "
+      "(its copy is BAD.BAK)";
+  TempDirectory dir;
+  WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+  PtyRun run(dir.path(), WindowsProgram());
+  ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
+  run.Send("x");  // during the title: must not end the wait that comes later
+  ASSERT_TRUE(run.WaitFor(
+      [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }))
+      << run.screen().Text(1, 25, 80);
+  EXPECT_EQ(run.Row(18), "Illegal function call in module QUORVANE at address 0007:0001t first.");
+  EXPECT_EQ(run.screen().Text(19, 19, 31), "      ╚═══════════════════════╝\n");
+  EXPECT_FALSE(run.WaitForExit(500ms)) << "the key typed before the prompt was discarded";
+
+  run.Send("y");
+  EXPECT_EQ(run.WaitForExit(), 1);
+  EXPECT_EQ(run.screen().Text(21, 22, 80),
+            stop_line.substr(0, 80) + "\n" + stop_line.substr(80) + std::string(160 - stop_line.size(), ' ') + "\n");
+  EXPECT_EQ(run.Row(18), "Illegal function call in module QUORVANE at address 0007:0001t first.")
+      << "the last screen stays readable above it";
+  EXPECT_EQ(run.screen().CursorRow(), 23);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  ExpectConsoleGivenBack(run);
+  EXPECT_EQ(ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
+}
+
+TEST(EndToEndWine, CtrlCDuringThePauseEndsTheRunAndGivesTheConsoleBack) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "X\r\n");
+  PtyRun run(dir.path(), WindowsProgram());
+  ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitForExit(), kControlCExit);
+  EXPECT_LT(PtyRun::Clock::now() - run.started(), kTitlePause + 2s) << "the pause did not run out first";
+  ExpectConsoleGivenBack(run);
+  EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files")
+      << "the screen stays as it was";
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), "X\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "no backup, no lock file: nothing but A.PRG";
+}
+
+// Every file a directory holds, name to bytes.
+std::map<std::string, std::string> Contents(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
+// The same samples, one copy run by the Linux binary and one by quorvane.exe:
+// the same files with the same bytes and, to Windows' 100 ns, the same times.
+TEST(EndToEndWine, ASampleRunLeavesTheSameBytesAsTheLinuxBinary) {
+  TempDirectory linux_dir;
+  TempDirectory windows_dir;
+  for (const auto& entry : fs::directory_iterator(QUORVANE_SAMPLES_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    for (const TempDirectory* dir : {&linux_dir, &windows_dir}) {
+      fs::copy_file(entry.path(), dir->path() / entry.path().filename());
+      testing::SetModificationTime(dir->path() / entry.path().filename(), {631152000, 123456700});
+    }
+  }
+  const testing::ProgramRun linux_run = testing::RunQuorvaneIn(linux_dir.path());
+  testing::RunOptions windows;
+  windows.command = WindowsProgram();
+  const testing::ProgramRun windows_run = testing::RunQuorvaneIn(windows_dir.path(), windows);
+  EXPECT_EQ(linux_run.exit_status, 0) << linux_run.errors;
+  EXPECT_EQ(windows_run.exit_status, 0) << windows_run.errors;
+  EXPECT_EQ(windows_run.output, linux_run.output) << "nothing on standard output but a report";
+
+  const auto linux_files = Contents(linux_dir.path());
+  const auto windows_files = Contents(windows_dir.path());
+  EXPECT_EQ(windows_files, linux_files);
+  ASSERT_EQ(linux_files.size(), 10u) << "five programs and their backups";
+  for (const auto& [name, bytes] : linux_files) {
+    SCOPED_TRACE(name);
+    const platform::FileStamp linux_time = testing::StampOf(linux_dir / name);
+    const platform::FileStamp windows_time = testing::StampOf(windows_dir / name);
+    if (fs::exists(fs::path(QUORVANE_SAMPLES_DIR) / "expected" / name)) {
+      EXPECT_EQ(bytes, ReadBytes(fs::path(QUORVANE_SAMPLES_DIR) / "expected" / name));
+      continue;
+    }
+    EXPECT_EQ(linux_time.seconds, 631152000) << "a backup keeps its program's time";
+    EXPECT_EQ(windows_time.seconds, linux_time.seconds);
+    EXPECT_EQ(windows_time.nanoseconds, linux_time.nanoseconds);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
