@@ -9,6 +9,8 @@
 # server or a device process started by the first program would inherit
 # that program's pipes and keep whoever reads them (ctest, the build) waiting.
 export WINEDEBUG=-all
+# One prefix per user, also where HOME is not set (as under some CI runners).
+export WINEPREFIX="${WINEPREFIX:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.wine}"
 # No .NET or HTML engine: console programs need neither, and a new prefix
 # would otherwise try to install them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
