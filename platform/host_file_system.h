@@ -16,7 +16,9 @@ struct FileHandle {
 
 struct DirectoryEntry {
   std::string name;
-  bool is_regular_file = false;  // false for directories, symbolic links and devices
+  // False for directories, symbolic links and devices, and on Windows for
+  // hidden and system files, which DOS's search for ordinary files passed over too.
+  bool is_regular_file = false;
 };
 
 // Who may do what with a file, as bits of this interface's own: read, write
