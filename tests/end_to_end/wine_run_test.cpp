@@ -126,6 +126,31 @@ TEST(EndToEndWine, CtrlCDuringThePauseEndsTheRunAndGivesTheConsoleBack) {
       << "no backup, no lock file: nothing but A.PRG";
 }
 
+// Ctrl-C while a file is rewritten takes effect once it is closed: the file
+// is whole, the run ends there, and the next file is not touched.
+TEST(EndToEndWine, CtrlCDuringARewriteTakesEffectOnceTheFileIsClosed) {
+  TempDirectory dir;
+  const std::string original = testing::RepeatedLines(1'800'000, "  ? 1");
+  WriteBytes(dir / "BIG.PRG", original);
+  WriteBytes(dir / "Z.PRG", "  X\r\n");
+  PtyRun run(dir.path(), WindowsProgram());
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    const std::string counter = screen.Text(17, 17, 31).substr(26);  // after "║   Writing Line:"
+    return Contains(screen, 14, "BIG.PRG") && counter.find_first_of("123456789") != std::string::npos;
+  }, 60s)) << run.screen().Text(13, 20, 80);
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitForExit(120s), kControlCExit);
+  ExpectConsoleGivenBack(run);
+  // Compared whole, without printing ten megabytes on a failure.
+  const std::string rewritten = ReadBytes(dir / "BIG.PRG");
+  EXPECT_EQ(rewritten.size(), 1'800'000u * 5) << "rewritten whole";
+  EXPECT_TRUE(rewritten == testing::RepeatedLines(1'800'000, "? 1"));
+  EXPECT_TRUE(ReadBytes(dir / "BIG.BAK") == original);
+  EXPECT_FALSE(fs::exists(dir / "BIG.PRG.quorvane-rewrite")) << "its marker removed";
+  EXPECT_EQ(ReadBytes(dir / "Z.PRG"), "  X\r\n") << "the run ended before the next file";
+  EXPECT_FALSE(fs::exists(dir / "Z.BAK"));
+}
+
 // Every file a directory holds, name to bytes.
 std::map<std::string, std::string> Contents(const fs::path& directory) {
   std::map<std::string, std::string> files;
