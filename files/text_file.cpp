@@ -1,6 +1,8 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "files/failure_texts.h"
@@ -32,7 +34,7 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
   if (mode == Mode::Writing) cut_done_ = false;
   if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {step, 0});
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBlockSize]);
+    buffer_.reset(new (std::nothrow) char[block_size_]);
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
   }
   const platform::HostError error = mode == Mode::Reading
@@ -76,7 +78,7 @@ void TextFile::OpenForReading(const std::string& name, const platform::FileIdent
 }
 void TextFile::OpenBytesForReading(std::string_view bytes) {
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBlockSize]);
+    buffer_.reset(new (std::nothrow) char[block_size_]);
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
   }
   mode_ = Mode::Reading;
@@ -99,13 +101,13 @@ void TextFile::FailClosed(std::string_view text, FailureStep step, const platfor
 
 void TextFile::FillBuffer() {
   if (bytes_) {
-    count_ = bytes_->copy(buffer_.get(), kBlockSize);
+    count_ = bytes_->copy(buffer_.get(), block_size_);
     bytes_->remove_prefix(count_);
     position_ = 0;
     return;
   }
   std::size_t got = 0;
-  if (const platform::HostError error = host_->Read(handle_, buffer_.get(), kBlockSize, got)) {
+  if (const platform::HostError error = host_->Read(handle_, buffer_.get(), block_size_, got)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
   }
   count_ = got;
@@ -136,11 +138,28 @@ bool TextFile::AtEndOfFile() {
   return false;
 }
 
-// Appends the ordinary bytes that follow in the buffer in one go.
+// Appends the ordinary bytes that follow in the buffer in one go. The four
+// special bytes are all below 20h, so eight bytes at a time are skipped while
+// none of them is below 20h; only then is each byte looked at.
 void TextFile::AppendOrdinaryRun(std::string& line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   const std::size_t start = position_;
-  while (position_ < count_ && !IsSpecial(buffer_[position_])) ++position_;
-  line.append(buffer_.get() + start, position_ - start);
+  const char* bytes = buffer_.get();
+  for (;;) {
+    while (position_ + 8 <= count_) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + position_, sizeof word);
+      // A byte below 20h, or from 80h up, sets its high bit here: look closer.
+      if (((word - kOnes * 0x20) | word) & kHighBits) break;
+      position_ += 8;
+    }
+    // A tab or a byte from 80h up is no end: after eight bytes, skip again.
+    const std::size_t closer = std::min(position_ + 8, count_);
+    while (position_ < closer && !IsSpecial(bytes[position_])) ++position_;
+    if (position_ < closer || position_ == count_) break;
+  }
+  line.append(bytes + start, position_ - start);
 }
 
 void TextFile::ReadLine(std::string& line) {
@@ -209,8 +228,8 @@ void TextFile::WriteLine(std::string_view text) {
                                                                : std::string_view(kCrLf + 1, 1);
   for (std::string_view part : {text, end}) {
     while (!part.empty()) {
-      if (count_ == kBlockSize) WriteOutBuffer();
-      const std::size_t room = std::min(kBlockSize - count_, part.size());
+      if (count_ == block_size_) WriteOutBuffer();
+      const std::size_t room = std::min(block_size_ - count_, part.size());
       part.copy(buffer_.get() + count_, room);
       count_ += room;
       part.remove_prefix(room);

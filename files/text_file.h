@@ -12,8 +12,9 @@
 namespace quorvane::files {
 
 // The text-file layer: one source file at a time, read or written line by
-// line through a block buffer of 512 bytes, so single bytes and lines never
-// cost a host call of their own.
+// line through a block buffer (256 KiB unless asked otherwise: the PC's
+// 512-byte sectors are no measure on today's hosts), so single bytes and
+// lines never cost a host call of their own.
 //
 // Reading: only CR ends a line (an LF right after it belongs to the line
 // end); LF is text, and a CR right after an LF is text too; NUL bytes are
@@ -37,9 +38,10 @@ enum class LineEnd { kCrLf, kLf };
 
 class TextFile {
  public:
-  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
-  explicit TextFile(platform::HostFileSystem& host) : host_(&host) {}
+  explicit TextFile(platform::HostFileSystem& host, std::size_t block_size = kDefaultBlockSize)
+      : host_(&host), block_size_(block_size) {}
   // For bytes in memory only (OpenBytesForReading): no file can be opened.
   TextFile() = default;
   // Closes a file still open, without writing out the buffer or reporting.
@@ -95,6 +97,7 @@ class TextFile {
                                const platform::HostError& cause);
 
   platform::HostFileSystem* host_ = nullptr;
+  std::size_t block_size_ = kDefaultBlockSize;
   platform::FileHandle handle_;
   Mode mode_ = Mode::Closed;
   std::unique_ptr<char[]> buffer_;

@@ -54,6 +54,9 @@ constexpr std::array<KeywordRule, 8> kKeywordRules = {{
 }};
 
 const KeywordRule* RuleOf(const KeywordCopy& keyword) {
+  // Every keyword begins with one of these; most lines begin otherwise.
+  const char first = keyword.After(0);
+  if (first != 'D' && first != 'I' && first != 'E' && first != 'C') return nullptr;
   for (const KeywordRule& rule : kKeywordRules) {
     if (keyword.BeginsWith(rule.keyword)) return &rule;
   }
@@ -113,7 +116,9 @@ std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState&
       if (state.IndentPrefix.size() < removes) return IndentStop{i + 1, rule->keyword};
       state.IndentPrefix.resize(state.IndentPrefix.size() - removes);
     }
-    if (rule != nullptr || !IsBlankOrComment(line, keyword)) state.CaseOpenFlag = false;
+    if (state.CaseOpenFlag && (rule != nullptr || !IsBlankOrComment(line, keyword))) {
+      state.CaseOpenFlag = false;
+    }
 
     line.insert(0, state.IndentPrefix);
 

@@ -39,7 +39,9 @@ constexpr std::size_t kCounterStep = 10;
 class SessionRun {
  public:
   explicit SessionRun(SessionServices& services)
-      : services_(services), search_(services.files), text_file_(services.files) {
+      : services_(services),
+        search_(services.files),
+        text_file_(services.files, services.text_block_size) {
     text_file_.SetLineEnds(services.line_ends);
   }
 

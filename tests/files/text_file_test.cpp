@@ -17,8 +17,9 @@ using quorvane::testing::TempDirectory;
 using quorvane::testing::WriteBytes;
 using ::testing::ElementsAreArray;
 
-std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std::string& name) {
-  TextFile file(host);
+std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std::string& name,
+                                      std::size_t block_size = TextFile::kDefaultBlockSize) {
+  TextFile file(host, block_size);
   file.OpenForReading(name);
   std::vector<std::string> lines;
   std::string line;
@@ -135,12 +136,22 @@ TEST(FilesTextFile, DeliversLongLinesWholeAcrossBlocks) {
   }
 }
 
-TEST(FilesTextFile, ReadsInBlocksOf512Bytes) {
+// Whole blocks of the layer's size, never a call per line or byte; a line
+// longer than a block comes through whole.
+TEST(FilesTextFile, ReadsInBlocksOfItsSize) {
   TempDirectory dir;
-  testing::FaultyFileSystem host;
-  WriteBytes(dir / "t.prg", std::string(1200, 'x'));
-  ReadAllLines(host, (dir / "t.prg").string());
-  EXPECT_THAT(host.reads, ElementsAreArray({512u, 512u, 176u, 0u}));
+  WriteBytes(dir / "t.prg", std::string(1200, 'x') + "\r\ny\r\n");
+  {
+    testing::FaultyFileSystem host;
+    EXPECT_THAT(ReadAllLines(host, (dir / "t.prg").string(), 512),
+                ElementsAreArray({std::string(1200, 'x'), std::string("y")}));
+    EXPECT_THAT(host.reads, ElementsAreArray({512u, 512u, 181u, 0u}));
+  }
+  {
+    testing::FaultyFileSystem host;
+    ReadAllLines(host, (dir / "t.prg").string());
+    EXPECT_THAT(host.reads, ElementsAreArray({1205u, 0u}));
+  }
 }
 
 TEST(FilesTextFile, ReadingPastTheEndStopsTheRun) {
@@ -169,13 +180,15 @@ TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
   TempDirectory dir;
   platform::posix::PosixFileSystem host;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.lines));
-    WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
-    TextFile file(host);
-    file.OpenForWriting((dir / "t.prg").string());
-    for (const std::string& line : c.lines) file.WriteLine(line);
-    file.CloseFile();
-    EXPECT_EQ(ReadBytes(dir / "t.prg"), c.bytes);
+    for (const std::size_t block : {std::size_t{512}, TextFile::kDefaultBlockSize}) {
+      SCOPED_TRACE(::testing::PrintToString(c.lines) + " in blocks of " + std::to_string(block));
+      WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
+      TextFile file(host, block);
+      file.OpenForWriting((dir / "t.prg").string());
+      for (const std::string& line : c.lines) file.WriteLine(line);
+      file.CloseFile();
+      EXPECT_EQ(ReadBytes(dir / "t.prg"), c.bytes);
+    }
   }
 }
 
@@ -208,7 +221,7 @@ TEST(FilesTextFile, AFullDiskStopsTheRunWithTheFileClosed) {
     testing::FaultyFileSystem host;
     host.write_fault = c.fault;
     WriteBytes(dir / "t.prg", "OLD\r\n");
-    TextFile file(host);
+    TextFile file(host, 512);
     file.OpenForWriting((dir / "t.prg").string());
     ExpectRunError(
         [&] {
