@@ -222,19 +222,33 @@ void TextFile::WriteOutBuffer() {
   count_ = 0;
 }
 
-void TextFile::WriteLine(std::string_view text) {
-  static constexpr char kCrLf[] = {kCR, kLF};
-  const std::string_view end = written_end_ == LineEnd::kCrLf ? std::string_view(kCrLf, 2)
-                                                               : std::string_view(kCrLf + 1, 1);
-  for (std::string_view part : {text, end}) {
-    while (!part.empty()) {
-      if (count_ == block_size_) WriteOutBuffer();
-      const std::size_t room = std::min(block_size_ - count_, part.size());
-      part.copy(buffer_.get() + count_, room);
-      count_ += room;
-      part.remove_prefix(room);
-    }
+void TextFile::Put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (count_ == block_size_) WriteOutBuffer();
+    const std::size_t room = std::min(block_size_ - count_, bytes.size());
+    bytes.copy(buffer_.get() + count_, room);
+    count_ += room;
+    bytes.remove_prefix(room);
   }
+}
+
+void TextFile::PutBlanks(std::size_t count) {
+  while (count > 0) {
+    if (count_ == block_size_) WriteOutBuffer();
+    const std::size_t room = std::min(block_size_ - count_, count);
+    std::fill_n(buffer_.get() + count_, room, ' ');
+    count_ += room;
+    count -= room;
+  }
+}
+
+void TextFile::WriteLine(std::string_view text) { WriteLine(0, text); }
+
+void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
+  static constexpr char kCrLf[] = {kCR, kLF};
+  PutBlanks(leading_blanks);
+  Put(text);
+  Put(written_end_ == LineEnd::kCrLf ? std::string_view(kCrLf, 2) : std::string_view(kCrLf + 1, 1));
 }
 
 void TextFile::CloseFile() {

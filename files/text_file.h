@@ -65,6 +65,8 @@ class TextFile {
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
   void WriteLine(std::string_view text);
+  // The same with `leading_blanks` blanks before the text.
+  void WriteLine(std::size_t leading_blanks, std::string_view text);
   void SetWrittenLineEnd(LineEnd end) { written_end_ = end; }
 
   // Writes out what the buffer holds (cutting the file first if that is still
@@ -92,6 +94,8 @@ class TextFile {
   void AppendOrdinaryRun(std::string& line);
   void FillBuffer();
   void WriteOutBuffer();
+  void Put(std::string_view bytes);
+  void PutBlanks(std::size_t count);
   // Closes the file without writing out the buffer, then stops the run.
   [[noreturn]] void FailClosed(std::string_view text, FailureStep step,
                                const platform::HostError& cause);
