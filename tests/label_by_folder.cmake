@@ -6,10 +6,10 @@ cmake_minimum_required(VERSION 3.25)
 # source file is in: tests/files/... gives `files`, tests/platform/posix/...
 # gives `platform`.
 #
-# gtest_discover_tests registers the tests in the order of gtest's listing, and
-# names them after it; OUTPUT pairs the two lists in that order, checks that
-# each pair names the same test, and otherwise registers a failing test that
-# says so, so a test can never go unlabelled unseen.
+# gtest_discover_tests registers the tests in the order of gtest's listing and
+# names them after it (a parameter's value in place of its index); OUTPUT walks
+# the two lists in that order, matching the names, and registers a failing
+# test naming every test it could not label, so none goes unlabelled unseen.
 #
 # Inputs: TEST_EXECUTABLE and TEST_EXECUTOR (an emulator when cross
 # compiling, or empty), LISTING (where the JSON listing goes), TESTS_DIR (the
@@ -49,7 +49,7 @@ foreach(s RANGE ${last_suite})
     if(NOT relative MATCHES "^\\.\\./" AND relative MATCHES "^([^/]+)/")
       set(folder "${CMAKE_MATCH_1}")
     else()
-      set(folder "")
+      set(folder "-")
       string(APPEND problems "${suite}.${test} is defined in ${source}, not in a folder of ${tests_dir}\n")
     endif()
     list(APPEND names "[==[${pretty_suite}.${pretty_test}]==]")
@@ -67,22 +67,36 @@ set(quorvane_label_problems [==[${problems}]==])
 set(quorvane_registered_tests \"\${${REGISTERED}}\")
 set(quorvane_cmake \"${CMAKE_COMMAND}\")
 " [==[
+# Walks both lists in step. A listed test that no registered name matches is
+# one gtest_discover_tests left out of its list (or did not register).
 list(LENGTH quorvane_listed_tests listed_count)
-list(LENGTH quorvane_registered_tests registered_count)
-if(NOT listed_count EQUAL registered_count)
-  string(APPEND quorvane_label_problems
-    "gtest lists ${listed_count} tests, gtest_discover_tests registered ${registered_count}\n")
-else()
-  foreach(registered listed folder IN ZIP_LISTS quorvane_registered_tests quorvane_listed_tests
-          quorvane_listed_folders)
-    string(FIND "${registered}" "${listed}" at)
-    if(NOT at EQUAL 0)
-      string(APPEND quorvane_label_problems "registered ${registered} where gtest lists ${listed}\n")
-    elseif(NOT folder STREQUAL "")
-      set_tests_properties("${registered}" PROPERTIES LABELS "${folder}")
+set(next 0)
+foreach(registered IN LISTS quorvane_registered_tests)
+  set(found FALSE)
+  while(next LESS listed_count)
+    list(GET quorvane_listed_tests ${next} listed)
+    list(GET quorvane_listed_folders ${next} folder)
+    math(EXPR next "${next} + 1")
+    string(LENGTH "${listed}" length)
+    string(SUBSTRING "${registered}" 0 ${length} start)
+    string(SUBSTRING "${registered}" ${length} 1 after)
+    if(start STREQUAL listed AND (after STREQUAL "" OR after STREQUAL "/" OR after STREQUAL "<"))
+      set(found TRUE)
+      break()
     endif()
-  endforeach()
-endif()
+    string(APPEND quorvane_label_problems "${listed}: not in the list of gtest_discover_tests, so it has no label\n")
+  endwhile()
+  if(NOT found)
+    string(APPEND quorvane_label_problems "${registered} is registered but not in gtest's listing\n")
+  elseif(NOT folder STREQUAL "-")
+    set_tests_properties("${registered}" PROPERTIES LABELS "${folder}")
+  endif()
+endforeach()
+while(next LESS listed_count)
+  list(GET quorvane_listed_tests ${next} listed)
+  math(EXPR next "${next} + 1")
+  string(APPEND quorvane_label_problems "${listed}: not in the list of gtest_discover_tests, so it has no label\n")
+endwhile()
 if(NOT quorvane_label_problems STREQUAL "")
   add_test(TestLabels.EveryTestHasTheLabelOfItsFolder "${quorvane_cmake}" -E echo "${quorvane_label_problems}")
   set_tests_properties(TestLabels.EveryTestHasTheLabelOfItsFolder PROPERTIES WILL_FAIL TRUE)
