@@ -147,7 +147,7 @@ Listing HeaderListing() {
 void ExpectSameEntries(const std::multiset<std::string>& expected, const std::multiset<std::string>& actual,
                        const std::string& what) {
   for (const std::string& entry : std::set<std::string>(expected.begin(), expected.end())) {
-    EXPECT_EQ(actual.count(entry), expected.count(entry)) << what << " \"" << entry << "\"";
+    EXPECT_EQ(actual.count(entry), expected.count(entry)) << what << " \"" << entry << "\" missing or repeated";
   }
   for (const std::string& entry : std::set<std::string>(actual.begin(), actual.end())) {
     EXPECT_EQ(expected.count(entry), actual.count(entry)) << what << " \"" << entry << "\" is not in the catalogue";
