@@ -6,11 +6,12 @@ set(CPACK_PACKAGE_VENDOR "Quorvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "re-indenter for dBASE program files")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Quorvane re-indents every *.prg file of the current directory: three blanks for each\n"
-    "open DO WHILE, IF / ELSE and DO CASE / CASE block, one blank after a leading @, and\n"
-    "CR LF at the end of every line. Each file is first copied to its .BAK backup, which\n"
-    "keeps its date and time. It runs in a terminal, showing its screens there, or with\n"
-    "its output redirected; --check reports without rewriting, and - filters one program.")
+    "Quorvane re-indents every *.prg file of the current directory: three\n"
+    "blanks for each open DO WHILE, IF / ELSE and DO CASE / CASE block, one\n"
+    "blank after a leading @, and CR LF at the end of every line. Each file\n"
+    "is first copied to its .BAK backup, which keeps its date and time.\n"
+    "It shows its screens in a terminal, or runs quietly with its output\n"
+    "redirected; --check reports without rewriting, - filters one program.")
 set(CPACK_PACKAGE_CONTACT "Quorvane maintainers <maintainers@users.noreply.c-seed-606571a6.example>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
