@@ -37,8 +37,8 @@ void TerminalRenderer::ResetTerminal(std::string& out) {
   terminal_cursor_ = Position{0, 0};
   // A cleared terminal shows blanks in its default colours, which is how 07h is shown.
   shown_.fill(ScreenCell{' ', kDefaultColours});
-  drawn_rows_ = std::min(kRows, terminal_size_.rows);
-  drawn_columns_ = std::min({kColumns, terminal_size_.columns, adapter_.ScreenColumns()});
+  drawn_rows_ = std::min(kScreenRows, terminal_size_.rows);
+  drawn_columns_ = std::min({kScreenColumns, terminal_size_.columns, adapter_.ScreenColumns()});
 }
 
 void TerminalRenderer::MaybeRefresh() {
@@ -57,7 +57,7 @@ void TerminalRenderer::RefreshNow() {
   if (!started_) Start();
   std::string out;
   const TerminalSize size = terminal_.Size();
-  const int screen_columns = std::min({kColumns, size.columns, adapter_.ScreenColumns()});
+  const int screen_columns = std::min({kScreenColumns, size.columns, adapter_.ScreenColumns()});
   if (repaint_) {
     // Whoever wrote meanwhile may have shown the cursor: hidden until placed.
     terminal_cursor_visible_ = true;
@@ -167,7 +167,7 @@ void TerminalRenderer::PlaceCursor(std::string& out, bool show) {
   // The console cursor may stand past the last column, or outside a small terminal.
   const ConsoleCursor& cursor = adapter_.Cursor();
   const Position at{std::clamp(cursor.row, 1, std::max(1, terminal_size_.rows)) - 1,
-                    std::clamp(cursor.column, 1, std::max(1, std::min(kColumns, terminal_size_.columns))) - 1};
+                    std::clamp(cursor.column, 1, std::max(1, std::min(kScreenColumns, terminal_size_.columns))) - 1};
   MoveTo(out, at);
   if (!terminal_cursor_visible_) {
     out += "\x1b[?25h";

@@ -8,6 +8,7 @@
 
 #include "platform/emulated_video_adapter.h"
 #include "platform/monotonic_clock.h"
+#include "platform/screen_size.h"
 #include "platform/terminal_sink.h"
 
 namespace quorvane::platform {
@@ -52,9 +53,6 @@ class TerminalRenderer {
   void Repaint();
 
  private:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
-
   struct Position {
     int row;     // from 0
     int column;  // from 0
@@ -70,7 +68,7 @@ class TerminalRenderer {
   void SetPen(std::string& out, std::uint8_t attribute);
   void HideCursor(std::string& out);
   void PlaceCursor(std::string& out, bool show);
-  ScreenCell& Shown(Position at) { return shown_[static_cast<std::size_t>(at.row * kColumns + at.column)]; }
+  ScreenCell& Shown(Position at) { return shown_[static_cast<std::size_t>(at.row * kScreenColumns + at.column)]; }
 
   const EmulatedVideoAdapter& adapter_;
   TerminalSink& terminal_;
@@ -82,7 +80,7 @@ class TerminalRenderer {
   TerminalSize terminal_size_;
   int drawn_rows_ = 0;
   int drawn_columns_ = 0;
-  std::array<ScreenCell, kRows * kColumns> shown_{};
+  std::array<ScreenCell, kScreenRows * kScreenColumns> shown_{};
   std::optional<std::uint8_t> pen_;
   std::optional<Position> terminal_cursor_;  // unknown after a write into the last column
   bool terminal_cursor_visible_ = true;
