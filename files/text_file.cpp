@@ -1,6 +1,8 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,7 +17,20 @@ constexpr char kLF = 0x0A;
 constexpr char kNUL = 0x00;
 constexpr char kCtrlZ = 0x1A;
 
-constexpr bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNUL || c == kCtrlZ; }
+// What each byte is to the reading rules, looked up rather than compared.
+enum ByteClass : unsigned char { kText = 0, kSpecial = 1, kBlank = 2 };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c <= 32; ++c) classes[static_cast<std::size_t>(c)] = kBlank;
+  for (const char c : {kCR, kLF, kNUL, kCtrlZ}) classes[static_cast<unsigned char>(c)] = kSpecial;
+  return classes;
+}();
+
+constexpr unsigned char ClassOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
+constexpr bool IsSpecial(char c) { return ClassOf(c) == kSpecial; }
+// A blank (0 to 32) that is no line end, NUL or end of file.
+constexpr bool IsOrdinaryBlank(char c) { return ClassOf(c) == kBlank; }
 
 // A name the host cannot hold at all; every name a directory returns passes.
 bool IsBadFileName(const std::string& name) {
@@ -139,25 +154,31 @@ bool TextFile::AtEndOfFile() {
 }
 
 // Appends the ordinary bytes that follow in the buffer in one go. The four
-// special bytes are all below 20h, so eight bytes at a time are skipped while
-// none of them is below 20h; only then is each byte looked at.
+// special bytes are all below 20h, so the scan goes eight bytes at a time:
+// in a word, the first byte below 20h or from 80h up is found at once, and
+// only that byte is looked at (a tab or a letter from 80h up is text).
 void TextFile::AppendOrdinaryRun(std::string& line) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const std::size_t start = position_;
   const char* bytes = buffer_.get();
+  if (drop_leading_blanks_ && line.empty()) {
+    while (position_ < count_ && IsOrdinaryBlank(bytes[position_])) ++position_;
+  }
+  const std::size_t start = position_;
   for (;;) {
-    while (position_ + 8 <= count_) {
+    if (std::endian::native == std::endian::little && position_ + 8 <= count_) {
       std::uint64_t word;
       std::memcpy(&word, bytes + position_, sizeof word);
-      // A byte below 20h, or from 80h up, sets its high bit here: look closer.
-      if (((word - kOnes * 0x20) | word) & kHighBits) break;
-      position_ += 8;
+      // Exact for the lowest flagged byte: no borrow reaches it from below.
+      const std::uint64_t flagged = ((word - kOnes * 0x20) | word) & kHighBits;
+      if (flagged == 0) {
+        position_ += 8;
+        continue;
+      }
+      position_ += static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
     }
-    // A tab or a byte from 80h up is no end: after eight bytes, skip again.
-    const std::size_t closer = std::min(position_ + 8, count_);
-    while (position_ < closer && !IsSpecial(bytes[position_])) ++position_;
-    if (position_ < closer || position_ == count_) break;
+    if (position_ >= count_ || IsSpecial(bytes[position_])) break;
+    ++position_;
   }
   line.append(bytes + start, position_ - start);
 }
@@ -194,7 +215,9 @@ void TextFile::ReadLine(std::string& line) {
       case kNUL:
         break;
       default:
-        line.push_back(static_cast<char>(byte));
+        if (!(drop_leading_blanks_ && line.empty() && IsOrdinaryBlank(static_cast<char>(byte)))) {
+          line.push_back(static_cast<char>(byte));
+        }
         AppendOrdinaryRun(line);
         break;
     }

@@ -53,6 +53,10 @@ class TextFile {
   // Reads `bytes`, which must outlive the reading, as if they were a file.
   void OpenBytesForReading(std::string_view bytes);
   void SetLineEnds(LineEnds rules) { line_ends_ = rules; }
+  // Leaves out blanks (bytes 0 to 32) at the start of a line where that is
+  // cheap, for a caller that strips them anyway: what StripBlanks leaves of
+  // a line is the same either way.
+  void SetDropLeadingBlanks(bool drop) { drop_leading_blanks_ = drop; }
   // The end of the first line read since the last open for reading: LF
   // alone gives kLf, CR LF or a lone CR kCrLf; kCrLf when no line has ended.
   LineEnd FirstLineEnd() const { return first_line_end_.value_or(LineEnd::kCrLf); }
@@ -112,6 +116,7 @@ class TextFile {
   bool cut_done_ = false;     // writing: the former content is gone
   std::optional<std::string_view> bytes_;  // reading from memory instead of the host
   LineEnds line_ends_ = LineEnds::kDos;
+  bool drop_leading_blanks_ = false;
   std::optional<LineEnd> first_line_end_;
   LineEnd written_end_ = LineEnd::kCrLf;
 };

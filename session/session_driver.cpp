@@ -43,6 +43,7 @@ class SessionRun {
         search_(services.files),
         text_file_(services.files, services.text_block_size) {
     text_file_.SetLineEnds(services.line_ends);
+    text_file_.SetDropLeadingBlanks(true);  // StripBlanks takes them off anyway
   }
 
   ~SessionRun();

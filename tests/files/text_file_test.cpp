@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "files/run_error.h"
+#include "session/reformat_rules.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_directory.h"
 
@@ -88,6 +90,35 @@ TEST(FilesTextFile, UnixLineEndsEndLinesAtLfCrLfAndLoneCr) {
   file.WriteLine("");
   file.CloseFile();
   EXPECT_EQ(ReadBytes(dir / "u.prg"), "A\n\n");
+}
+
+// Dropping leading blanks while reading is only a shortcut: after the
+// session's StripBlanks every line is what it would have been anyway.
+TEST(FilesTextFile, DroppingLeadingBlanksChangesNoStrippedLine) {
+  std::mt19937 random(5);
+  const char alphabet[] = {' ', '\t', '\r', '\n', '\0', '\x1A', '\x01', 'a', '@', '\x85'};
+  for (int i = 0; i < 500; ++i) {
+    std::string bytes(random() % 200, ' ');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    for (const LineEnds rules : {LineEnds::kDos, LineEnds::kUnix}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      std::vector<std::string> plain;
+      std::vector<std::string> dropped;
+      for (const bool drop : {false, true}) {
+        TextFile file;
+        file.SetLineEnds(rules);
+        file.SetDropLeadingBlanks(drop);
+        file.OpenBytesForReading(bytes);
+        std::vector<std::string>& lines = drop ? dropped : plain;
+        while (!file.AtEndOfFile()) {
+          std::string& line = lines.emplace_back();
+          file.ReadLine(line);
+          line.resize(session::StripBlanks(line, session::StripLeading));
+        }
+      }
+      EXPECT_EQ(dropped, plain);
+    }
+  }
 }
 
 TEST(FilesTextFile, SplitsBytesIntoLines) {
