@@ -1,16 +1,16 @@
 # One place for the warning flags of every target of the project.
-# MSVC gets its own flags: the code is standard C++20 that MSVC accepts too,
-# though the tested Windows build is MinGW-w64's.
+option(QUORVANE_WARNINGS_AS_ERRORS "Treat compiler warnings as errors (the test presets turn it on)" OFF)
+
 function(quorvane_set_warnings target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /permissive-)
     if(QUORVANE_WARNINGS_AS_ERRORS)
       target_compile_options(${target} PRIVATE /WX)
     endif()
-    return()
-  endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
-  if(QUORVANE_WARNINGS_AS_ERRORS)
-    target_compile_options(${target} PRIVATE -Werror)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+    if(QUORVANE_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
   endif()
 endfunction()

@@ -1,6 +1,6 @@
 #include "files/backup_copy.h"
 
-#include <array>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -15,7 +15,8 @@ using platform::FileHandle;
 using platform::HostError;
 using platform::HostErrorKind;
 
-constexpr std::size_t kCopyStep = 4096;
+// The PC's 4096-byte steps are no measure on today's hosts.
+constexpr std::size_t kCopyStep = kBackupCopyStep;
 constexpr int kTemporaryNameAttempts = 100;
 
 std::string UpToNul(std::string_view name) { return std::string(name.substr(0, name.find('\0'))); }
@@ -114,7 +115,7 @@ HostError BackupInProgress::CreateTemporary(const std::string& destination,
 }
 
 HostError BackupInProgress::CopyBytes() {
-  std::array<char, kCopyStep> buffer;
+  std::vector<char> buffer(kCopyStep);
   for (;;) {
     std::size_t got = 0;
     if (const HostError error = host_.Read(*from_, buffer.data(), buffer.size(), got)) return error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -23,7 +24,10 @@ inline constexpr std::int16_t kCopyFailed = -1;
 inline constexpr std::int16_t kSourceChanged = -2;
 }  // namespace copy_result
 
-// Copies `source` to `destination` byte for byte in steps of 4096 bytes and
+// The backup copy's step: large, so the calls stay few.
+inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
+
+// Copies `source` to `destination` byte for byte in steps of kBackupCopyStep and
 // gives the copy the source's time of last change; both names are taken up to
 // their first NUL. The copy is a new file: written under a temporary name
 // beside the destination, flushed to the disk, then renamed over the

@@ -1,6 +1,10 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "files/failure_texts.h"
@@ -13,7 +17,20 @@ constexpr char kLF = 0x0A;
 constexpr char kNUL = 0x00;
 constexpr char kCtrlZ = 0x1A;
 
-constexpr bool IsSpecial(char c) { return c == kCR || c == kLF || c == kNUL || c == kCtrlZ; }
+// What each byte is to the reading rules, looked up rather than compared.
+enum ByteClass : unsigned char { kText = 0, kSpecial = 1, kBlank = 2 };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c <= 32; ++c) classes[static_cast<std::size_t>(c)] = kBlank;
+  for (const char c : {kCR, kLF, kNUL, kCtrlZ}) classes[static_cast<unsigned char>(c)] = kSpecial;
+  return classes;
+}();
+
+constexpr unsigned char ClassOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
+constexpr bool IsSpecial(char c) { return ClassOf(c) == kSpecial; }
+// A blank (0 to 32) that is no line end, NUL or end of file.
+constexpr bool IsOrdinaryBlank(char c) { return ClassOf(c) == kBlank; }
 
 // A name the host cannot hold at all; every name a directory returns passes.
 bool IsBadFileName(const std::string& name) {
@@ -32,7 +49,7 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
   if (mode == Mode::Writing) cut_done_ = false;
   if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {step, 0});
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBlockSize]);
+    buffer_.reset(new (std::nothrow) char[block_size_]);
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
   }
   const platform::HostError error = mode == Mode::Reading
@@ -76,7 +93,7 @@ void TextFile::OpenForReading(const std::string& name, const platform::FileIdent
 }
 void TextFile::OpenBytesForReading(std::string_view bytes) {
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBlockSize]);
+    buffer_.reset(new (std::nothrow) char[block_size_]);
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
   }
   mode_ = Mode::Reading;
@@ -99,13 +116,13 @@ void TextFile::FailClosed(std::string_view text, FailureStep step, const platfor
 
 void TextFile::FillBuffer() {
   if (bytes_) {
-    count_ = bytes_->copy(buffer_.get(), kBlockSize);
+    count_ = bytes_->copy(buffer_.get(), block_size_);
     bytes_->remove_prefix(count_);
     position_ = 0;
     return;
   }
   std::size_t got = 0;
-  if (const platform::HostError error = host_->Read(handle_, buffer_.get(), kBlockSize, got)) {
+  if (const platform::HostError error = host_->Read(handle_, buffer_.get(), block_size_, got)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
   }
   count_ = got;
@@ -136,11 +153,34 @@ bool TextFile::AtEndOfFile() {
   return false;
 }
 
-// Appends the ordinary bytes that follow in the buffer in one go.
+// Appends the ordinary bytes that follow in the buffer in one go. The four
+// special bytes are all below 20h, so the scan goes eight bytes at a time:
+// in a word, the first byte below 20h or from 80h up is found at once, and
+// only that byte is looked at (a tab or a letter from 80h up is text).
 void TextFile::AppendOrdinaryRun(std::string& line) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const char* bytes = buffer_.get();
+  if (drop_leading_blanks_ && line.empty()) {
+    while (position_ < count_ && IsOrdinaryBlank(bytes[position_])) ++position_;
+  }
   const std::size_t start = position_;
-  while (position_ < count_ && !IsSpecial(buffer_[position_])) ++position_;
-  line.append(buffer_.get() + start, position_ - start);
+  for (;;) {
+    if (std::endian::native == std::endian::little && position_ + 8 <= count_) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + position_, sizeof word);
+      // Exact for the lowest flagged byte: no borrow reaches it from below.
+      const std::uint64_t flagged = ((word - kOnes * 0x20) | word) & kHighBits;
+      if (flagged == 0) {
+        position_ += 8;
+        continue;
+      }
+      position_ += static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+    }
+    if (position_ >= count_ || IsSpecial(bytes[position_])) break;
+    ++position_;
+  }
+  line.append(bytes + start, position_ - start);
 }
 
 void TextFile::ReadLine(std::string& line) {
@@ -175,7 +215,9 @@ void TextFile::ReadLine(std::string& line) {
       case kNUL:
         break;
       default:
-        line.push_back(static_cast<char>(byte));
+        if (!(drop_leading_blanks_ && line.empty() && IsOrdinaryBlank(static_cast<char>(byte)))) {
+          line.push_back(static_cast<char>(byte));
+        }
         AppendOrdinaryRun(line);
         break;
     }
@@ -203,19 +245,33 @@ void TextFile::WriteOutBuffer() {
   count_ = 0;
 }
 
-void TextFile::WriteLine(std::string_view text) {
-  static constexpr char kCrLf[] = {kCR, kLF};
-  const std::string_view end = written_end_ == LineEnd::kCrLf ? std::string_view(kCrLf, 2)
-                                                               : std::string_view(kCrLf + 1, 1);
-  for (std::string_view part : {text, end}) {
-    while (!part.empty()) {
-      if (count_ == kBlockSize) WriteOutBuffer();
-      const std::size_t room = std::min(kBlockSize - count_, part.size());
-      part.copy(buffer_.get() + count_, room);
-      count_ += room;
-      part.remove_prefix(room);
-    }
+void TextFile::Put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (count_ == block_size_) WriteOutBuffer();
+    const std::size_t room = std::min(block_size_ - count_, bytes.size());
+    bytes.copy(buffer_.get() + count_, room);
+    count_ += room;
+    bytes.remove_prefix(room);
   }
+}
+
+void TextFile::PutBlanks(std::size_t count) {
+  while (count > 0) {
+    if (count_ == block_size_) WriteOutBuffer();
+    const std::size_t room = std::min(block_size_ - count_, count);
+    std::fill_n(buffer_.get() + count_, room, ' ');
+    count_ += room;
+    count -= room;
+  }
+}
+
+void TextFile::WriteLine(std::string_view text) { WriteLine(0, text); }
+
+void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
+  static constexpr char kCrLf[] = {kCR, kLF};
+  PutBlanks(leading_blanks);
+  Put(text);
+  Put(written_end_ == LineEnd::kCrLf ? std::string_view(kCrLf, 2) : std::string_view(kCrLf + 1, 1));
 }
 
 void TextFile::CloseFile() {

@@ -12,8 +12,9 @@
 namespace quorvane::files {
 
 // The text-file layer: one source file at a time, read or written line by
-// line through a block buffer of 512 bytes, so single bytes and lines never
-// cost a host call of their own.
+// line through a block buffer (256 KiB unless asked otherwise: the PC's
+// 512-byte sectors are no measure on today's hosts), so single bytes and
+// lines never cost a host call of their own.
 //
 // Reading: only CR ends a line (an LF right after it belongs to the line
 // end); LF is text, and a CR right after an LF is text too; NUL bytes are
@@ -37,9 +38,10 @@ enum class LineEnd { kCrLf, kLf };
 
 class TextFile {
  public:
-  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
-  explicit TextFile(platform::HostFileSystem& host) : host_(&host) {}
+  explicit TextFile(platform::HostFileSystem& host, std::size_t block_size = kDefaultBlockSize)
+      : host_(&host), block_size_(block_size) {}
   // For bytes in memory only (OpenBytesForReading): no file can be opened.
   TextFile() = default;
   // Closes a file still open, without writing out the buffer or reporting.
@@ -51,6 +53,10 @@ class TextFile {
   // Reads `bytes`, which must outlive the reading, as if they were a file.
   void OpenBytesForReading(std::string_view bytes);
   void SetLineEnds(LineEnds rules) { line_ends_ = rules; }
+  // Leaves out blanks (bytes 0 to 32) at the start of a line where that is
+  // cheap, for a caller that strips them anyway: what StripBlanks leaves of
+  // a line is the same either way.
+  void SetDropLeadingBlanks(bool drop) { drop_leading_blanks_ = drop; }
   // The end of the first line read since the last open for reading: LF
   // alone gives kLf, CR LF or a lone CR kCrLf; kCrLf when no line has ended.
   LineEnd FirstLineEnd() const { return first_line_end_.value_or(LineEnd::kCrLf); }
@@ -63,6 +69,8 @@ class TextFile {
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
   void WriteLine(std::string_view text);
+  // The same with `leading_blanks` blanks before the text.
+  void WriteLine(std::size_t leading_blanks, std::string_view text);
   void SetWrittenLineEnd(LineEnd end) { written_end_ = end; }
 
   // Writes out what the buffer holds (cutting the file first if that is still
@@ -90,11 +98,14 @@ class TextFile {
   void AppendOrdinaryRun(std::string& line);
   void FillBuffer();
   void WriteOutBuffer();
+  void Put(std::string_view bytes);
+  void PutBlanks(std::size_t count);
   // Closes the file without writing out the buffer, then stops the run.
   [[noreturn]] void FailClosed(std::string_view text, FailureStep step,
                                const platform::HostError& cause);
 
   platform::HostFileSystem* host_ = nullptr;
+  std::size_t block_size_ = kDefaultBlockSize;
   platform::FileHandle handle_;
   Mode mode_ = Mode::Closed;
   std::unique_ptr<char[]> buffer_;
@@ -105,6 +116,7 @@ class TextFile {
   bool cut_done_ = false;     // writing: the former content is gone
   std::optional<std::string_view> bytes_;  // reading from memory instead of the host
   LineEnds line_ends_ = LineEnds::kDos;
+  bool drop_leading_blanks_ = false;
   std::optional<LineEnd> first_line_end_;
   LineEnd written_end_ = LineEnd::kCrLf;
 };

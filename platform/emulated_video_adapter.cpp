@@ -100,7 +100,7 @@ void EmulatedVideoAdapter::SetVisiblePage(int page) {
 
 long EmulatedVideoAdapter::VisibleCellOffset(int row, int column) const {
   const int columns = ScreenColumns();
-  if (row < 1 || row > pc::kScreenRows || column < 1 || column > columns) return -1;
+  if (row < 1 || row > kScreenRows || column < 1 || column > columns) return -1;
   const long offset = static_cast<long>(visible_page_) * pc::kPageBytes +
                       (static_cast<long>(row - 1) * columns + (column - 1)) * 2;
   return offset + 1 < static_cast<long>(memory_.size()) ? offset : -1;

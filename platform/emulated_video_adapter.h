@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc_video_hardware.h"
+#include "platform/screen_size.h"
 
 namespace quorvane::platform {
 
@@ -25,7 +26,7 @@ struct ScreenCell {
 
 struct VideoAdapterSetup {
   DisplayAdapterKind kind = DisplayAdapterKind::kColour;
-  std::uint8_t columns = 80;  // text columns in the BIOS data area
+  std::uint8_t columns = kScreenColumns;  // text columns in the BIOS data area
 };
 
 // The console cursor as the BIOS keeps it. Positions count from 1; the column

@@ -116,7 +116,8 @@ class HostFileSystem {
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
   virtual HostError Read(FileHandle handle, char* buffer, std::size_t size,
                          std::size_t& got) = 0;
-  // Writes `size` bytes; `written` may come back smaller when the disk is full.
+  // Writes `size` bytes; `written` may come back smaller when the disk is
+  // full (with the host's error, or none where the host gives none).
   virtual HostError Write(FileHandle handle, const char* data, std::size_t size,
                           std::size_t& written) = 0;
   // Cuts the file to length 0 (the file position is at its start).

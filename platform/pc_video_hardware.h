@@ -42,7 +42,6 @@ inline constexpr std::uint16_t kColourCrtBasePort = 0x03D4;
 inline constexpr std::uint16_t kMonochromeCrtBasePort = 0x03B4;
 inline constexpr std::uint16_t kStatusPortDistance = 6;   // status register = CRT base + 6
 inline constexpr std::uint8_t kStatusRetrace = 0x01;     // bit 0: in horizontal or vertical retrace
-inline constexpr int kScreenRows = 25;
 inline constexpr int kPageBytes = 4096;
 }  // namespace pc
 

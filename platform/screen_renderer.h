@@ -7,6 +7,7 @@
 
 #include "platform/cell_output.h"
 #include "platform/emulated_video_adapter.h"
+#include "platform/screen_size.h"
 #include "platform/monotonic_clock.h"
 
 namespace quorvane::platform {
@@ -51,8 +52,8 @@ class ScreenRenderer {
   void Repaint();
 
  private:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
+  static constexpr int kRows = kScreenRows;
+  static constexpr int kColumns = kScreenColumns;
 
   void Clear();
   // The console cursor on the display: it may stand past the last column, or

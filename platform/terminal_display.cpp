@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/screen_size.h"
+
 namespace quorvane::platform {
 
 void TerminalDisplay::TakeTerminal() {
@@ -17,7 +19,7 @@ void TerminalDisplay::RepaintIfResumed() {
 
 void TerminalDisplay::NoteCursor() {
   const ConsoleCursor& cursor = adapter_.Cursor();
-  modes_.NoteCursor(cursor.row, std::min(cursor.column, 80));
+  modes_.NoteCursor(cursor.row, std::min(cursor.column, kScreenColumns));
 }
 
 void TerminalDisplay::Update() {

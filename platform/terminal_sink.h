@@ -2,11 +2,13 @@
 
 #include <string_view>
 
+#include "platform/screen_size.h"
+
 namespace quorvane::platform {
 
 struct TerminalSize {
-  int rows = 25;
-  int columns = 80;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
@@ -22,7 +24,7 @@ class TerminalSink {
   virtual ~TerminalSink() = default;
   // Sends every byte; a terminal that has gone away is not an error.
   virtual void Write(std::string_view bytes) = 0;
-  // The window size now; 25 x 80 when the terminal does not say.
+  // The window size now; the screen's own size when the terminal does not say.
   virtual TerminalSize Size() = 0;
 };
 

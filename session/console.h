@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/emulated_video_adapter.h"
+#include "platform/screen_size.h"
 
 namespace quorvane::session {
 
@@ -13,9 +14,9 @@ namespace quorvane::session {
 // after a character in column 80, until the next character ends the line.
 class Console {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
-  static constexpr int kLastScrollingRow = 24;
+  static constexpr int kRows = platform::kScreenRows;
+  static constexpr int kColumns = platform::kScreenColumns;
+  static constexpr int kLastScrollingRow = kRows - 1;
   static constexpr std::uint8_t kAttribute = 0x07;
 
   explicit Console(platform::EmulatedVideoAdapter& adapter) : adapter_(adapter) {}

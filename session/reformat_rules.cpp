@@ -54,6 +54,9 @@ constexpr std::array<KeywordRule, 8> kKeywordRules = {{
 }};
 
 const KeywordRule* RuleOf(const KeywordCopy& keyword) {
+  // Every keyword begins with one of these; most lines begin otherwise.
+  const char first = keyword.After(0);
+  if (first != 'D' && first != 'I' && first != 'E' && first != 'C') return nullptr;
   for (const KeywordRule& rule : kKeywordRules) {
     if (keyword.BeginsWith(rule.keyword)) return &rule;
   }
@@ -100,29 +103,46 @@ void ApplyAtSignRule(std::span<std::string> lines) {
   }
 }
 
-std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
-  state.IndentPrefix.clear();
+std::optional<IndentStop> ComputeIndents(std::span<const std::string> lines, IndentState& state,
+                                         std::vector<std::size_t>& indents) {
+  indents.clear();
+  indents.reserve(lines.size());
+  std::size_t depth = 0;  // the length of the prefix, in blanks
+  std::optional<IndentStop> stop;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string& line = lines[i];
+    const std::string& line = lines[i];
     const KeywordCopy keyword(line);
     const KeywordRule* rule = RuleOf(keyword);
 
     if (rule != nullptr) {
       const bool keep = rule->keeps_prefix_when_open && state.CaseOpenFlag;
       const std::size_t removes = keep ? 0 : rule->removes;
-      if (state.IndentPrefix.size() < removes) return IndentStop{i + 1, rule->keyword};
-      state.IndentPrefix.resize(state.IndentPrefix.size() - removes);
+      if (depth < removes) {
+        stop = IndentStop{i + 1, rule->keyword};
+        break;
+      }
+      depth -= removes;
     }
-    if (rule != nullptr || !IsBlankOrComment(line, keyword)) state.CaseOpenFlag = false;
+    if (state.CaseOpenFlag && (rule != nullptr || !IsBlankOrComment(line, keyword))) {
+      state.CaseOpenFlag = false;
+    }
 
-    line.insert(0, state.IndentPrefix);
+    indents.push_back(depth);
 
     if (rule != nullptr) {
-      state.IndentPrefix.append(rule->adds, ' ');
+      depth += rule->adds;
       if (rule->sets_case_open) state.CaseOpenFlag = true;
     }
   }
-  return std::nullopt;
+  state.IndentPrefix.assign(depth, ' ');
+  return stop;
+}
+
+std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
+  std::vector<std::size_t> indents;
+  const std::optional<IndentStop> stop = ComputeIndents(lines, state, indents);
+  for (std::size_t i = 0; i < indents.size(); ++i) lines[i].insert(0, indents[i], ' ');
+  return stop;
 }
 
 }  // namespace quorvane::session

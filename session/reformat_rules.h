@@ -58,4 +58,11 @@ struct IndentStop {
 [[nodiscard]] std::optional<IndentStop> IndentLines(std::span<std::string> lines,
                                                     IndentState& state);
 
+// The same pass without touching the lines: `indents` receives, for each
+// line up to a stop, the number of blanks IndentLines would put before it,
+// so a writer can put them out without building each line anew.
+[[nodiscard]] std::optional<IndentStop> ComputeIndents(std::span<const std::string> lines,
+                                                       IndentState& state,
+                                                       std::vector<std::size_t>& indents);
+
 }  // namespace quorvane::session

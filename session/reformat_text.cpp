@@ -8,6 +8,7 @@ namespace quorvane::session {
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, IndentState& state) {
   files::TextFile reader;
   reader.SetLineEnds(line_ends);
+  reader.SetDropLeadingBlanks(true);
   reader.OpenBytesForReading(bytes);
   std::vector<std::string> lines;
   while (!reader.AtEndOfFile()) {

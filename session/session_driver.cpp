@@ -39,8 +39,11 @@ constexpr std::size_t kCounterStep = 10;
 class SessionRun {
  public:
   explicit SessionRun(SessionServices& services)
-      : services_(services), search_(services.files), text_file_(services.files) {
+      : services_(services),
+        search_(services.files),
+        text_file_(services.files, services.text_block_size) {
     text_file_.SetLineEnds(services.line_ends);
+    text_file_.SetDropLeadingBlanks(true);  // StripBlanks takes them off anyway
   }
 
   ~SessionRun();
@@ -71,6 +74,7 @@ class SessionRun {
   std::vector<NameEntry> name_table_;
   LineTable line_table_;  // grows to the longest file of the run; slots are reused
   std::size_t line_count_ = 0;
+  std::vector<std::size_t> line_indents_;  // blanks before each line, from the indentation pass
   IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
   StopContext stop_context_;
 };
@@ -204,7 +208,8 @@ void SessionRun::Reformat() {
   try {
     const auto lines = std::span<std::string>(line_table_).first(line_count_);
     ApplyAtSignRule(lines);
-    stop = IndentLines(lines, indent_state_);
+    // The prefixes are written out with the lines, not put into them.
+    stop = ComputeIndents(lines, indent_state_, line_indents_);
   } catch (const std::bad_alloc&) {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
   }
@@ -253,7 +258,7 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
                                                                             : files::LineEnd::kCrLf);
   text_file_.OpenForWriting(name, &source);
   for (std::size_t i = 1; i <= line_count_; ++i) {
-    text_file_.WriteLine(line_table_[i - 1]);
+    text_file_.WriteLine(line_indents_[i - 1], line_table_[i - 1]);
     if (i % kCounterStep == 0) services_.screens.ShowWriteCount(i);
   }
   text_file_.CloseFile();

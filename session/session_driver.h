@@ -27,6 +27,8 @@ struct SessionServices {
   std::string* stop_explanation = nullptr;
   // kUnix: LF ends a line too, and each file is written back with its own line end.
   files::LineEnds line_ends = files::LineEnds::kDos;
+  // The text-file layer's block; tests make it small to cross many blocks.
+  std::size_t text_block_size = files::TextFile::kDefaultBlockSize;
 };
 
 // The whole run in the current directory: every ordinary file matching

@@ -4,15 +4,18 @@
 # samples/expected/ says. The samples in the repository stay untouched.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-cmake --preset default -S "$top" >/dev/null
-cmake --build --preset default --target quorvane >/dev/null
+# The release build: the program alone, which needs no test library. Presets
+# are read from the current directory.
+cd "$top"
+cmake --preset release >/dev/null
+cmake --build --preset release --target quorvane >/dev/null
 
 scratch="$(mktemp -d /tmp/quorvane-samples-XXXXXX)"
 # Only the programs: samples/expected/ holds the bytes a run should leave.
 find "$top/samples" -maxdepth 1 -type f -iname '*.prg' -exec cp -p -t "$scratch" {} +
 cd "$scratch"
 status=0
-"$top/build/default/quorvane" || status=$?
+"$top/build/release/quorvane" || status=$?
 echo
 echo "quorvane ended with exit status $status in $scratch:"
 ls -l --time-style=+%Y-%m-%d\ %H:%M "$scratch"

@@ -6,11 +6,14 @@
 
 #include "platform/emulated_video_adapter.h"
 #include "platform/host_platform.h"
+#include "platform/screen_size.h"
 #include "window/framed_window.h"
 
 namespace {
 
 using quorvane::platform::EmulatedVideoAdapter;
+using quorvane::platform::kScreenColumns;
+using quorvane::platform::kScreenRows;
 using quorvane::platform::ScreenCell;
 
 void PutText(EmulatedVideoAdapter& adapter, int row, int column, std::string_view text,
@@ -51,8 +54,8 @@ int main() {
   display->Update();
 
   window.DrawFramedWindow(44, 15, 74, 21, "Growing, double sides", 3, 3, 14, 4, 0);
-  PutText(adapter, 25, 1, "bottom row; the last cell holds a triangle:");
-  adapter.PutVisibleCell(25, 80, {17, 0x4F});
+  PutText(adapter, kScreenRows, 1, "bottom row; the last cell holds a triangle:");
+  adapter.PutVisibleCell(kScreenRows, kScreenColumns, {17, 0x4F});
 
   adapter.SetCursorPosition(23, 1);
   display->Close();

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/screen_size.h"
+
 namespace quorvane::window {
 
 // Cells in one row image; bounds the frame width (interior width + 2).
-inline constexpr int kRowImageCells = 80;
+inline constexpr int kRowImageCells = platform::kScreenColumns;
 
 // The working record of one DrawFramedWindow call. Every field except the two
 // blank texts is set afresh by each call before it is read, so nothing

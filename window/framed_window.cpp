@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/screen_size.h"
 #include "window/border_styles.h"
 
 namespace quorvane::window {
@@ -150,7 +151,7 @@ void FramedWindow::DrawFrame() {
 }
 
 void FramedWindow::PlaceRun(int row, int column, const std::uint8_t* characters, int count) {
-  if (row < 1 || row > pc::kScreenRows) return;
+  if (row < 1 || row > platform::kScreenRows) return;
   const int first = std::max(column, 1);
   const int last = std::min(column + count - 1, static_cast<int>(state_.screen_columns));
   if (last < first) return;

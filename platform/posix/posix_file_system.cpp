@@ -164,15 +164,19 @@ HostError PosixFileSystem::Read(FileHandle handle, char* buffer, std::size_t siz
 
 HostError PosixFileSystem::Write(FileHandle handle, const char* data, std::size_t size,
                                  std::size_t& written) {
+  // A write that stops short is asked to go on, so that a full disk or a
+  // file-size limit comes back as the host's own error (ENOSPC, EFBIG).
   written = 0;
-  for (;;) {
-    const ssize_t n = write(Fd(handle), data, size);
-    if (n >= 0) {
-      written = static_cast<std::size_t>(n);
-      return {};
+  while (written < size) {
+    const ssize_t n = write(Fd(handle), data + written, size - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
     }
-    if (errno != EINTR) return LastError();
+    if (n == 0) break;
+    written += static_cast<std::size_t>(n);
   }
+  return {};
 }
 
 HostError PosixFileSystem::CutToEmpty(FileHandle handle) {

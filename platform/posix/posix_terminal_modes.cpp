@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/posix/posix_signals.h"
+#include "platform/screen_size.h"
 
 namespace quorvane::platform::posix {
 namespace {
@@ -132,7 +133,7 @@ void PosixTerminalModes::Take() {
   taken_ = true;
   // A signal that comes meanwhile is handled once everything is in place.
   const TerminalSignalsHeld held;
-  NoteCursor(25, 1);
+  NoteCursor(kScreenRows, 1);
   g_restore.resumed.store(false);
   g_restore.have_user_settings =
       isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &g_restore.user_settings) == 0;

@@ -37,9 +37,10 @@ TEST(FilesBackupCopy, CopiesEveryByteAndKeepsTheTime) {
   } cases[] = {
       {0, {0}, {}},
       {1, {1}, {1}},
-      {4096, {4096, 0}, {4096}},
-      {4097, {4096, 1}, {4096, 1}},
-      {3 * 4096 + 5, {4096, 4096, 4096, 5}, {4096, 4096, 4096, 5}},
+      {kBackupCopyStep, {kBackupCopyStep, 0}, {kBackupCopyStep}},
+      {kBackupCopyStep + 1, {kBackupCopyStep, 1}, {kBackupCopyStep, 1}},
+      {3 * kBackupCopyStep + 5, {kBackupCopyStep, kBackupCopyStep, kBackupCopyStep, 5},
+       {kBackupCopyStep, kBackupCopyStep, kBackupCopyStep, 5}},
   };
   TempDirectory dir;
   for (const auto& c : cases) {
@@ -64,7 +65,8 @@ TEST(FilesBackupCopy, CopiesEveryByteAndKeepsTheTime) {
 
 TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
   TempDirectory dir;
-  WriteBytes(dir / "S.PRG", std::string(9000, 's'));
+  const std::string text(2 * kBackupCopyStep + 100, 's');
+  WriteBytes(dir / "S.PRG", text);
   {
     testing::FaultyFileSystem host;
     host.write_fault = {2, {}, true};
@@ -72,7 +74,7 @@ TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
     EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK", &refusal), -1);
     EXPECT_EQ(BackupFailureText(-1, refusal), "Disk full");
     EXPECT_EQ(host.open_handles, 0u);
-    EXPECT_EQ(ReadBytes(dir / "S.PRG"), std::string(9000, 's'));
+    EXPECT_EQ(ReadBytes(dir / "S.PRG"), text);
   }
   {
     testing::FaultyFileSystem host;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "files/run_error.h"
+#include "session/reformat_rules.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_directory.h"
 
@@ -17,8 +19,9 @@ using quorvane::testing::TempDirectory;
 using quorvane::testing::WriteBytes;
 using ::testing::ElementsAreArray;
 
-std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std::string& name) {
-  TextFile file(host);
+std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std::string& name,
+                                      std::size_t block_size = TextFile::kDefaultBlockSize) {
+  TextFile file(host, block_size);
   file.OpenForReading(name);
   std::vector<std::string> lines;
   std::string line;
@@ -89,6 +92,35 @@ TEST(FilesTextFile, UnixLineEndsEndLinesAtLfCrLfAndLoneCr) {
   EXPECT_EQ(ReadBytes(dir / "u.prg"), "A\n\n");
 }
 
+// Dropping leading blanks while reading is only a shortcut: after the
+// session's StripBlanks every line is what it would have been anyway.
+TEST(FilesTextFile, DroppingLeadingBlanksChangesNoStrippedLine) {
+  std::mt19937 random(5);
+  const char alphabet[] = {' ', '\t', '\r', '\n', '\0', '\x1A', '\x01', 'a', '@', '\x85'};
+  for (int i = 0; i < 500; ++i) {
+    std::string bytes(random() % 200, ' ');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    for (const LineEnds rules : {LineEnds::kDos, LineEnds::kUnix}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      std::vector<std::string> plain;
+      std::vector<std::string> dropped;
+      for (const bool drop : {false, true}) {
+        TextFile file;
+        file.SetLineEnds(rules);
+        file.SetDropLeadingBlanks(drop);
+        file.OpenBytesForReading(bytes);
+        std::vector<std::string>& lines = drop ? dropped : plain;
+        while (!file.AtEndOfFile()) {
+          std::string& line = lines.emplace_back();
+          file.ReadLine(line);
+          line.resize(session::StripBlanks(line, session::StripLeading));
+        }
+      }
+      EXPECT_EQ(dropped, plain);
+    }
+  }
+}
+
 TEST(FilesTextFile, SplitsBytesIntoLines) {
   struct Case {
     std::string bytes;
@@ -135,12 +167,22 @@ TEST(FilesTextFile, DeliversLongLinesWholeAcrossBlocks) {
   }
 }
 
-TEST(FilesTextFile, ReadsInBlocksOf512Bytes) {
+// Whole blocks of the layer's size, never a call per line or byte; a line
+// longer than a block comes through whole.
+TEST(FilesTextFile, ReadsInBlocksOfItsSize) {
   TempDirectory dir;
-  testing::FaultyFileSystem host;
-  WriteBytes(dir / "t.prg", std::string(1200, 'x'));
-  ReadAllLines(host, (dir / "t.prg").string());
-  EXPECT_THAT(host.reads, ElementsAreArray({512u, 512u, 176u, 0u}));
+  WriteBytes(dir / "t.prg", std::string(1200, 'x') + "\r\ny\r\n");
+  {
+    testing::FaultyFileSystem host;
+    EXPECT_THAT(ReadAllLines(host, (dir / "t.prg").string(), 512),
+                ElementsAreArray({std::string(1200, 'x'), std::string("y")}));
+    EXPECT_THAT(host.reads, ElementsAreArray({512u, 512u, 181u, 0u}));
+  }
+  {
+    testing::FaultyFileSystem host;
+    ReadAllLines(host, (dir / "t.prg").string());
+    EXPECT_THAT(host.reads, ElementsAreArray({1205u, 0u}));
+  }
 }
 
 TEST(FilesTextFile, ReadingPastTheEndStopsTheRun) {
@@ -169,13 +211,15 @@ TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
   TempDirectory dir;
   testing::FaultyFileSystem host;  // the real host
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.lines));
-    WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
-    TextFile file(host);
-    file.OpenForWriting((dir / "t.prg").string());
-    for (const std::string& line : c.lines) file.WriteLine(line);
-    file.CloseFile();
-    EXPECT_EQ(ReadBytes(dir / "t.prg"), c.bytes);
+    for (const std::size_t block : {std::size_t{512}, TextFile::kDefaultBlockSize}) {
+      SCOPED_TRACE(::testing::PrintToString(c.lines) + " in blocks of " + std::to_string(block));
+      WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
+      TextFile file(host, block);
+      file.OpenForWriting((dir / "t.prg").string());
+      for (const std::string& line : c.lines) file.WriteLine(line);
+      file.CloseFile();
+      EXPECT_EQ(ReadBytes(dir / "t.prg"), c.bytes);
+    }
   }
 }
 
@@ -208,7 +252,7 @@ TEST(FilesTextFile, AFullDiskStopsTheRunWithTheFileClosed) {
     testing::FaultyFileSystem host;
     host.write_fault = c.fault;
     WriteBytes(dir / "t.prg", "OLD\r\n");
-    TextFile file(host);
+    TextFile file(host, 512);
     file.OpenForWriting((dir / "t.prg").string());
     ExpectRunError(
         [&] {

@@ -21,12 +21,15 @@
 
 #include "platform/emulated_video_adapter.h"
 #include "platform/monotonic_clock.h"
+#include "platform/screen_size.h"
 #include "platform/terminal_renderer.h"
 #include "platform/terminal_sink.h"
 
 namespace {
 
 using quorvane::platform::DisplayAdapterKind;
+using quorvane::platform::kScreenColumns;
+using quorvane::platform::kScreenRows;
 using quorvane::platform::EmulatedVideoAdapter;
 using quorvane::platform::MonotonicClock;
 using quorvane::platform::ScreenCell;
@@ -169,8 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint8_t attribute = input.Next();
         const std::uint8_t attribute_step = input.Next();
         for (int k = 0; k < count; ++k) {
-          const int index = (start + k) % (pc::kScreenRows * 80);
-          adapter.PutVisibleCell(index / 80 + 1, index % 80 + 1, {character, attribute});
+          const int index = (start + k) % (kScreenRows * kScreenColumns);
+          adapter.PutVisibleCell(index / kScreenColumns + 1, index % kScreenColumns + 1,
+                                 {character, attribute});
           character = static_cast<std::uint8_t>(character + character_step);
           attribute = static_cast<std::uint8_t>(attribute + attribute_step);
         }

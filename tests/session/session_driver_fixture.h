@@ -27,6 +27,7 @@ class SessionDriverTest : public ::testing::Test {
   int Run() {
     const quorvane::testing::CurrentDirectory here(dir.path());
     SessionServices services{host, console, transcript, transcript, signals, screens};
+    services.text_block_size = 512;  // many blocks: the faults pick one
     return RunSession(services);
   }
 

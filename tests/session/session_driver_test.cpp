@@ -136,8 +136,8 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
   using quorvane::testing::DiskFull;
   using quorvane::testing::IoFault;
   using Fault = quorvane::testing::FaultyFileSystem::Fault;
-  // 4800 bytes: two steps of the backup copy (writes 1 and 2), then the
-  // marker's note (write 3), then the rewrite, larger than one block.
+  // 4800 bytes: one step of the backup copy (write 1), then the marker's
+  // note (write 2), then the rewrite in blocks of 512 (writes 3 on).
   const std::string text = RepeatedLines(300, "  DO WHILE .T.");
   const platform::HostError access_refused{platform::HostErrorKind::AccessDenied, 13};
   const struct {
@@ -147,14 +147,14 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
     bool backup_made;
   } cases[] = {
       {"disk full during the backup", {}, {1, DiskFull()}, {}, {}, Report("Disk full", "0002:001C"), false},
-      {"short write during the backup", {}, {2, {}, true}, {}, {}, Report("Disk full", "0002:0000"), false},
+      {"short write during the backup", {}, {1, {}, true}, {}, {}, Report("Disk full", "0002:0000"), false},
       {"disk fault during the backup", {1, IoFault()}, {}, {}, {}, Report("Device I/O error", "0002:0005"), false},
       {"the backup's close refused", {}, {}, {2, access_refused}, {}, Report("Path/File access error", "0002:000D"), false},
       {"the backup's flush fails", {}, {}, {}, {1, IoFault()}, Report("Device I/O error", "0002:0005"), false},
       {"disk fault while reading", {3, IoFault()}, {}, {}, {}, Report("Device I/O error", "0004:0005"), true},
-      {"disk full writing the marker", {}, {3, DiskFull()}, {}, {}, Report("Disk full", "000E:001C"), true},
-      {"disk full at the first block", {}, {4, DiskFull()}, {}, {}, Report("Disk full", "0009:001C"), true},
-      {"short write of a later block", {}, {6, {}, true}, {}, {}, Report("Disk full", "0009:0000"), true},
+      {"disk full writing the marker", {}, {2, DiskFull()}, {}, {}, Report("Disk full", "000E:001C"), true},
+      {"disk full at the first block", {}, {3, DiskFull()}, {}, {}, Report("Disk full", "0009:001C"), true},
+      {"short write of a later block", {}, {5, {}, true}, {}, {}, Report("Disk full", "0009:0000"), true},
       {"the rewrite's flush fails", {}, {}, {}, {2, IoFault()}, Report("Device I/O error", "000A:0005"), true},
       {"the rewrite's close refused", {}, {}, {5, access_refused}, {}, Report("Path/File access error", "000A:000D"), true},
   };

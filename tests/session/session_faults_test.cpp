@@ -82,6 +82,7 @@ class SessionFaultsTest : public ::testing::Test {
     Outcome outcome;
     SessionServices services{files,   console, transcript,           transcript,
                              signals, screens, &outcome.explanation};
+    services.text_block_size = 512;  // several blocks a file: more calls to fail
     try {
       outcome.status = RunSession(services);
     } catch (const quorvane::testing::SimulatedCrash&) {

@@ -1,6 +1,7 @@
 #include "support/screen_picture.h"
 
 #include "platform/code_page_437.h"
+#include "platform/screen_size.h"
 
 namespace quorvane::testing {
 
@@ -45,7 +46,7 @@ std::string Picture(std::string_view raw) {
 }
 
 void FillVisiblePage(platform::EmulatedVideoAdapter& adapter, platform::ScreenCell cell) {
-  for (int row = 1; row <= platform::pc::kScreenRows; ++row) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
     for (int column = 1; column <= adapter.ScreenColumns(); ++column) {
       adapter.PutVisibleCell(row, column, cell);
     }
