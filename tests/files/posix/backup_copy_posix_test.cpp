@@ -2,6 +2,7 @@
 // real full disk (a size-limited tmpfs).
 #include "files/backup_copy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,20 @@ TEST(FilesBackupCopy, OnARealFullDiskTheCopyFailsAndTheSourceStays) {
   EXPECT_EQ(Copy(host, small / "BIG.PRG", small / "BIG.BAK", &refusal), -1);
   EXPECT_EQ(BackupFailureText(-1, refusal), "Disk full");
   EXPECT_EQ(ReadBytes(small / "BIG.PRG"), text);
+}
+
+// POSIX keeps times to the nanosecond, finer than the 100 ns the host-neutral
+// backup test can ask of every host.
+TEST(FilesBackupCopy, KeepsThePosixTimeToTheNanosecond) {
+  TempDirectory dir;
+  platform::posix::PosixFileSystem host;
+  WriteBytes(dir / "S.PRG", "source");
+  const timespec times[2] = {{1000000000, 0}, {631152000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "S.PRG").c_str(), times, 0), 0);
+  EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK"), 0);
+  const struct stat copy = StatOf(dir / "S.BAK");
+  EXPECT_EQ(copy.st_mtim.tv_sec, 631152000);
+  EXPECT_EQ(copy.st_mtim.tv_nsec, 123456789);
 }
 
 }  // namespace
