@@ -15,7 +15,12 @@ cmake_minimum_required(VERSION 3.25)
 # compiling, or empty), LISTING (where the JSON listing goes), TESTS_DIR (the
 # tests/ source folder), REGISTERED (the TEST_LIST variable of
 # gtest_discover_tests), OUTPUT.
-execute_process(COMMAND ${TEST_EXECUTOR} "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_output=json:${LISTING}"
+# The listing is named relative to its own folder, so that an emulated
+# executable (Wine) that knows no host paths writes it where it belongs.
+get_filename_component(listing_dir "${LISTING}" DIRECTORY)
+get_filename_component(listing_name "${LISTING}" NAME)
+execute_process(COMMAND ${TEST_EXECUTOR} "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_output=json:${listing_name}"
+                WORKING_DIRECTORY "${listing_dir}"
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests ended with ${status}:\n${errors}")
