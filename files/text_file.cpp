@@ -268,9 +268,14 @@ void TextFile::PutBlanks(std::size_t count) {
 void TextFile::WriteLine(std::string_view text) { WriteLine(0, text); }
 
 void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
+  WriteLine(leading_blanks, text, {});
+}
+
+void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail) {
   static constexpr char kCrLf[] = {kCR, kLF};
   PutBlanks(leading_blanks);
-  Put(text);
+  Put(head);
+  Put(tail);
   Put(written_end_ == LineEnd::kCrLf ? std::string_view(kCrLf, 2) : std::string_view(kCrLf + 1, 1));
 }
 

@@ -71,6 +71,8 @@ class TextFile {
   void WriteLine(std::string_view text);
   // The same with `leading_blanks` blanks before the text.
   void WriteLine(std::size_t leading_blanks, std::string_view text);
+  // The same for a text given in two parts, written one after the other.
+  void WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail);
   void SetWrittenLineEnd(LineEnd end) { written_end_ = end; }
 
   // Writes out what the buffer holds (cutting the file first if that is still

@@ -16,7 +16,7 @@ constexpr std::size_t kIndentUnit = 3;
 // so a long line is never copied whole.
 class KeywordCopy {
  public:
-  explicit KeywordCopy(const std::string& line) : length_(std::min(line.size(), kLongest)) {
+  explicit KeywordCopy(std::string_view line) : length_(std::min(line.size(), kLongest)) {
     for (std::size_t i = 0; i < length_; ++i) text_[i] = platform::AsciiUpper(line[i]);
   }
 
@@ -65,7 +65,7 @@ const KeywordRule* RuleOf(const KeywordCopy& keyword) {
 
 // An empty line, or a comment that fills the line ("*", "&&", "NOTE"): such
 // lines between a DO CASE and its first CASE leave that CASE where it belongs.
-bool IsBlankOrComment(const std::string& line, const KeywordCopy& keyword) {
+bool IsBlankOrComment(std::string_view line, const KeywordCopy& keyword) {
   if (std::all_of(line.begin(), line.end(), IsBlank)) return true;
   if (keyword.BeginsWith("*") || keyword.BeginsWith("&&")) return true;
   return keyword.BeginsWith("NOTE") && (keyword.After(4) == ' ' || keyword.After(4) == '\t');
@@ -103,39 +103,43 @@ void ApplyAtSignRule(std::span<std::string> lines) {
   }
 }
 
+std::optional<std::size_t> IndentPass::Next(std::string_view line) {
+  ++line_number_;
+  const KeywordCopy keyword(line);
+  const KeywordRule* rule = RuleOf(keyword);
+
+  if (rule != nullptr) {
+    const bool keep = rule->keeps_prefix_when_open && state_.CaseOpenFlag;
+    const std::size_t removes = keep ? 0 : rule->removes;
+    if (depth_ < removes) {
+      stop_ = IndentStop{line_number_, rule->keyword};
+      return std::nullopt;
+    }
+    depth_ -= removes;
+  }
+  if (state_.CaseOpenFlag && (rule != nullptr || !IsBlankOrComment(line, keyword))) {
+    state_.CaseOpenFlag = false;
+  }
+  const std::size_t indent = depth_;
+  if (rule != nullptr) {
+    depth_ += rule->adds;
+    if (rule->sets_case_open) state_.CaseOpenFlag = true;
+  }
+  return indent;
+}
+
 std::optional<IndentStop> ComputeIndents(std::span<const std::string> lines, IndentState& state,
                                          std::vector<std::size_t>& indents) {
   indents.clear();
   indents.reserve(lines.size());
-  std::size_t depth = 0;  // the length of the prefix, in blanks
-  std::optional<IndentStop> stop;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    const KeywordCopy keyword(line);
-    const KeywordRule* rule = RuleOf(keyword);
-
-    if (rule != nullptr) {
-      const bool keep = rule->keeps_prefix_when_open && state.CaseOpenFlag;
-      const std::size_t removes = keep ? 0 : rule->removes;
-      if (depth < removes) {
-        stop = IndentStop{i + 1, rule->keyword};
-        break;
-      }
-      depth -= removes;
-    }
-    if (state.CaseOpenFlag && (rule != nullptr || !IsBlankOrComment(line, keyword))) {
-      state.CaseOpenFlag = false;
-    }
-
-    indents.push_back(depth);
-
-    if (rule != nullptr) {
-      depth += rule->adds;
-      if (rule->sets_case_open) state.CaseOpenFlag = true;
-    }
+  IndentPass pass(state);
+  for (const std::string& line : lines) {
+    const std::optional<std::size_t> indent = pass.Next(line);
+    if (!indent) break;
+    indents.push_back(*indent);
   }
-  state.IndentPrefix.assign(depth, ' ');
-  return stop;
+  pass.Finish();
+  return pass.stop();
 }
 
 std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {

@@ -58,6 +58,24 @@ struct IndentStop {
 [[nodiscard]] std::optional<IndentStop> IndentLines(std::span<std::string> lines,
                                                     IndentState& state);
 
+// The indentation pass one line at a time, for lines kept elsewhere than in
+// strings of their own: Next gives the blanks the line takes, or nothing
+// when its closing keyword finds too little open (stop() then says where).
+// Starts from an empty prefix; Finish leaves the state as IndentLines would.
+class IndentPass {
+ public:
+  explicit IndentPass(IndentState& state) : state_(state) {}
+  std::optional<std::size_t> Next(std::string_view line);
+  const std::optional<IndentStop>& stop() const { return stop_; }
+  void Finish() { state_.IndentPrefix.assign(depth_, ' '); }
+
+ private:
+  IndentState& state_;
+  std::size_t depth_ = 0;  // the length of the prefix, in blanks
+  std::size_t line_number_ = 0;
+  std::optional<IndentStop> stop_;
+};
+
 // The same pass without touching the lines: `indents` receives, for each
 // line up to a stop, the number of blanks IndentLines would put before it,
 // so a writer can put them out without building each line anew.

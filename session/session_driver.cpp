@@ -14,6 +14,7 @@
 #include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
+#include "session/packed_lines.h"
 #include "session/reformat_rules.h"
 #include "session/stop_explanation.h"
 
@@ -72,9 +73,9 @@ class SessionRun {
   files::DirectorySearch search_;
   files::TextFile text_file_;
   std::vector<NameEntry> name_table_;
-  LineTable line_table_;  // grows to the longest file of the run; slots are reused
+  PackedLines lines_;  // the file in hand; emptied for each file
+  std::string line_;   // the line being read
   std::size_t line_count_ = 0;
-  std::vector<std::size_t> line_indents_;  // blanks before each line, from the indentation pass
   IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
   StopContext stop_context_;
 };
@@ -185,13 +186,14 @@ platform::FileIdentity SessionRun::MakeBackup(const std::string& source,
 
 void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
   line_count_ = 0;
+  lines_.Clear();
   text_file_.OpenForReading(name, &source);
   try {
+    lines_.Reserve(static_cast<std::size_t>(source.size));
     while (!text_file_.AtEndOfFile()) {
-      if (line_count_ == line_table_.size()) line_table_.emplace_back();
-      std::string& line = line_table_[line_count_];
-      text_file_.ReadLine(line);
-      line.resize(StripBlanks(line, StripLeading));
+      text_file_.ReadLine(line_);
+      line_.resize(StripBlanks(line_, StripLeading));
+      lines_.Add(line_);
       ++line_count_;
       if (line_count_ % kCounterStep == 0) services_.screens.ShowReadCount(line_count_);
     }
@@ -203,20 +205,27 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   services_.screens.ShowReadCount(line_count_);
 }
 
+// The "@" rule was noted as the lines were stored; the indentation pass
+// notes each line's blanks. Both are applied as the lines are written out.
 void SessionRun::Reformat() {
-  std::optional<IndentStop> stop;
+  IndentPass pass(indent_state_);
+  std::optional<std::size_t> stopped_at;
   try {
-    const auto lines = std::span<std::string>(line_table_).first(line_count_);
-    ApplyAtSignRule(lines);
-    // The prefixes are written out with the lines, not put into them.
-    stop = ComputeIndents(lines, indent_state_, line_indents_);
+    lines_.ForEach([&](std::size_t index, std::string_view line) {
+      if (stopped_at) return;
+      if (const std::optional<std::size_t> indent = pass.Next(line)) {
+        lines_.SetIndent(index, *indent);
+      } else {
+        stopped_at = index;
+      }
+    });
+    pass.Finish();
   } catch (const std::bad_alloc&) {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
   }
-  if (stop) {
-    const std::string& line = line_table_[stop->line_number - 1];
+  if (const std::optional<IndentStop>& stop = pass.stop()) {
     stop_context_.line_number = stop->line_number;
-    stop_context_.keyword = line.substr(0, stop->keyword.size());
+    stop_context_.keyword = std::string(lines_.Line(*stopped_at).substr(0, stop->keyword.size()));
     throw RunError(files::failure_text::kIllegalFunctionCall,
                    {FailureStep::Reformat, files::DetailOf(stop->line_number)});
   }
@@ -257,10 +266,15 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
   text_file_.SetWrittenLineEnd(services_.line_ends == files::LineEnds::kUnix ? text_file_.FirstLineEnd()
                                                                             : files::LineEnd::kCrLf);
   text_file_.OpenForWriting(name, &source);
-  for (std::size_t i = 1; i <= line_count_; ++i) {
-    text_file_.WriteLine(line_indents_[i - 1], line_table_[i - 1]);
-    if (i % kCounterStep == 0) services_.screens.ShowWriteCount(i);
-  }
+  lines_.ForEach([&](std::size_t index, std::string_view line) {
+    if (lines_.BlankAfterAt(index)) {
+      text_file_.WriteLine(lines_.Indent(index), "@ ", line.substr(1));
+    } else {
+      text_file_.WriteLine(lines_.Indent(index), line);
+    }
+    const std::size_t written = index + 1;
+    if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
+  });
   text_file_.CloseFile();
 }
 

@@ -1,0 +1,47 @@
+#include "session/packed_lines.h"
+
+#include <new>
+
+namespace quorvane::session {
+
+void PackedLines::Clear() {
+  text_.clear();
+  lengths_.clear();
+  marks_.clear();
+  long_lengths_.clear();
+}
+
+void PackedLines::Reserve(std::size_t bytes) {
+  try {
+    text_.reserve(bytes);
+  } catch (const std::exception&) {
+    // Only a hint: the lines may still fit as they come.
+  }
+}
+
+void PackedLines::Add(std::string_view line) {
+  text_.append(line);
+  if (line.size() >= kLongLine) {
+    long_lengths_.push_back(line.size());
+    lengths_.push_back(kLongLine);
+  } else {
+    lengths_.push_back(static_cast<std::uint32_t>(line.size()));
+  }
+  const bool at_blank = !line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ');
+  marks_.push_back(at_blank ? kAtBit : 0);
+}
+
+std::string_view PackedLines::Line(std::size_t index) const {
+  std::string_view found;
+  ForEach([&](std::size_t i, std::string_view text) {
+    if (i == index) found = text;
+  });
+  return found;
+}
+
+void PackedLines::SetIndent(std::size_t index, std::size_t blanks) {
+  if (blanks > kIndentBits) throw std::bad_alloc();
+  marks_[index] = (marks_[index] & kAtBit) | static_cast<std::uint32_t>(blanks);
+}
+
+}  // namespace quorvane::session
