@@ -161,7 +161,7 @@ void TextFile::AppendOrdinaryRun(std::string& line) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   const char* bytes = buffer_.get();
-  if (drop_leading_blanks_ && line.empty()) {
+  if (drop_leading_blanks_ && line.size() == line_start_) {
     while (position_ < count_ && IsOrdinaryBlank(bytes[position_])) ++position_;
   }
   const std::size_t start = position_;
@@ -185,6 +185,11 @@ void TextFile::AppendOrdinaryRun(std::string& line) {
 
 void TextFile::ReadLine(std::string& line) {
   line.clear();
+  ReadLineOnto(line);
+}
+
+void TextFile::ReadLineOnto(std::string& line) {
+  line_start_ = line.size();
   int byte = TakeByte();
   if (byte == kEnd) throw RunError(failure_text::kInputPastEnd, {FailureStep::ReadPastEnd, 0});
   for (;;) {
@@ -215,7 +220,7 @@ void TextFile::ReadLine(std::string& line) {
       case kNUL:
         break;
       default:
-        if (!(drop_leading_blanks_ && line.empty() && IsOrdinaryBlank(static_cast<char>(byte)))) {
+        if (!(drop_leading_blanks_ && line.size() == line_start_ && IsOrdinaryBlank(static_cast<char>(byte)))) {
           line.push_back(static_cast<char>(byte));
         }
         AppendOrdinaryRun(line);

@@ -65,6 +65,8 @@ class TextFile {
   bool AtEndOfFile();
   // The next line, without its line end, into `line` (whose storage is reused).
   void ReadLine(std::string& line);
+  // The same, appending the line to what `line` holds already.
+  void ReadLineOnto(std::string& line);
 
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
@@ -119,6 +121,7 @@ class TextFile {
   std::optional<std::string_view> bytes_;  // reading from memory instead of the host
   LineEnds line_ends_ = LineEnds::kDos;
   bool drop_leading_blanks_ = false;
+  std::size_t line_start_ = 0;  // where the line being read begins in its string
   std::optional<LineEnd> first_line_end_;
   LineEnd written_end_ = LineEnd::kCrLf;
 };

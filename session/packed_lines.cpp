@@ -20,7 +20,15 @@ void PackedLines::Reserve(std::size_t bytes) {
 }
 
 void PackedLines::Add(std::string_view line) {
-  text_.append(line);
+  BeginLine().append(line);
+  EndLine();
+}
+
+void PackedLines::EndLine() {
+  std::size_t first = line_start_;
+  while (first < text_.size() && static_cast<unsigned char>(text_[first]) <= 32) ++first;
+  text_.erase(line_start_, first - line_start_);
+  const std::string_view line(text_.data() + line_start_, text_.size() - line_start_);
   if (line.size() >= kLongLine) {
     long_lengths_.push_back(line.size());
     lengths_.push_back(kLongLine);

@@ -20,6 +20,14 @@ class PackedLines {
   void Reserve(std::size_t bytes);
   // Stores a line; the "@" rule is noted, not applied.
   void Add(std::string_view line);
+  // Or in place: the caller appends the line's bytes to the string BeginLine
+  // gives, then EndLine stores it with its leading blanks (0 to 32) taken
+  // off, as StripBlanks does, and its "@" rule noted.
+  std::string& BeginLine() {
+    line_start_ = text_.size();
+    return text_;
+  }
+  void EndLine();
   std::size_t size() const { return lengths_.size(); }
 
   // Visits the lines in order: `visit(index, text)`.
@@ -39,6 +47,7 @@ class PackedLines {
   static constexpr std::uint32_t kIndentBits = 0x7FFFFFFF;
 
   std::string text_;
+  std::size_t line_start_ = 0;
   std::vector<std::uint32_t> lengths_;
   std::vector<std::uint32_t> marks_;
   std::vector<std::uint64_t> long_lengths_;  // in line order, for lines of 4 GiB and more

@@ -74,7 +74,6 @@ class SessionRun {
   files::TextFile text_file_;
   std::vector<NameEntry> name_table_;
   PackedLines lines_;  // the file in hand; emptied for each file
-  std::string line_;   // the line being read
   std::size_t line_count_ = 0;
   IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
   StopContext stop_context_;
@@ -191,9 +190,8 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   try {
     lines_.Reserve(static_cast<std::size_t>(source.size));
     while (!text_file_.AtEndOfFile()) {
-      text_file_.ReadLine(line_);
-      line_.resize(StripBlanks(line_, StripLeading));
-      lines_.Add(line_);
+      text_file_.ReadLineOnto(lines_.BeginLine());
+      lines_.EndLine();
       ++line_count_;
       if (line_count_ % kCounterStep == 0) services_.screens.ShowReadCount(line_count_);
     }
