@@ -224,6 +224,8 @@ TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
   PtyRun run(dir.path());
   ASSERT_TRUE(run.WaitFor(
       [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }));
+  // The prompt may come in before the rest of that refresh: read on a moment.
+  run.WaitFor([](const VtermScreen&) { return false; }, 300ms);
   const std::string report = run.screen().Text(1, 25, 80);
   StopAndContinue(run, kStops[0]);
 

@@ -9,6 +9,7 @@
 #include "files/run_error.h"
 #include "session/reformat_rules.h"
 #include "support/faulty_file_system.h"
+#include "support/expect_run_error.h"
 #include "support/temp_directory.h"
 
 namespace quorvane::files {
@@ -34,17 +35,7 @@ std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std:
   return lines;
 }
 
-// Expects `action` to stop the run with `text`.
-template <typename Action>
-void ExpectRunError(Action action, std::string_view text, FailureStep step) {
-  try {
-    action();
-    ADD_FAILURE() << "no run error, expected \"" << text << "\"";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text(), text);
-    EXPECT_EQ(error.location().step, step);
-  }
-}
+using quorvane::testing::ExpectRunError;
 
 // With Unix line ends read, LF, CR LF and a lone CR each end a line, and the
 // first of them is the file's own; NUL and Ctrl-Z keep their meaning. The

@@ -7,6 +7,7 @@
 
 #include "files/run_error.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/expect_run_error.h"
 #include "support/temp_directory.h"
 
 namespace quorvane::files {
@@ -16,17 +17,7 @@ using quorvane::testing::ReadBytes;
 using quorvane::testing::TempDirectory;
 using quorvane::testing::WriteBytes;
 
-// Expects `action` to stop the run with `text`.
-template <typename Action>
-void ExpectRunError(Action action, std::string_view text, FailureStep step) {
-  try {
-    action();
-    ADD_FAILURE() << "no run error, expected \"" << text << "\"";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.text(), text);
-    EXPECT_EQ(error.location().step, step);
-  }
-}
+using quorvane::testing::ExpectRunError;
 
 TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
   TempDirectory dir;
