@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "session/reformat_rules.h"
+
 namespace quorvane::session {
 
 void PackedLines::Clear() {
@@ -25,9 +27,7 @@ void PackedLines::Add(std::string_view line) {
 }
 
 void PackedLines::EndLine() {
-  std::size_t first = line_start_;
-  while (first < text_.size() && static_cast<unsigned char>(text_[first]) <= 32) ++first;
-  text_.erase(line_start_, first - line_start_);
+  text_.erase(line_start_, LeadingBlanks(std::string_view(text_).substr(line_start_)));
   const std::string_view line(text_.data() + line_start_, text_.size() - line_start_);
   if (line.size() >= kLongLine) {
     long_lengths_.push_back(line.size());
@@ -35,14 +35,14 @@ void PackedLines::EndLine() {
   } else {
     lengths_.push_back(static_cast<std::uint32_t>(line.size()));
   }
-  const bool at_blank = !line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ');
-  marks_.push_back(at_blank ? kAtBit : 0);
+  marks_.push_back(TakesBlankAfterAt(line) ? kAtBit : 0);
 }
 
 std::string_view PackedLines::Line(std::size_t index) const {
   std::string_view found;
   ForEach([&](std::size_t i, std::string_view text) {
     if (i == index) found = text;
+    return i < index;
   });
   return found;
 }

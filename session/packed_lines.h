@@ -30,7 +30,7 @@ class PackedLines {
   void EndLine();
   std::size_t size() const { return lengths_.size(); }
 
-  // Visits the lines in order: `visit(index, text)`.
+  // Visits the lines in order while `visit(index, text)` gives true.
   template <typename Visit>
   void ForEach(Visit visit) const;
   // Line `index` (from 0), as stored: found by walking, for a stop's report.
@@ -59,7 +59,7 @@ void PackedLines::ForEach(Visit visit) const {
   std::size_t next_long = 0;
   for (std::size_t i = 0; i < lengths_.size(); ++i) {
     const std::size_t length = lengths_[i] == kLongLine ? long_lengths_[next_long++] : lengths_[i];
-    visit(i, std::string_view(text_.data() + offset, length));
+    if (!visit(i, std::string_view(text_.data() + offset, length))) return;
     offset += length;
   }
 }

@@ -85,8 +85,7 @@ std::size_t StripBlanks(std::string& text, unsigned flags) {
     if (end == 0) return 0;
   }
   if ((flags & StripLeading) != 0) {
-    std::size_t start = 0;
-    while (start < end && IsBlank(text[start])) ++start;
+    const std::size_t start = LeadingBlanks(std::string_view(text).substr(0, end));
     if (start == end) return 0;
     if (start > 0) std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
                              text.begin() + static_cast<std::ptrdiff_t>(end), text.begin());
@@ -95,11 +94,19 @@ std::size_t StripBlanks(std::string& text, unsigned flags) {
   return end;
 }
 
+std::size_t LeadingBlanks(std::string_view text) {
+  std::size_t count = 0;
+  while (count < text.size() && IsBlank(text[count])) ++count;
+  return count;
+}
+
+bool TakesBlankAfterAt(std::string_view line) {
+  return !line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ');
+}
+
 void ApplyAtSignRule(std::span<std::string> lines) {
   for (std::string& line : lines) {
-    if (!line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ')) {
-      line.insert(1, 1, ' ');
-    }
+    if (TakesBlankAfterAt(line)) line.insert(1, 1, ' ');
   }
 }
 
@@ -128,25 +135,15 @@ std::optional<std::size_t> IndentPass::Next(std::string_view line) {
   return indent;
 }
 
-std::optional<IndentStop> ComputeIndents(std::span<const std::string> lines, IndentState& state,
-                                         std::vector<std::size_t>& indents) {
-  indents.clear();
-  indents.reserve(lines.size());
+std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
   IndentPass pass(state);
-  for (const std::string& line : lines) {
+  for (std::string& line : lines) {
     const std::optional<std::size_t> indent = pass.Next(line);
     if (!indent) break;
-    indents.push_back(*indent);
+    line.insert(0, *indent, ' ');
   }
   pass.Finish();
   return pass.stop();
-}
-
-std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
-  std::vector<std::size_t> indents;
-  const std::optional<IndentStop> stop = ComputeIndents(lines, state, indents);
-  for (std::size_t i = 0; i < indents.size(); ++i) lines[i].insert(0, indents[i], ' ');
-  return stop;
 }
 
 }  // namespace quorvane::session

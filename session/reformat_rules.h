@@ -27,6 +27,13 @@ void UpperCaseInPlace(std::string& text);
 // was, so the caller keeps only the first characters up to the result.
 std::size_t StripBlanks(std::string& text, unsigned flags);
 
+// How many blanks (bytes 0 to 32) `text` begins with.
+std::size_t LeadingBlanks(std::string_view text);
+
+// Whether the "@" rule puts a blank after the first byte of `line`: it starts
+// with an "@" that is not already followed by a blank.
+bool TakesBlankAfterAt(std::string_view line);
+
 // Puts one blank after an "@" that starts a line and is not already followed
 // by a blank ("@" alone becomes "@ ").
 void ApplyAtSignRule(std::span<std::string> lines);
@@ -75,12 +82,5 @@ class IndentPass {
   std::size_t line_number_ = 0;
   std::optional<IndentStop> stop_;
 };
-
-// The same pass without touching the lines: `indents` receives, for each
-// line up to a stop, the number of blanks IndentLines would put before it,
-// so a writer can put them out without building each line anew.
-[[nodiscard]] std::optional<IndentStop> ComputeIndents(std::span<const std::string> lines,
-                                                       IndentState& state,
-                                                       std::vector<std::size_t>& indents);
 
 }  // namespace quorvane::session

@@ -210,12 +210,13 @@ void SessionRun::Reformat() {
   std::optional<std::size_t> stopped_at;
   try {
     lines_.ForEach([&](std::size_t index, std::string_view line) {
-      if (stopped_at) return;
-      if (const std::optional<std::size_t> indent = pass.Next(line)) {
-        lines_.SetIndent(index, *indent);
-      } else {
+      const std::optional<std::size_t> indent = pass.Next(line);
+      if (!indent) {
         stopped_at = index;
+        return false;
       }
+      lines_.SetIndent(index, *indent);
+      return true;
     });
     pass.Finish();
   } catch (const std::bad_alloc&) {
@@ -272,6 +273,7 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
     }
     const std::size_t written = index + 1;
     if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
+    return true;
   });
   text_file_.CloseFile();
 }
