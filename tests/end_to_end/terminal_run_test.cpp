@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/pty_run.h"
+#include "support/screen_checks.h"
 #include "support/temp_directory.h"
 
 namespace quorvane {
@@ -17,23 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ExpectTerminalGivenBack;
+using testing::kTitlePause;
 using testing::PtyRun;
+using testing::RowContains;
 using testing::TempDirectory;
 using testing::VtermScreen;
 using testing::WriteBytes;
 
-// 90 ticks of the PC clock, 65536 / 1193180 s each.
-constexpr auto kTitlePause = 4943ms;
 
-bool Contains(const VtermScreen& screen, int row, std::string_view text) {
-  return screen.Text(row, row, 80).find(text) != std::string::npos;
-}
-
-void ExpectTerminalGivenBack(const PtyRun& run) {
-  const termios now = run.Settings();
-  EXPECT_EQ(now.c_lflag, run.settings_at_start().c_lflag) << "echo and line mode are back";
-  EXPECT_TRUE(run.screen().CursorVisible());
-}
 
 TEST(EndToEndTerminal, NoMatchingFilesShowsTheMessageAtOnce) {
   TempDirectory dir;
@@ -70,7 +63,7 @@ TEST(EndToEndTerminal, TheWindowShowsTheCountersWhileALargeFileRuns) {
   WriteBytes(dir / "BIG.PRG", testing::RepeatedLines(1'800'000, "? 1"));
   PtyRun run(dir.path());
   EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
-    return Contains(screen, 14, "╔[ File: BIG.PRG ]") && Contains(screen, 16, "Reading Line: ");
+    return RowContains(screen, 14, "╔[ File: BIG.PRG ]") && RowContains(screen, 16, "Reading Line: ");
   })) << run.screen().Text(13, 20, 80);
   EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
     const std::string counter = screen.Text(16, 16, 31).substr(26);  // after "║   Reading Line:"
@@ -89,10 +82,10 @@ TEST(EndToEndTerminal, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   TempDirectory dir;
   WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
   PtyRun run(dir.path());
-  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }));
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return RowContains(screen, 4, "Quorvane 1.02"); }));
   run.Send("x");  // during the title: must not end the wait that comes later
   ASSERT_TRUE(run.WaitFor(
-      [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }));
+      [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }));
   // Written over the row, as on the PC: the end of the title's notice stays right of it.
   EXPECT_EQ(run.Row(18), "Illegal function call in module QUORVANE at address 0007:0001t first.");
   EXPECT_EQ(run.screen().Text(19, 19, 31), "      ╚═══════════════════════╝\n");
@@ -131,7 +124,7 @@ TEST(EndToEndTerminal, ASignalDuringThePauseEndsTheRunAndGivesTheTerminalBack) {
     TempDirectory dir;
     WriteBytes(dir / "A.PRG", "X\r\n");
     PtyRun run(dir.path());
-    ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }));
+    ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return RowContains(screen, 4, "Quorvane 1.02"); }));
     EXPECT_FALSE(run.screen().CursorVisible()) << "hidden while the run lasts";
     EXPECT_NE(run.Settings().c_lflag & ECHO, run.settings_at_start().c_lflag & ECHO) << "echo off";
     if (c.key.empty()) {
@@ -187,7 +180,7 @@ void StopAndContinue(PtyRun& run, const Stop& stop) {
 }
 
 bool TitleShown(const VtermScreen& screen) {
-  return Contains(screen, 4, "Quorvane 1.02") && Contains(screen, 18, "line: convert first.");
+  return RowContains(screen, 4, "Quorvane 1.02") && RowContains(screen, 18, "line: convert first.");
 }
 
 TEST(EndToEndTerminal, AStopDuringThePauseGivesTheTerminalBackAndFgRepaintsTheScreen) {
@@ -223,7 +216,7 @@ TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
   WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
   PtyRun run(dir.path());
   ASSERT_TRUE(run.WaitFor(
-      [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }));
+      [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }));
   // The prompt may come in before the rest of that refresh: read on a moment.
   run.WaitFor([](const VtermScreen&) { return false; }, 300ms);
   const std::string report = run.screen().Text(1, 25, 80);

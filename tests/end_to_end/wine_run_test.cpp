@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/pty_run.h"
+#include "support/screen_checks.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
 
@@ -21,30 +22,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ExpectTerminalGivenBack;
+using testing::kTitlePause;
 using testing::PtyRun;
+using testing::RowContains;
 using testing::ReadBytes;
 using testing::TempDirectory;
 using testing::VtermScreen;
 using testing::WriteBytes;
 
-// 90 ticks of the PC clock, 65536 / 1193180 s each.
-constexpr auto kTitlePause = 4943ms;
 // Windows ends a program on Ctrl-C with STATUS_CONTROL_C_EXIT (C000013Ah),
 // which comes back from Wine as its lowest byte.
 constexpr int kControlCExit = 0x3A;
 
 std::vector<std::string> WindowsProgram() { return {QUORVANE_WINE_RUN, QUORVANE_WINDOWS_BINARY}; }
 
-bool Contains(const VtermScreen& screen, int row, std::string_view text) {
-  return screen.Text(row, row, 80).find(text) != std::string::npos;
-}
 
-bool TitleShown(const VtermScreen& screen) { return Contains(screen, 4, "Quorvane 1.02"); }
-
-void ExpectConsoleGivenBack(const PtyRun& run) {
-  EXPECT_EQ(run.Settings().c_lflag, run.settings_at_start().c_lflag) << "echo and line mode are back";
-  EXPECT_TRUE(run.screen().CursorVisible());
-}
+bool TitleShown(const VtermScreen& screen) { return RowContains(screen, 4, "Quorvane 1.02"); }
 
 TEST(EndToEndWine, ASessionShowsTheTitleAndEndsWithTheClosingMessage) {
   TempDirectory dir;
@@ -61,7 +55,7 @@ TEST(EndToEndWine, ASessionShowsTheTitleAndEndsWithTheClosingMessage) {
   EXPECT_EQ(run.screen().CursorRow(), 23);
   EXPECT_EQ(run.screen().CursorColumn(), 1);
   EXPECT_EQ(run.screen().ScrolledLines(), 0);
-  ExpectConsoleGivenBack(run);
+  ExpectTerminalGivenBack(run);
   EXPECT_EQ(ReadBytes(dir / "REPORT.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
   EXPECT_EQ(ReadBytes(dir / "REPORT.BAK"), "IF A\r\nX\r\nENDIF\r\n");
 }
@@ -71,7 +65,7 @@ TEST(EndToEndWine, TheWindowShowsTheCountersWhileALargeFileRuns) {
   WriteBytes(dir / "BIG.PRG", testing::RepeatedLines(1'800'000, "? 1"));
   PtyRun run(dir.path(), WindowsProgram());
   EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
-    return Contains(screen, 14, "╔[ File: BIG.PRG ]") && Contains(screen, 16, "Reading Line: ");
+    return RowContains(screen, 14, "╔[ File: BIG.PRG ]") && RowContains(screen, 16, "Reading Line: ");
   }, 60s)) << run.screen().Text(13, 20, 80);
   EXPECT_TRUE(run.WaitFor([](const VtermScreen& screen) {
     const std::string counter = screen.Text(16, 16, 31).substr(26);  // after "║   Reading Line:"
@@ -92,7 +86,7 @@ TEST(EndToEndWine, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
   run.Send("x");  // during the title: must not end the wait that comes later
   ASSERT_TRUE(run.WaitFor(
-      [](const VtermScreen& screen) { return Contains(screen, 20, "Hit any key to return to system"); }))
+      [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }))
       << run.screen().Text(1, 25, 80);
   EXPECT_EQ(run.Row(18), "Illegal function call in module QUORVANE at address 0007:0001t first.");
   EXPECT_EQ(run.screen().Text(19, 19, 31), "      ╚═══════════════════════╝\n");
@@ -106,7 +100,7 @@ TEST(EndToEndWine, AnErrorWaitsForAKeyTypedAfterThePrompt) {
       << "the last screen stays readable above it";
   EXPECT_EQ(run.screen().CursorRow(), 23);
   EXPECT_EQ(run.screen().CursorColumn(), 1);
-  ExpectConsoleGivenBack(run);
+  ExpectTerminalGivenBack(run);
   EXPECT_EQ(ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
 }
 
@@ -118,7 +112,7 @@ TEST(EndToEndWine, CtrlCDuringThePauseEndsTheRunAndGivesTheConsoleBack) {
   run.Send("\x03");
   EXPECT_EQ(run.WaitForExit(), kControlCExit);
   EXPECT_LT(PtyRun::Clock::now() - run.started(), kTitlePause + 2s) << "the pause did not run out first";
-  ExpectConsoleGivenBack(run);
+  ExpectTerminalGivenBack(run);
   EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files")
       << "the screen stays as it was";
   EXPECT_EQ(ReadBytes(dir / "A.PRG"), "X\r\n");
@@ -136,11 +130,11 @@ TEST(EndToEndWine, CtrlCDuringARewriteTakesEffectOnceTheFileIsClosed) {
   PtyRun run(dir.path(), WindowsProgram());
   ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) {
     const std::string counter = screen.Text(17, 17, 31).substr(26);  // after "║   Writing Line:"
-    return Contains(screen, 14, "BIG.PRG") && counter.find_first_of("123456789") != std::string::npos;
+    return RowContains(screen, 14, "BIG.PRG") && counter.find_first_of("123456789") != std::string::npos;
   }, 60s)) << run.screen().Text(13, 20, 80);
   run.Send("\x03");
   EXPECT_EQ(run.WaitForExit(120s), kControlCExit);
-  ExpectConsoleGivenBack(run);
+  ExpectTerminalGivenBack(run);
   // Compared whole, without printing ten megabytes on a failure.
   const std::string rewritten = ReadBytes(dir / "BIG.PRG");
   EXPECT_EQ(rewritten.size(), 1'800'000u * 5) << "rewritten whole";
