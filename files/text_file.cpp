@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/failure_texts.h"
 
 namespace quorvane::files {
@@ -35,6 +39,74 @@ constexpr bool IsOrdinaryBlank(char c) { return ClassOf(c) == kBlank; }
 // A name the host cannot hold at all; every name a directory returns passes.
 bool IsBadFileName(const std::string& name) {
   return name.empty() || name.find('\0') != std::string::npos;
+}
+
+#if defined(__SSE2__)
+// The bytes of a 16-byte block that are CR, LF, NUL or Ctrl-Z, a bit each.
+int SpecialBytes(__m128i block) {
+  const __m128i special = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(block, _mm_set1_epi8(kLF))),
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()), _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ))));
+  return _mm_movemask_epi8(special);
+}
+
+// The bytes of a 16-byte block from 0 to 32, a bit each: the unsigned maximum
+// with 32 is 32 just for those.
+int BlankBytes(__m128i block) {
+  const __m128i space = _mm_set1_epi8(' ');
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(block, space), space));
+}
+
+__m128i LoadBlock(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+#endif
+
+// The length of the run of ordinary bytes (none of CR, LF, NUL, Ctrl-Z) that
+// `bytes` begins with, up to `size`. Sixteen bytes at a time where the host
+// has the vector compares for it, else eight: in a word, the first byte below
+// 20h or from 80h up is found at once, and only that byte is looked at (a tab
+// or a letter from 80h up is text).
+std::size_t OrdinaryRunLength(const char* bytes, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= size; at += 16) {
+    if (const int special = SpecialBytes(LoadBlock(bytes + at)); special != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(special)));
+    }
+  }
+#else
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (std::endian::native == std::endian::little && at + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    // Exact for the lowest flagged byte: no borrow reaches it from below.
+    const std::uint64_t flagged = ((word - kOnes * 0x20) | word) & kHighBits;
+    if (flagged == 0) {
+      at += 8;
+      continue;
+    }
+    at += static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+    if (IsSpecial(bytes[at])) return at;
+    ++at;
+  }
+#endif
+  while (at < size && !IsSpecial(bytes[at])) ++at;
+  return at;
+}
+
+// The length of the run of blanks other than CR, LF, NUL and Ctrl-Z that
+// `bytes` begins with, up to `size`; sixteen at a time where the host can.
+std::size_t OrdinaryBlanksLength(const char* bytes, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = LoadBlock(bytes + at);
+    const unsigned ordinary = static_cast<unsigned>(BlankBytes(block) & ~SpecialBytes(block));
+    if (ordinary != 0xFFFF) return at + static_cast<std::size_t>(std::countr_one(ordinary));
+  }
+#endif
+  while (at < size && IsOrdinaryBlank(bytes[at])) ++at;
+  return at;
 }
 
 }  // namespace
@@ -147,40 +219,22 @@ int TextFile::TakeByte() {
   return static_cast<unsigned char>(c);
 }
 
+// Appends the ordinary bytes that follow in the buffer in one go.
+void TextFile::AppendOrdinaryRun(std::string& line) {
+  const char* bytes = buffer_.get();
+  if (drop_leading_blanks_ && line.size() == line_start_) {
+    position_ += OrdinaryBlanksLength(bytes + position_, count_ - position_);
+  }
+  const std::size_t start = position_;
+  position_ += OrdinaryRunLength(bytes + position_, count_ - position_);
+  line.append(bytes + start, position_ - start);
+}
+
 bool TextFile::AtEndOfFile() {
+  if (position_ < count_ && !at_end_ && buffer_[position_] != kCtrlZ) return false;
   if (TakeByte() == kEnd) return true;
   GiveBack();
   return false;
-}
-
-// Appends the ordinary bytes that follow in the buffer in one go. The four
-// special bytes are all below 20h, so the scan goes eight bytes at a time:
-// in a word, the first byte below 20h or from 80h up is found at once, and
-// only that byte is looked at (a tab or a letter from 80h up is text).
-void TextFile::AppendOrdinaryRun(std::string& line) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const char* bytes = buffer_.get();
-  if (drop_leading_blanks_ && line.size() == line_start_) {
-    while (position_ < count_ && IsOrdinaryBlank(bytes[position_])) ++position_;
-  }
-  const std::size_t start = position_;
-  for (;;) {
-    if (std::endian::native == std::endian::little && position_ + 8 <= count_) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + position_, sizeof word);
-      // Exact for the lowest flagged byte: no borrow reaches it from below.
-      const std::uint64_t flagged = ((word - kOnes * 0x20) | word) & kHighBits;
-      if (flagged == 0) {
-        position_ += 8;
-        continue;
-      }
-      position_ += static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
-    }
-    if (position_ >= count_ || IsSpecial(bytes[position_])) break;
-    ++position_;
-  }
-  line.append(bytes + start, position_ - start);
 }
 
 void TextFile::ReadLine(std::string& line) {
@@ -190,6 +244,17 @@ void TextFile::ReadLine(std::string& line) {
 
 void TextFile::ReadLineOnto(std::string& line) {
   line_start_ = line.size();
+  // Most lines are ordinary bytes and a CR LF, all in the buffer already.
+  if (position_ < count_ && !at_end_ && !IsSpecial(buffer_[position_])) {
+    AppendOrdinaryRun(line);
+    if (count_ - position_ >= 2 && buffer_[position_] == kCR && buffer_[position_ + 1] == kLF) {
+      position_ += 2;
+      NoteLineEnd(LineEnd::kCrLf);
+      return;
+    }
+    if (TakeByte() == kEnd) return;
+    GiveBack();
+  }
   int byte = TakeByte();
   if (byte == kEnd) throw RunError(failure_text::kInputPastEnd, {FailureStep::ReadPastEnd, 0});
   for (;;) {
@@ -278,6 +343,17 @@ void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
 
 void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail) {
   static constexpr char kCrLf[] = {kCR, kLF};
+  const std::size_t end_length = written_end_ == LineEnd::kCrLf ? 2 : 1;
+  const std::size_t length = leading_blanks + head.size() + tail.size() + end_length;
+  if (length <= block_size_ - count_) {
+    // The whole line fits in the buffer as it stands.
+    char* out = std::fill_n(buffer_.get() + count_, leading_blanks, ' ');
+    out = std::copy(head.begin(), head.end(), out);
+    out = std::copy(tail.begin(), tail.end(), out);
+    std::copy_n(kCrLf + 2 - end_length, end_length, out);
+    count_ += length;
+    return;
+  }
   PutBlanks(leading_blanks);
   Put(head);
   Put(tail);

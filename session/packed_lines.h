@@ -2,65 +2,90 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "session/reformat_rules.h"
 
 namespace quorvane::session {
 
 // The lines of the file in hand, kept in one buffer rather than a string
 // each: their bytes one after the other, and per line its length and what
 // the passes decided for it: the blanks before it, and whether the "@" rule
-// puts a blank after its first byte. About eight bytes a line besides the
-// text itself, and one allocation a file.
+// puts a blank after its first byte. Eight bytes a line besides the text
+// itself, and one allocation a file.
 class PackedLines {
  public:
   void Clear();
   // Room for `bytes` of text, so a file's lines fit without moving; a hint.
   void Reserve(std::size_t bytes);
-  // Stores a line; the "@" rule is noted, not applied.
-  void Add(std::string_view line);
-  // Or in place: the caller appends the line's bytes to the string BeginLine
-  // gives, then EndLine stores it with its leading blanks (0 to 32) taken
-  // off, as StripBlanks does, and its "@" rule noted.
+  // The caller appends the line's bytes to the string BeginLine gives, then
+  // EndLine stores it with its leading blanks (0 to 32) taken off, as
+  // StripBlanks does, and its "@" rule noted, not applied; it gives the line
+  // as stored, valid until the next line is begun.
   std::string& BeginLine() {
     line_start_ = text_.size();
     return text_;
   }
-  void EndLine();
-  std::size_t size() const { return lengths_.size(); }
+  std::string_view EndLine() {
+    if (text_.size() > line_start_ && static_cast<unsigned char>(text_[line_start_]) <= 32) {
+      DropLeadingBlanks();
+    }
+    const std::string_view line(text_.data() + line_start_, text_.size() - line_start_);
+    Note(line);
+    return line;
+  }
+  std::size_t size() const { return records_.size(); }
 
-  // Visits the lines in order while `visit(index, text)` gives true.
+  // Calls `visit(text, blanks, blank_after_at)` for each line in order: its
+  // stored text, the blanks it takes before it and whether the "@" rule
+  // applies to it.
   template <typename Visit>
   void ForEach(Visit visit) const;
-  // Line `index` (from 0), as stored: found by walking, for a stop's report.
-  std::string_view Line(std::size_t index) const;
 
   // Throws std::bad_alloc for more blanks than a line can note.
-  void SetIndent(std::size_t index, std::size_t blanks);
-  std::size_t Indent(std::size_t index) const { return marks_[index] & kIndentBits; }
-  bool BlankAfterAt(std::size_t index) const { return (marks_[index] & kAtBit) != 0; }
+  void SetIndent(std::size_t index, std::size_t blanks) {
+    if (blanks > kIndentBits) throw std::bad_alloc();
+    Record& record = records_[index];
+    record.mark = (record.mark & kAtBit) | static_cast<std::uint32_t>(blanks);
+  }
 
  private:
-  static constexpr std::uint32_t kLongLine = 0xFFFFFFFF;  // length kept in long_lengths_
+  struct Record {
+    std::uint32_t length;  // kLongLine: kept in long_lengths_
+    std::uint32_t mark;    // kAtBit, and the blanks before the line
+  };
+  static constexpr std::uint32_t kLongLine = 0xFFFFFFFF;
   static constexpr std::uint32_t kAtBit = 0x80000000;
   static constexpr std::uint32_t kIndentBits = 0x7FFFFFFF;
 
+  void DropLeadingBlanks();
+  void Note(std::string_view line) {
+    const std::uint32_t mark = TakesBlankAfterAt(line) ? kAtBit : 0;
+    if (line.size() >= kLongLine) {
+      NoteLongLine(line.size(), mark);
+    } else {
+      records_.push_back({static_cast<std::uint32_t>(line.size()), mark});
+    }
+  }
+  void NoteLongLine(std::size_t length, std::uint32_t mark);
+
   std::string text_;
   std::size_t line_start_ = 0;
-  std::vector<std::uint32_t> lengths_;
-  std::vector<std::uint32_t> marks_;
+  std::vector<Record> records_;
   std::vector<std::uint64_t> long_lengths_;  // in line order, for lines of 4 GiB and more
 };
 
 template <typename Visit>
 void PackedLines::ForEach(Visit visit) const {
-  std::size_t offset = 0;
+  const char* text = text_.data();
   std::size_t next_long = 0;
-  for (std::size_t i = 0; i < lengths_.size(); ++i) {
-    const std::size_t length = lengths_[i] == kLongLine ? long_lengths_[next_long++] : lengths_[i];
-    if (!visit(i, std::string_view(text_.data() + offset, length))) return;
-    offset += length;
+  for (const Record& record : records_) {
+    const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
+    visit(std::string_view(text, length), record.mark & kIndentBits, (record.mark & kAtBit) != 0);
+    text += length;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/ascii_case.h"
 
@@ -12,23 +15,62 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 constexpr std::size_t kIndentUnit = 3;
 
+// Up to eight bytes of `text` in one word, in the order memcpy gives them on
+// this host, so a word loaded from a line and one made from a keyword agree.
+constexpr std::uint64_t PackedPrefix(std::string_view text) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < text.size() && i < 8; ++i) {
+    const std::size_t shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+  }
+  return word;
+}
+
+// The mask of the first `count` bytes (up to eight) of a packed word.
+constexpr std::uint64_t PrefixMask(std::size_t count) {
+  return PackedPrefix(std::string_view("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", count));
+}
+
+// The letters a-z of a packed word raised to capitals, all eight at once:
+// for bytes below 80h, adding 80h - 'a' sets the top bit from 'a' up, adding
+// 80h - '{' from past 'z' up; no sum carries into the next byte.
+constexpr std::uint64_t UpperCased(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::uint64_t low_seven = word & ~kHighBits;
+  const std::uint64_t from_a = low_seven + kOnes * (0x80 - 'a');
+  const std::uint64_t past_z = low_seven + kOnes * (0x80 - 'z' - 1);
+  const std::uint64_t small_letters = from_a & ~past_z & ~word & kHighBits;
+  return word ^ (small_letters >> 2);  // 80h >> 2 is the case bit, 20h
+}
+
 // The first characters of a line, upper-cased: enough for every keyword test,
 // so a long line is never copied whole.
 class KeywordCopy {
  public:
   explicit KeywordCopy(std::string_view line) : length_(std::min(line.size(), kLongest)) {
-    for (std::size_t i = 0; i < length_; ++i) text_[i] = platform::AsciiUpper(line[i]);
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data(), length_);
+    word_ = UpperCased(word);
   }
 
+  // `keyword` packed as PackedPrefix packs it, and its length.
+  bool BeginsWith(std::uint64_t keyword, std::size_t size) const {
+    return size <= length_ && (word_ & PrefixMask(size)) == keyword;
+  }
   bool BeginsWith(std::string_view keyword) const {
-    return keyword.size() <= length_ && std::string_view(text_.data(), keyword.size()) == keyword;
+    return BeginsWith(PackedPrefix(keyword), keyword.size());
   }
   // The character after the first `count`, or a blank at the end of the line.
-  char After(std::size_t count) const { return count < length_ ? text_[count] : ' '; }
+  char After(std::size_t count) const {
+    if (count >= length_) return ' ';
+    const std::size_t shift = std::endian::native == std::endian::little ? 8 * count : 8 * (7 - count);
+    return static_cast<char>((word_ >> shift) & 0xFF);
+  }
 
  private:
   static constexpr std::size_t kLongest = 8;  // "DO WHILE"
-  std::array<char, kLongest> text_{};
+  std::uint64_t word_ = 0;
   std::size_t length_;
 };
 
@@ -40,6 +82,7 @@ struct KeywordRule {
   std::size_t adds;             // blanks
   bool sets_case_open;          // DO CASE
   bool keeps_prefix_when_open;  // the first CASE after a DO CASE removes nothing
+  std::uint64_t packed = PackedPrefix(keyword);
 };
 
 constexpr std::array<KeywordRule, 8> kKeywordRules = {{
@@ -53,12 +96,15 @@ constexpr std::array<KeywordRule, 8> kKeywordRules = {{
     {"ENDCASE", 2 * kIndentUnit, 0, false, false},
 }};
 
+// Every keyword begins with one of these; most lines begin otherwise.
+constexpr bool IsKeywordInitial(char upper) {
+  return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
+}
+
 const KeywordRule* RuleOf(const KeywordCopy& keyword) {
-  // Every keyword begins with one of these; most lines begin otherwise.
-  const char first = keyword.After(0);
-  if (first != 'D' && first != 'I' && first != 'E' && first != 'C') return nullptr;
+  if (!IsKeywordInitial(keyword.After(0))) return nullptr;
   for (const KeywordRule& rule : kKeywordRules) {
-    if (keyword.BeginsWith(rule.keyword)) return &rule;
+    if (keyword.BeginsWith(rule.packed, rule.keyword.size())) return &rule;
   }
   return nullptr;
 }
@@ -110,7 +156,7 @@ void ApplyAtSignRule(std::span<std::string> lines) {
   }
 }
 
-std::optional<std::size_t> IndentPass::Next(std::string_view line) {
+std::optional<std::size_t> IndentPass::NextOfKeywordLine(std::string_view line) {
   ++line_number_;
   const KeywordCopy keyword(line);
   const KeywordRule* rule = RuleOf(keyword);

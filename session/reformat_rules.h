@@ -72,11 +72,27 @@ struct IndentStop {
 class IndentPass {
  public:
   explicit IndentPass(IndentState& state) : state_(state) {}
-  std::optional<std::size_t> Next(std::string_view line);
+  std::optional<std::size_t> Next(std::string_view line) {
+    // Most lines begin with no keyword's first letter and change nothing: they
+    // take the prefix as it is, unless a DO CASE waits for its first CASE.
+    if (!state_.CaseOpenFlag && !MayBeginKeyword(line)) {
+      ++line_number_;
+      return depth_;
+    }
+    return NextOfKeywordLine(line);
+  }
   const std::optional<IndentStop>& stop() const { return stop_; }
   void Finish() { state_.IndentPrefix.assign(depth_, ' '); }
 
  private:
+  // Whether `line` begins with the first letter of a keyword, in either case.
+  static bool MayBeginKeyword(std::string_view line) {
+    if (line.empty()) return false;
+    const char upper = static_cast<char>(line[0] & ~0x20);  // the letters' capitals; others differ anyway
+    return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
+  }
+  std::optional<std::size_t> NextOfKeywordLine(std::string_view line);
+
   IndentState& state_;
   std::size_t depth_ = 0;  // the length of the prefix, in blanks
   std::size_t line_number_ = 0;

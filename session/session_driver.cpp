@@ -62,7 +62,8 @@ class SessionRun {
   void ProcessFile(const NameEntry& entry);
   platform::FileIdentity MakeBackup(const std::string& source, const std::string& backup);
   void ReadLines(const std::string& name, const platform::FileIdentity& source);
-  void Reformat();
+  void Indent(IndentPass& pass, std::string_view line);
+  void ReportPassStop(const IndentPass& pass);
   void WriteLines(const std::string& name, const std::string& backup,
                   const platform::FileIdentity& source);
   void WriteLinesOut(const std::string& name, const platform::FileIdentity& source);
@@ -76,6 +77,9 @@ class SessionRun {
   PackedLines lines_;  // the file in hand; emptied for each file
   std::size_t line_count_ = 0;
   IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
+  enum class PassOutcome { Going, Stopped, OutOfSpace };
+  PassOutcome pass_ = PassOutcome::Going;  // of the indentation pass over the file in hand
+  std::string stop_keyword_;  // where it stopped: the keyword as the line spells it
   StopContext stop_context_;
 };
 
@@ -154,7 +158,6 @@ void SessionRun::ProcessFile(const NameEntry& entry) {
   stop_context_.stage = StopContext::Stage::BackedUp;
   services_.screens.ShowBackupDone();
   ReadLines(found_name, source);
-  Reformat();
   WriteLines(found_name, backup_name, source);
   stop_context_ = {};
 }
@@ -183,15 +186,21 @@ platform::FileIdentity SessionRun::MakeBackup(const std::string& source,
   return identity;
 }
 
+// The indentation pass runs as the lines are stored, on each line while it
+// is still in the cache. A stop of the pass is noted and the reading goes on:
+// the whole file is read, and counted, before the stop is reported.
 void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
   line_count_ = 0;
   lines_.Clear();
+  IndentPass pass(indent_state_);
+  pass_ = PassOutcome::Going;
   text_file_.OpenForReading(name, &source);
   try {
     lines_.Reserve(static_cast<std::size_t>(source.size));
     while (!text_file_.AtEndOfFile()) {
       text_file_.ReadLineOnto(lines_.BeginLine());
-      lines_.EndLine();
+      const std::string_view line = lines_.EndLine();
+      if (pass_ == PassOutcome::Going) Indent(pass, line);
       ++line_count_;
       if (line_count_ % kCounterStep == 0) services_.screens.ShowReadCount(line_count_);
     }
@@ -201,32 +210,36 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   }
   text_file_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
+  pass.Finish();
+  ReportPassStop(pass);
 }
 
-// The "@" rule was noted as the lines were stored; the indentation pass
-// notes each line's blanks. Both are applied as the lines are written out.
-void SessionRun::Reformat() {
-  IndentPass pass(indent_state_);
-  std::optional<std::size_t> stopped_at;
+// The "@" rule was noted as the line was stored; this notes its blanks. Both
+// are applied as the lines are written out.
+void SessionRun::Indent(IndentPass& pass, std::string_view line) {
+  const std::optional<std::size_t> indent = pass.Next(line);
+  if (!indent) {
+    pass_ = PassOutcome::Stopped;
+    stop_keyword_ = std::string(line.substr(0, pass.stop()->keyword.size()));
+    return;
+  }
   try {
-    lines_.ForEach([&](std::size_t index, std::string_view line) {
-      const std::optional<std::size_t> indent = pass.Next(line);
-      if (!indent) {
-        stopped_at = index;
-        return false;
-      }
-      lines_.SetIndent(index, *indent);
-      return true;
-    });
-    pass.Finish();
+    lines_.SetIndent(line_count_, *indent);
   } catch (const std::bad_alloc&) {
+    pass_ = PassOutcome::OutOfSpace;
+  }
+}
+
+void SessionRun::ReportPassStop(const IndentPass& pass) {
+  if (pass_ == PassOutcome::OutOfSpace) {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
   }
-  if (const std::optional<IndentStop>& stop = pass.stop()) {
-    stop_context_.line_number = stop->line_number;
-    stop_context_.keyword = std::string(lines_.Line(*stopped_at).substr(0, stop->keyword.size()));
+  if (pass_ == PassOutcome::Stopped) {
+    const IndentStop& stop = *pass.stop();
+    stop_context_.line_number = stop.line_number;
+    stop_context_.keyword = stop_keyword_;
     throw RunError(files::failure_text::kIllegalFunctionCall,
-                   {FailureStep::Reformat, files::DetailOf(stop->line_number)});
+                   {FailureStep::Reformat, files::DetailOf(stop.line_number)});
   }
 }
 
@@ -265,15 +278,14 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
   text_file_.SetWrittenLineEnd(services_.line_ends == files::LineEnds::kUnix ? text_file_.FirstLineEnd()
                                                                             : files::LineEnd::kCrLf);
   text_file_.OpenForWriting(name, &source);
-  lines_.ForEach([&](std::size_t index, std::string_view line) {
-    if (lines_.BlankAfterAt(index)) {
-      text_file_.WriteLine(lines_.Indent(index), "@ ", line.substr(1));
+  std::size_t written = 0;
+  lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
+    if (blank_after_at) {
+      text_file_.WriteLine(blanks, "@ ", line.substr(1));
     } else {
-      text_file_.WriteLine(lines_.Indent(index), line);
+      text_file_.WriteLine(blanks, line);
     }
-    const std::size_t written = index + 1;
-    if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
-    return true;
+    if (++written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
   });
   text_file_.CloseFile();
 }
