@@ -12,6 +12,7 @@
 #endif
 
 #include "files/failure_texts.h"
+#include "files/short_copy.h"
 
 namespace quorvane::files {
 namespace {
@@ -220,7 +221,8 @@ int TextFile::TakeByte() {
 }
 
 // Appends the ordinary bytes that follow in the buffer in one go.
-void TextFile::AppendOrdinaryRun(std::string& line) {
+template <typename Line>
+void TextFile::AppendOrdinaryRun(Line& line) {
   const char* bytes = buffer_.get();
   if (drop_leading_blanks_ && line.size() == line_start_) {
     position_ += OrdinaryBlanksLength(bytes + position_, count_ - position_);
@@ -237,12 +239,39 @@ bool TextFile::AtEndOfFile() {
   return false;
 }
 
+bool TextFile::TakeLineInBuffer(std::string_view& line) {
+  if (position_ >= count_ || at_end_) return false;
+  const char* bytes = buffer_.get();
+  std::size_t start = position_;
+  if (drop_leading_blanks_ && IsOrdinaryBlank(bytes[start])) {
+    start += OrdinaryBlanksLength(bytes + start, count_ - start);
+  }
+  const std::size_t end = start + OrdinaryRunLength(bytes + start, count_ - start);
+  if (end == count_) return false;
+  std::size_t next = end + 1;
+  if (bytes[end] == kCR && next < count_ && bytes[next] == kLF) {
+    NoteLineEnd(LineEnd::kCrLf);
+    ++next;
+  } else if (bytes[end] == kLF && line_ends_ == LineEnds::kUnix) {
+    NoteLineEnd(LineEnd::kLf);
+  } else {
+    return false;
+  }
+  line = std::string_view(bytes + start, end - start);
+  position_ = next;
+  return true;
+}
+
 void TextFile::ReadLine(std::string& line) {
   line.clear();
   ReadLineOnto(line);
 }
 
-void TextFile::ReadLineOnto(std::string& line) {
+void TextFile::ReadLineOnto(std::string& line) { ReadLineInto(line); }
+void TextFile::ReadLineOnto(TextBuffer& line) { ReadLineInto(line); }
+
+template <typename Line>
+void TextFile::ReadLineInto(Line& line) {
   line_start_ = line.size();
   // Most lines are ordinary bytes and a CR LF, all in the buffer already.
   if (position_ < count_ && !at_end_ && !IsSpecial(buffer_[position_])) {
@@ -347,10 +376,15 @@ void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std:
   const std::size_t length = leading_blanks + head.size() + tail.size() + end_length;
   if (length <= block_size_ - count_) {
     // The whole line fits in the buffer as it stands.
-    char* out = std::fill_n(buffer_.get() + count_, leading_blanks, ' ');
-    out = std::copy(head.begin(), head.end(), out);
-    out = std::copy(tail.begin(), tail.end(), out);
-    std::copy_n(kCrLf + 2 - end_length, end_length, out);
+    char* out = buffer_.get() + count_;
+    FillBlanks(out, leading_blanks);
+    out += leading_blanks;
+    CopyShort(out, head.data(), head.size());
+    out += head.size();
+    CopyShort(out, tail.data(), tail.size());
+    out += tail.size();
+    out[0] = kCrLf[2 - end_length];
+    out[end_length - 1] = kLF;
     count_ += length;
     return;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/run_error.h"
+#include "files/text_buffer.h"
 #include "platform/host_file_system.h"
 
 namespace quorvane::files {
@@ -67,6 +68,12 @@ class TextFile {
   void ReadLine(std::string& line);
   // The same, appending the line to what `line` holds already.
   void ReadLineOnto(std::string& line);
+  void ReadLineOnto(TextBuffer& line);
+  // The next line without a copy, when it is whole in the buffer already and
+  // ends there in a line end of its own (CR LF, or LF where that ends a line)
+  // after ordinary bytes: `line` then views the buffer until the next read.
+  // Otherwise false, and nothing is taken: ReadLine reads that line.
+  bool TakeLineInBuffer(std::string_view& line);
 
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
@@ -99,7 +106,10 @@ class TextFile {
   void CheckIdentity(const platform::FileIdentity& must_be, FailureStep step);
   int TakeByte();
   void GiveBack() { --position_; }
-  void AppendOrdinaryRun(std::string& line);
+  template <typename Line>
+  void ReadLineInto(Line& line);
+  template <typename Line>
+  void AppendOrdinaryRun(Line& line);
   void FillBuffer();
   void WriteOutBuffer();
   void Put(std::string_view bytes);

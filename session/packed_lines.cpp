@@ -1,5 +1,7 @@
 #include "session/packed_lines.h"
 
+#include <algorithm>
+
 namespace quorvane::session {
 
 void PackedLines::Clear() {
@@ -8,16 +10,14 @@ void PackedLines::Clear() {
   long_lengths_.clear();
 }
 
-void PackedLines::Reserve(std::size_t bytes) {
-  try {
-    text_.reserve(bytes);
-  } catch (const std::exception&) {
-    // Only a hint: the lines may still fit as they come.
-  }
-}
+void PackedLines::Reserve(std::size_t bytes) { text_.reserve(bytes); }
 
 void PackedLines::DropLeadingBlanks() {
-  text_.erase(line_start_, LeadingBlanks(std::string_view(text_).substr(line_start_)));
+  char* line = text_.data() + line_start_;
+  const std::size_t length = text_.size() - line_start_;
+  const std::size_t blanks = LeadingBlanks(std::string_view(line, length));
+  std::copy(line + blanks, line + length, line);
+  text_.resize_down(text_.size() - blanks);
 }
 
 void PackedLines::NoteLongLine(std::size_t length, std::uint32_t mark) {

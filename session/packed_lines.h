@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/text_buffer.h"
 #include "session/reformat_rules.h"
 
 namespace quorvane::session {
@@ -15,22 +15,32 @@ namespace quorvane::session {
 // each: their bytes one after the other, and per line its length and what
 // the passes decided for it: the blanks before it, and whether the "@" rule
 // puts a blank after its first byte. Eight bytes a line besides the text
-// itself, and one allocation a file.
+// itself, and one allocation a file when the text fits the room reserved.
 class PackedLines {
  public:
   void Clear();
   // Room for `bytes` of text, so a file's lines fit without moving; a hint.
   void Reserve(std::size_t bytes);
-  // The caller appends the line's bytes to the string BeginLine gives, then
-  // EndLine stores it with its leading blanks (0 to 32) taken off, as
-  // StripBlanks does, and its "@" rule noted, not applied; it gives the line
-  // as stored, valid until the next line is begun.
-  std::string& BeginLine() {
+  // Stores `line` with its leading blanks (0 to 32) taken off, as StripBlanks
+  // does, and its "@" rule noted, not applied; gives the line as stored,
+  // valid while no further line is added. Throws std::bad_alloc when there
+  // is no room for it.
+  std::string_view Add(std::string_view line) {
+    if (!line.empty() && static_cast<unsigned char>(line[0]) <= 32) {
+      line.remove_prefix(LeadingBlanks(line));
+    }
+    line_start_ = text_.size();
+    text_.append(line.data(), line.size());
+    return EndLine();
+  }
+  // Or the caller appends the line's bytes to the buffer BeginLine gives,
+  // then EndLine stores it as Add does.
+  files::TextBuffer& BeginLine() {
     line_start_ = text_.size();
     return text_;
   }
   std::string_view EndLine() {
-    if (text_.size() > line_start_ && static_cast<unsigned char>(text_[line_start_]) <= 32) {
+    if (text_.size() > line_start_ && static_cast<unsigned char>(text_.data()[line_start_]) <= 32) {
       DropLeadingBlanks();
     }
     const std::string_view line(text_.data() + line_start_, text_.size() - line_start_);
@@ -72,7 +82,7 @@ class PackedLines {
   }
   void NoteLongLine(std::size_t length, std::uint32_t mark);
 
-  std::string text_;
+  files::TextBuffer text_;
   std::size_t line_start_ = 0;
   std::vector<Record> records_;
   std::vector<std::uint64_t> long_lengths_;  // in line order, for lines of 4 GiB and more

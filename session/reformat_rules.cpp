@@ -50,7 +50,11 @@ class KeywordCopy {
  public:
   explicit KeywordCopy(std::string_view line) : length_(std::min(line.size(), kLongest)) {
     std::uint64_t word = 0;
-    std::memcpy(&word, line.data(), length_);
+    if (length_ == kLongest) {
+      std::memcpy(&word, line.data(), kLongest);  // one load, no call
+    } else {
+      word = PackedPrefix(line);
+    }
     word_ = UpperCased(word);
   }
 
@@ -146,17 +150,13 @@ std::size_t LeadingBlanks(std::string_view text) {
   return count;
 }
 
-bool TakesBlankAfterAt(std::string_view line) {
-  return !line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ');
-}
-
 void ApplyAtSignRule(std::span<std::string> lines) {
   for (std::string& line : lines) {
     if (TakesBlankAfterAt(line)) line.insert(1, 1, ' ');
   }
 }
 
-std::optional<std::size_t> IndentPass::NextOfKeywordLine(std::string_view line) {
+std::size_t IndentPass::NextOfKeywordLine(std::string_view line) {
   ++line_number_;
   const KeywordCopy keyword(line);
   const KeywordRule* rule = RuleOf(keyword);
@@ -166,7 +166,7 @@ std::optional<std::size_t> IndentPass::NextOfKeywordLine(std::string_view line) 
     const std::size_t removes = keep ? 0 : rule->removes;
     if (depth_ < removes) {
       stop_ = IndentStop{line_number_, rule->keyword};
-      return std::nullopt;
+      return kStopped;
     }
     depth_ -= removes;
   }
@@ -184,9 +184,9 @@ std::optional<std::size_t> IndentPass::NextOfKeywordLine(std::string_view line) 
 std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
   IndentPass pass(state);
   for (std::string& line : lines) {
-    const std::optional<std::size_t> indent = pass.Next(line);
-    if (!indent) break;
-    line.insert(0, *indent, ' ');
+    const std::size_t indent = pass.Next(line);
+    if (indent == IndentPass::kStopped) break;
+    line.insert(0, indent, ' ');
   }
   pass.Finish();
   return pass.stop();

@@ -32,7 +32,9 @@ std::size_t LeadingBlanks(std::string_view text);
 
 // Whether the "@" rule puts a blank after the first byte of `line`: it starts
 // with an "@" that is not already followed by a blank.
-bool TakesBlankAfterAt(std::string_view line);
+inline bool TakesBlankAfterAt(std::string_view line) {
+  return !line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ');
+}
 
 // Puts one blank after an "@" that starts a line and is not already followed
 // by a blank ("@" alone becomes "@ ").
@@ -66,13 +68,17 @@ struct IndentStop {
                                                     IndentState& state);
 
 // The indentation pass one line at a time, for lines kept elsewhere than in
-// strings of their own: Next gives the blanks the line takes, or nothing
+// strings of their own: Next gives the blanks the line takes, or kStopped
 // when its closing keyword finds too little open (stop() then says where).
-// Starts from an empty prefix; Finish leaves the state as IndentLines would.
+// A plain number rather than an optional: it stays in a register on the path
+// every line takes. Starts from an empty prefix; Finish leaves the state as
+// IndentLines would.
 class IndentPass {
  public:
+  static constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
+
   explicit IndentPass(IndentState& state) : state_(state) {}
-  std::optional<std::size_t> Next(std::string_view line) {
+  std::size_t Next(std::string_view line) {
     // Most lines begin with no keyword's first letter and change nothing: they
     // take the prefix as it is, unless a DO CASE waits for its first CASE.
     if (!state_.CaseOpenFlag && !MayBeginKeyword(line)) {
@@ -91,7 +97,7 @@ class IndentPass {
     const char upper = static_cast<char>(line[0] & ~0x20);  // the letters' capitals; others differ anyway
     return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
   }
-  std::optional<std::size_t> NextOfKeywordLine(std::string_view line);
+  std::size_t NextOfKeywordLine(std::string_view line);
 
   IndentState& state_;
   std::size_t depth_ = 0;  // the length of the prefix, in blanks

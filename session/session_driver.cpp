@@ -197,9 +197,17 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   text_file_.OpenForReading(name, &source);
   try {
     lines_.Reserve(static_cast<std::size_t>(source.size));
-    while (!text_file_.AtEndOfFile()) {
-      text_file_.ReadLineOnto(lines_.BeginLine());
-      const std::string_view line = lines_.EndLine();
+    for (;;) {
+      // Most lines are taken straight from the read buffer; the rest, and
+      // the end of the file, go the long way.
+      std::string_view line;
+      if (text_file_.TakeLineInBuffer(line)) {
+        line = lines_.Add(line);
+      } else {
+        if (text_file_.AtEndOfFile()) break;
+        text_file_.ReadLineOnto(lines_.BeginLine());
+        line = lines_.EndLine();
+      }
       if (pass_ == PassOutcome::Going) Indent(pass, line);
       ++line_count_;
       if (line_count_ % kCounterStep == 0) services_.screens.ShowReadCount(line_count_);
@@ -217,14 +225,14 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
 // The "@" rule was noted as the line was stored; this notes its blanks. Both
 // are applied as the lines are written out.
 void SessionRun::Indent(IndentPass& pass, std::string_view line) {
-  const std::optional<std::size_t> indent = pass.Next(line);
-  if (!indent) {
+  const std::size_t indent = pass.Next(line);
+  if (indent == IndentPass::kStopped) {
     pass_ = PassOutcome::Stopped;
     stop_keyword_ = std::string(line.substr(0, pass.stop()->keyword.size()));
     return;
   }
   try {
-    lines_.SetIndent(line_count_, *indent);
+    lines_.SetIndent(line_count_, indent);
   } catch (const std::bad_alloc&) {
     pass_ = PassOutcome::OutOfSpace;
   }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace quorvane::files {
+
+// Copies and fills for the few dozen bytes of a typical line, without a call
+// into the C library: each size class is two fixed-size moves that overlap
+// as far as needed, so nothing outside [to, to + count) is written and nothing
+// outside [from, from + count) is read. Longer runs go to memcpy and memset.
+namespace short_copy_detail {
+template <std::size_t N>
+inline void Move(char* to, const char* from) {
+  char chunk[N];
+  std::memcpy(chunk, from, N);  // fixed sizes: the compiler makes loads and stores of them
+  std::memcpy(to, chunk, N);
+}
+}  // namespace short_copy_detail
+
+inline void CopyShort(char* to, const char* from, std::size_t count) {
+  using short_copy_detail::Move;
+  if (count >= 16) {
+    if (count > 32) {
+      std::memcpy(to, from, count);
+      return;
+    }
+    Move<16>(to, from);
+    Move<16>(to + count - 16, from + count - 16);
+  } else if (count >= 8) {
+    Move<8>(to, from);
+    Move<8>(to + count - 8, from + count - 8);
+  } else if (count >= 4) {
+    Move<4>(to, from);
+    Move<4>(to + count - 4, from + count - 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+inline void FillBlanks(char* to, std::size_t count) {
+  static constexpr char kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count > 32) {
+    std::memset(to, ' ', count);
+    return;
+  }
+  CopyShort(to, kBlanks, count);
+}
+
+}  // namespace quorvane::files
