@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   }
 
   session::ConsoleScreens screens(adapter, *host.tick_clock, *display);
-  session::ConsoleReportOutput report(screens.console(), *display);
+  session::ConsoleReportOutput report(screens, *display);
   session::SessionServices services{*host.files,           *host.console_check,
                                     *host.keyboard,        report,
                                     *host.termination_signals, screens, &stop_explanation,

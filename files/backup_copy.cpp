@@ -1,6 +1,6 @@
 #include "files/backup_copy.h"
 
-#include <vector>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,7 +71,7 @@ class BackupInProgress {
   void Abandon();
   std::int16_t Fail(std::int16_t result, const HostError& error);
   HostError CreateTemporary(const std::string& destination, std::uint32_t permissions);
-  HostError CopyBytes();
+  HostError CopyBytes(std::uint64_t expected_size);
 
   platform::HostFileSystem& host_;
   HostError* extended_error_;
@@ -114,16 +114,20 @@ HostError BackupInProgress::CreateTemporary(const std::string& destination,
   return error;
 }
 
-HostError BackupInProgress::CopyBytes() {
-  std::vector<char> buffer(kCopyStep);
+// A small file is copied through a buffer one byte longer than the file, so
+// its first read is short and ends the copy; the buffer is left unset, since
+// zeroing a whole step for a few kilobytes costs more than the copy.
+HostError BackupInProgress::CopyBytes(std::uint64_t expected_size) {
+  const std::size_t step = expected_size < kCopyStep ? static_cast<std::size_t>(expected_size) + 1 : kCopyStep;
+  const std::unique_ptr<char[]> buffer(new char[step]);
   for (;;) {
     std::size_t got = 0;
-    if (const HostError error = host_.Read(*from_, buffer.data(), buffer.size(), got)) return error;
+    if (const HostError error = host_.Read(*from_, buffer.get(), step, got)) return error;
     if (got == 0) return {};
     std::size_t written = 0;
-    if (const HostError error = host_.Write(*to_, buffer.data(), got, written)) return error;
+    if (const HostError error = host_.Write(*to_, buffer.get(), got, written)) return error;
     if (written != got) return HostError{HostErrorKind::NoSpace, 0};
-    if (got < buffer.size()) return {};
+    if (got < step) return {};
   }
 }
 
@@ -148,7 +152,7 @@ std::int16_t BackupInProgress::Run(const std::string& source, const std::string&
   if (const HostError error = CreateTemporary(destination, stamp.permissions | platform::kOwnerWriteBit)) {
     return Fail(copy_result::kCopyFailed, error);
   }
-  if (const HostError error = CopyBytes()) return Fail(copy_result::kCopyFailed, error);
+  if (const HostError error = CopyBytes(before.size)) return Fail(copy_result::kCopyFailed, error);
 
   // A source written to while it was copied gives a copy of no version of it.
   platform::FileIdentity after;

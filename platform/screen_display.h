@@ -3,8 +3,9 @@
 namespace quorvane::platform {
 
 // Whatever shows the emulated screen to the user. The emulated memory is
-// exact at every moment; the display may show changes later and coalesced,
-// but shows the exact state once asked to by UpdateNow or Close.
+// exact at every moment (only the line counters may trail it, see
+// ConsoleScreens); the display may show changes later and coalesced, but
+// shows the exact state once asked to by UpdateNow or Close.
 class ScreenDisplay {
  public:
   virtual ~ScreenDisplay() = default;
@@ -14,6 +15,9 @@ class ScreenDisplay {
   virtual void UpdateNow() = 0;
   // The run ends: shows the final state and gives the terminal back.
   virtual void Close() = 0;
+  // Whether an Update now would draw: a caller with a change that is costly
+  // to make and soon stale (a counter) can leave it for a later one.
+  virtual bool RefreshDue() { return true; }
 };
 
 }  // namespace quorvane::platform

@@ -28,9 +28,13 @@ void ScreenRenderer::Clear() {
 void ScreenRenderer::MaybeRefresh() {
   if (!repaint_) {
     if (started_ && adapter_.ChangeCount() == drawn_change_count_) return;
-    if (last_refresh_ && clock_.Now() - *last_refresh_ < kRefreshInterval) return;
+    if (!RefreshDue()) return;
   }
   RefreshNow();
+}
+
+bool ScreenRenderer::RefreshDue() const {
+  return repaint_ || !last_refresh_ || clock_.Now() - *last_refresh_ >= kRefreshInterval;
 }
 
 void ScreenRenderer::Repaint() {

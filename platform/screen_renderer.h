@@ -40,6 +40,8 @@ class ScreenRenderer {
   // unchanged or the last refresh is less than kRefreshInterval ago. Call
   // RefreshNow() before any wait, so a pending change is not held back.
   void MaybeRefresh();
+  // Whether MaybeRefresh would draw a change made now.
+  bool RefreshDue() const;
   // Brings the display to the adapter's exact state: cells, then the cursor,
   // shown at the console cursor only when the adapter shows it.
   void RefreshNow();

@@ -22,6 +22,12 @@ void TerminalDisplay::NoteCursor() {
   modes_.NoteCursor(cursor.row, std::min(cursor.column, kScreenColumns));
 }
 
+bool TerminalDisplay::RefreshDue() {
+  if (!taken_) return true;
+  RepaintIfResumed();  // a repaint once the run is continued is due at once
+  return renderer_.RefreshDue();
+}
+
 void TerminalDisplay::Update() {
   TakeTerminal();
   RepaintIfResumed();

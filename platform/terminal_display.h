@@ -21,6 +21,7 @@ class TerminalDisplay final : public ScreenDisplay {
   void Update() override;
   void UpdateNow() override;
   void Close() override;
+  bool RefreshDue() override;
 
  private:
   void TakeTerminal();

@@ -4,30 +4,35 @@
 
 #include "platform/console_device.h"
 #include "platform/screen_display.h"
-#include "session/console.h"
+#include "session/console_screens.h"
 
 namespace quorvane::session {
 
 // The error report on the screen: written character by character at the
-// console cursor over whatever the screen shows, and shown at once, since a
-// key wait may follow.
+// console cursor over whatever the screen shows (its counts drawn first), and
+// shown at once, since a key wait may follow.
 class ConsoleReportOutput final : public platform::ReportOutput {
  public:
-  ConsoleReportOutput(Console& console, platform::ScreenDisplay& display)
-      : console_(console), display_(display) {}
+  ConsoleReportOutput(ConsoleScreens& screens, platform::ScreenDisplay& display)
+      : screens_(screens), display_(display) {}
 
   void Write(std::string_view text) override {
-    for (const char character : text) console_.WriteCharacter(character);
+    screens_.DrawPendingCounts();
+    for (const char character : text) screens_.console().WriteCharacter(character);
     display_.UpdateNow();
   }
   void EndLine() override {
-    console_.EndLine();
+    screens_.DrawPendingCounts();
+    screens_.console().EndLine();
     display_.UpdateNow();
   }
-  void Refresh() override { display_.UpdateNow(); }
+  void Refresh() override {
+    screens_.DrawPendingCounts();
+    display_.UpdateNow();
+  }
 
  private:
-  Console& console_;
+  ConsoleScreens& screens_;
   platform::ScreenDisplay& display_;
 };
 

@@ -37,6 +37,7 @@ void ConsoleScreens::BeginScreen() {
 }
 
 void ConsoleScreens::ShowNoFiles() {
+  DrawPendingCounts();
   BeginScreen();
   console_.PrintText("", true);
   console_.PrintText("   No Matching Files... Quorvane Aborted", true);
@@ -44,6 +45,7 @@ void ConsoleScreens::ShowNoFiles() {
 }
 
 void ConsoleScreens::ShowTitle() {
+  DrawPendingCounts();
   BeginScreen();
   DrawTitleScreen(console_);
   display_.UpdateNow();
@@ -51,6 +53,7 @@ void ConsoleScreens::ShowTitle() {
 }
 
 void ConsoleScreens::ShowFileStart(std::string_view prepared_name) {
+  DrawPendingCounts();
   const std::string title = " File: " + std::string(prepared_name) + " ";
   window_.DrawFramedWindow(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, title,
                            kDoubleFrame, kPlainWindow, kLightGrey, kBlack, 0);
@@ -60,6 +63,7 @@ void ConsoleScreens::ShowFileStart(std::string_view prepared_name) {
 }
 
 void ConsoleScreens::ShowBackupDone() {
+  DrawPendingCounts();
   console_.MoveCursor(kNoticeRow, 12);
   console_.PrintBlanks(15);
   console_.MoveCursor(kReadRow, kLabelColumn);
@@ -69,19 +73,42 @@ void ConsoleScreens::ShowBackupDone() {
   display_.Update();
 }
 
+// A count that no refresh would show yet is only noted: formatting it costs
+// more than the line it counts. The last one noted is drawn before the next
+// count that is shown, before any other screen and before a report.
 void ConsoleScreens::ShowReadCount(std::size_t count) {
-  console_.MoveCursor(kReadRow, kCountColumn);
-  console_.PrintNumber(count);
-  display_.Update();
+  pending_read_ = count;
+  if (display_.RefreshDue()) {
+    DrawPendingCounts();
+    display_.Update();
+  }
 }
 
 void ConsoleScreens::ShowWriteCount(std::size_t count) {
-  console_.MoveCursor(kWriteRow, kCountColumn);
-  console_.PrintNumber(count);
-  display_.Update();
+  pending_write_ = count;
+  if (display_.RefreshDue()) {
+    DrawPendingCounts();
+    display_.Update();
+  }
+}
+
+// The read count first: in a file every line is read before one is written,
+// so the console cursor ends where the last count drawn in turn leaves it.
+void ConsoleScreens::DrawPendingCounts() {
+  if (pending_read_) {
+    console_.MoveCursor(kReadRow, kCountColumn);
+    console_.PrintNumber(*pending_read_);
+    pending_read_.reset();
+  }
+  if (pending_write_) {
+    console_.MoveCursor(kWriteRow, kCountColumn);
+    console_.PrintNumber(*pending_write_);
+    pending_write_.reset();
+  }
 }
 
 void ConsoleScreens::ShowSessionEnd() {
+  DrawPendingCounts();
   for (int row = 14; row <= 20; ++row) {
     console_.MoveCursor(row, 1);
     console_.PrintBlanks(31);
@@ -94,6 +121,7 @@ void ConsoleScreens::ShowSessionEnd() {
 }
 
 void ConsoleScreens::EndOfRun() {
+  DrawPendingCounts();
   adapter_.SetCursorShown(true);
   display_.Close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "platform/emulated_video_adapter.h"
@@ -33,7 +34,10 @@ class ConsoleScreens final : public SessionScreens {
   // The run is over, whichever way: the cursor shows at the console cursor.
   void EndOfRun();
 
+  // The console, for the report: it writes over the screen as it stands, so
+  // counts still pending are drawn first.
   Console& console() { return console_; }
+  void DrawPendingCounts();
 
  private:
   // Clears the screen and hides the cursor for the rest of the run.
@@ -44,6 +48,8 @@ class ConsoleScreens final : public SessionScreens {
   platform::ScreenDisplay& display_;
   Console console_;
   window::FramedWindow window_;
+  std::optional<std::size_t> pending_read_;   // noted, not yet drawn
+  std::optional<std::size_t> pending_write_;
 };
 
 }  // namespace quorvane::session

@@ -79,7 +79,7 @@ class SessionScreensTest : public ::testing::Test {
   // A whole run in the temporary directory, on the emulated screen.
   int Run() {
     const quorvane::testing::CurrentDirectory here(dir_.path());
-    ConsoleReportOutput report(screens_.console(), display_);
+    ConsoleReportOutput report(screens_, display_);
     WindowSnapshots snapshots(screens_, adapter_);
     SessionServices services{files_, console_check_, transcript_, report, signals_, snapshots};
     const int status = RunSession(services);
@@ -266,6 +266,42 @@ TEST_F(SessionScreensTest, TheClosingScreenKeepsTheTitle) {
   EXPECT_EQ(Cursor(), std::make_pair(23, 1));
   EXPECT_TRUE(adapter_.Cursor().shown);
   ExpectEveryCellGrey();
+}
+
+TEST_F(SessionScreensTest, CountsThatNoRefreshWouldShowWaitForTheNextOneOrAReport) {
+  screens_.ShowFileStart("A.PRG");
+  screens_.ShowBackupDone();
+  const int updates_before = display_.updates;
+  display_.refresh_due = false;
+  screens_.ShowReadCount(10);
+  screens_.ShowReadCount(20);
+  screens_.ShowWriteCount(10);
+  EXPECT_EQ(TrimmedScreenPicture(adapter_, {16, 17, 1, 31}), Picture(R"(
+      ║   Reading Line:       ║
+      ║   Writing Line:       ║
+)"));
+  EXPECT_EQ(Cursor(), std::make_pair(17, 24)) << "the cursor stays where the last drawing left it";
+  EXPECT_EQ(display_.updates, updates_before);
+
+  // A report writes at the cursor over the screen: the last counts come first.
+  ConsoleReportOutput report(screens_, display_);
+  report.Refresh();
+  EXPECT_EQ(TrimmedScreenPicture(adapter_, {16, 17, 1, 31}), Picture(R"(
+      ║   Reading Line: 20    ║
+      ║   Writing Line: 10    ║
+)"));
+  EXPECT_EQ(Cursor(), std::make_pair(18, 1));
+
+  screens_.ShowWriteCount(20);  // noted; the next screen point draws it
+  screens_.ShowFileStart("B.PRG");
+  display_.refresh_due = true;
+  screens_.ShowBackupDone();
+  screens_.ShowReadCount(30);
+  EXPECT_EQ(TrimmedScreenPicture(adapter_, {16, 17, 1, 31}), Picture(R"(
+      ║   Reading Line: 30    ║
+      ║   Writing Line:       ║
+)"));
+  EXPECT_GT(display_.updates, updates_before);
 }
 
 TEST_F(SessionScreensTest, AnErrorIsReportedOverTheWindow) {

@@ -86,7 +86,9 @@ class RecordingDisplay final : public platform::ScreenDisplay {
   int updates = 0;
   int immediate_updates = 0;
   bool closed = false;
+  bool refresh_due = true;
   void Update() override { ++updates; }
+  bool RefreshDue() override { return refresh_due; }
   void UpdateNow() override { ++immediate_updates; }
   void Close() override { closed = true; }
 };
