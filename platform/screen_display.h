@@ -17,7 +17,7 @@ class ScreenDisplay {
   virtual void Close() = 0;
   // Whether an Update now would draw: a caller with a change that is costly
   // to make and soon stale (a counter) can leave it for a later one.
-  virtual bool RefreshDue() { return true; }
+  virtual bool RefreshDue() = 0;
 };
 
 }  // namespace quorvane::platform

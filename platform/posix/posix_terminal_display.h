@@ -24,6 +24,7 @@ class PosixTerminalDisplay final : public ScreenDisplay {
   void Update() override { display_.Update(); }
   void UpdateNow() override { display_.UpdateNow(); }
   void Close() override { display_.Close(); }
+  bool RefreshDue() override { return display_.RefreshDue(); }
 
  private:
   PosixTerminalSink terminal_;

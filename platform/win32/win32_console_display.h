@@ -23,6 +23,7 @@ class Win32ConsoleDisplay final : public ScreenDisplay {
   void Update() override { display_.Update(); }
   void UpdateNow() override { display_.UpdateNow(); }
   void Close() override { display_.Close(); }
+  bool RefreshDue() override { return display_.RefreshDue(); }
 
  private:
   Win32ConsoleCells cells_;
