@@ -192,6 +192,7 @@ void TextFile::FillBuffer() {
     count_ = bytes_->copy(buffer_.get(), block_size_);
     bytes_->remove_prefix(count_);
     position_ = 0;
+    window_end_ = 0;
     return;
   }
   std::size_t got = 0;
@@ -200,6 +201,7 @@ void TextFile::FillBuffer() {
   }
   count_ = got;
   position_ = 0;
+  window_end_ = 0;
 }
 
 int TextFile::TakeByte() {
@@ -239,14 +241,56 @@ bool TextFile::AtEndOfFile() {
   return false;
 }
 
+#if defined(__SSE2__)
+void TextFile::LoadWindow(std::size_t start) {
+  std::uint64_t specials = 0;
+  std::uint64_t blanks = 0;
+  for (std::size_t part = 0; part < kWindow / 16; ++part) {
+    const __m128i block = LoadBlock(buffer_.get() + start + 16 * part);
+    const auto special = static_cast<unsigned>(SpecialBytes(block));
+    const auto blank = static_cast<unsigned>(BlankBytes(block)) & ~special;
+    specials |= std::uint64_t{special} << (16 * part);
+    blanks |= std::uint64_t{blank} << (16 * part);
+  }
+  window_start_ = start;
+  window_end_ = start + kWindow;
+  window_specials_ = specials;
+  window_blanks_ = blanks;
+}
+#endif
+
+// Where the buffer holds a window's worth from the line on, the line's blanks
+// and end are found in the bits of the window, which serve the lines after it
+// too; a line that runs past the window is scanned on from its end.
 bool TextFile::TakeLineInBuffer(std::string_view& line) {
   if (position_ >= count_ || at_end_) return false;
   const char* bytes = buffer_.get();
   std::size_t start = position_;
-  if (drop_leading_blanks_ && IsOrdinaryBlank(bytes[start])) {
-    start += OrdinaryBlanksLength(bytes + start, count_ - start);
+  std::size_t end = 0;
+#if defined(__SSE2__)
+  if (position_ < window_start_ || position_ >= window_end_) {
+    if (count_ - position_ >= kWindow) LoadWindow(position_);
   }
-  const std::size_t end = start + OrdinaryRunLength(bytes + start, count_ - start);
+  if (position_ >= window_start_ && position_ < window_end_) {
+    auto offset = static_cast<unsigned>(start - window_start_);
+    if (drop_leading_blanks_) {
+      // Bits past the window shift in as zeros, not blanks: the count stops there.
+      const auto blanks = static_cast<unsigned>(std::countr_zero(~(window_blanks_ >> offset)));
+      start += blanks;
+      offset += blanks;
+      if (start == window_end_) start += OrdinaryBlanksLength(bytes + start, count_ - start);
+    }
+    const std::uint64_t specials = offset < kWindow ? window_specials_ >> offset : 0;
+    end = specials != 0 ? start + static_cast<std::size_t>(std::countr_zero(specials))
+                        : window_end_ + OrdinaryRunLength(bytes + window_end_, count_ - window_end_);
+  } else
+#endif
+  {
+    if (drop_leading_blanks_ && IsOrdinaryBlank(bytes[start])) {
+      start += OrdinaryBlanksLength(bytes + start, count_ - start);
+    }
+    end = start + OrdinaryRunLength(bytes + start, count_ - start);
+  }
   if (end == count_) return false;
   std::size_t next = end + 1;
   if (bytes[end] == kCR && next < count_ && bytes[next] == kLF) {

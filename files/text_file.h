@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,8 @@ class TextFile {
   void ReadLineInto(Line& line);
   template <typename Line>
   void AppendOrdinaryRun(Line& line);
+  // The line ends and blanks of the kWindow bytes from `start` in the buffer, a bit each.
+  void LoadWindow(std::size_t start);
   void FillBuffer();
   void WriteOutBuffer();
   void Put(std::string_view bytes);
@@ -133,6 +136,12 @@ class TextFile {
   bool drop_leading_blanks_ = false;
   std::size_t line_start_ = 0;  // where the line being read begins in its string
   std::optional<LineEnd> first_line_end_;
+  static constexpr std::size_t kWindow = 64;
+  std::size_t window_start_ = 0;  // the window: valid while the buffer is not refilled
+  std::size_t window_end_ = 0;
+  std::uint64_t window_specials_ = 0;  // CR, LF, NUL and Ctrl-Z
+  std::uint64_t window_blanks_ = 0;    // the other bytes from 0 to 32
+
   LineEnd written_end_ = LineEnd::kCrLf;
 };
 
