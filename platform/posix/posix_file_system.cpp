@@ -42,8 +42,7 @@ HostError RefuseUnlessRegular(const std::string& name) {
 // Checks an open descriptor once more, since the name may have been replaced
 // between the look and the open, and closes it when it is refused. The
 // read-only attribute holds even for root.
-HostError CheckOpened(int fd, bool for_writing) {
-  struct stat info {};
+HostError CheckOpened(int fd, bool for_writing, struct stat& info) {
   HostError refusal;
   if (fstat(fd, &info) != 0) {
     refusal = LastError();
@@ -56,12 +55,16 @@ HostError CheckOpened(int fd, bool for_writing) {
     close(fd);
     return refusal;
   }
-  // Opened without waiting; reads and writes of a regular file go on as usual.
+  // Opened without waiting; reads and writes of a regular file go on as
+  // usual. Linux ignores the flag for regular files: two calls a file saved.
+#if !defined(__linux__)
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
   return {};
 }
 
-HostError OpenChecked(const std::string& name, int flags, bool for_writing, FileHandle& handle) {
+HostError OpenChecked(const std::string& name, int flags, bool for_writing, FileHandle& handle,
+                      struct stat& info) {
   if (HostError refused = RefuseUnlessRegular(name)) return refused;
   const int fd = open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -69,7 +72,7 @@ HostError OpenChecked(const std::string& name, int flags, bool for_writing, File
     if (errno == ENXIO) return NotRegular();
     return OpenError(name, LastError());
   }
-  if (HostError refused = CheckOpened(fd, for_writing)) return refused;
+  if (HostError refused = CheckOpened(fd, for_writing, info)) return refused;
   handle.value = fd;
   return {};
 }
@@ -127,11 +130,27 @@ HostError PosixFileSystem::Inspect(const std::string& name, EntryInfo& info) {
 }
 
 HostError PosixFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
-  return OpenChecked(name, O_RDONLY, false, handle);
+  return Opened(OpenChecked(name, O_RDONLY, false, handle, opened_info_), handle);
 }
 
 HostError PosixFileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
-  return OpenChecked(name, O_WRONLY, true, handle);
+  return Opened(OpenChecked(name, O_WRONLY, true, handle, opened_info_), handle);
+}
+
+// The look at a file just opened answers for its stamp and identity until
+// anything else is done with it: they would be taken in the same instant.
+HostError PosixFileSystem::Opened(HostError error, FileHandle handle) {
+  opened_fd_ = error ? -1 : Fd(handle);
+  return error;
+}
+
+HostError PosixFileSystem::StatOf(FileHandle handle, struct stat& info) {
+  if (Fd(handle) == opened_fd_) {
+    info = opened_info_;
+    return {};
+  }
+  if (fstat(Fd(handle), &info) != 0) return LastError();
+  return {};
 }
 
 HostError PosixFileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,
@@ -152,6 +171,7 @@ HostError PosixFileSystem::CreateExclusive(const std::string& name, std::uint32_
 
 HostError PosixFileSystem::Read(FileHandle handle, char* buffer, std::size_t size,
                                 std::size_t& got) {
+  Touched(handle);
   for (;;) {
     const ssize_t n = read(Fd(handle), buffer, size);
     if (n >= 0) {
@@ -164,6 +184,7 @@ HostError PosixFileSystem::Read(FileHandle handle, char* buffer, std::size_t siz
 
 HostError PosixFileSystem::Write(FileHandle handle, const char* data, std::size_t size,
                                  std::size_t& written) {
+  Touched(handle);
   // A write that stops short is asked to go on, so that a full disk or a
   // file-size limit comes back as the host's own error (ENOSPC, EFBIG).
   written = 0;
@@ -180,13 +201,14 @@ HostError PosixFileSystem::Write(FileHandle handle, const char* data, std::size_
 }
 
 HostError PosixFileSystem::CutToEmpty(FileHandle handle) {
+  Touched(handle);
   if (ftruncate(Fd(handle), 0) != 0) return LastError();
   return {};
 }
 
 HostError PosixFileSystem::GetStamp(FileHandle handle, FileStamp& stamp) {
   struct stat info {};
-  if (fstat(Fd(handle), &info) != 0) return LastError();
+  if (const HostError error = StatOf(handle, info)) return error;
   stamp.seconds = info.st_mtim.tv_sec;
   stamp.nanoseconds = static_cast<std::int32_t>(info.st_mtim.tv_nsec);
   stamp.permissions = info.st_mode & 07777;
@@ -194,6 +216,7 @@ HostError PosixFileSystem::GetStamp(FileHandle handle, FileStamp& stamp) {
 }
 
 HostError PosixFileSystem::SetModificationTime(FileHandle handle, const FileStamp& stamp) {
+  Touched(handle);
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;  // the access time is not the program's to keep
@@ -205,7 +228,7 @@ HostError PosixFileSystem::SetModificationTime(FileHandle handle, const FileStam
 
 HostError PosixFileSystem::GetIdentity(FileHandle handle, FileIdentity& identity) {
   struct stat info {};
-  if (fstat(Fd(handle), &info) != 0) return LastError();
+  if (const HostError error = StatOf(handle, info)) return error;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.file_number = static_cast<std::uint64_t>(info.st_ino);
   identity.size = static_cast<std::uint64_t>(info.st_size);
@@ -215,11 +238,13 @@ HostError PosixFileSystem::GetIdentity(FileHandle handle, FileIdentity& identity
 }
 
 HostError PosixFileSystem::Flush(FileHandle handle) {
+  Touched(handle);
   if (fsync(Fd(handle)) != 0) return LastError();
   return {};
 }
 
 HostError PosixFileSystem::Close(FileHandle handle) {
+  Touched(handle);
   // After EINTR the descriptor is gone on Linux: retrying could close another file.
   if (close(Fd(handle)) != 0 && errno != EINTR) return LastError();
   return {};
@@ -236,13 +261,14 @@ HostError PosixFileSystem::Remove(const std::string& name) {
 }
 
 HostError PosixFileSystem::FlushDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool locked = locked_fd_ >= 0 && directory == locked_directory_;
+  const int fd = locked ? locked_fd_ : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
   HostError error;
   // Some file systems cannot flush a directory (EINVAL): their entries are as
   // safe as they get.
   if (fsync(fd) != 0 && errno != EINVAL) error = LastError();
-  close(fd);
+  if (!locked) close(fd);
   return error;
 }
 
@@ -265,9 +291,14 @@ HostError PosixFileSystem::LockDirectory(const std::string& directory, FileHandl
   }
   lock.value = fd;
   held = true;
+  locked_directory_ = directory;
+  locked_fd_ = fd;
   return {};
 }
 
-void PosixFileSystem::ReleaseDirectory(FileHandle lock) { close(Fd(lock)); }
+void PosixFileSystem::ReleaseDirectory(FileHandle lock) {
+  if (Fd(lock) == locked_fd_) locked_fd_ = -1;
+  close(Fd(lock));
+}
 
 }  // namespace quorvane::platform::posix

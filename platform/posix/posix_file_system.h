@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/host_file_system.h"
 
 namespace quorvane::platform::posix {
@@ -27,6 +29,21 @@ class PosixFileSystem final : public HostFileSystem {
   HostError FlushDirectory(const std::string& directory) override;
   HostError LockDirectory(const std::string& directory, FileHandle& lock, bool& held) override;
   void ReleaseDirectory(FileHandle lock) override;
+
+ private:
+  HostError Opened(HostError error, FileHandle handle);
+  HostError StatOf(FileHandle handle, struct stat& info);
+  void Touched(FileHandle handle) {
+    if (handle.value == opened_fd_) opened_fd_ = -1;
+  }
+
+  // The file last opened by OpenForReading or OpenForWriting, and its look
+  // then: until anything else is done with it.
+  int opened_fd_ = -1;
+  struct stat opened_info_ {};
+  // The directory whose lock is held, open: its flushes need no open of their own.
+  std::string locked_directory_;
+  int locked_fd_ = -1;
 };
 
 }  // namespace quorvane::platform::posix

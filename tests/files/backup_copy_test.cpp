@@ -90,5 +90,29 @@ TEST(FilesBackupCopy, AFailedWriteGivesMinusOneAndADiskFaultStopsTheRun) {
   }
 }
 
+// Another program writes to the source while it is copied: the copy is of no
+// version of it, so there is no backup, and the source keeps the new text.
+TEST(FilesBackupCopy, ASourceWrittenToDuringTheCopyGivesNoBackup) {
+  for (const std::size_t size : {std::size_t{10}, kBackupCopyStep + 100}) {
+    SCOPED_TRACE(size);
+    TempDirectory dir;
+    WriteBytes(dir / "S.PRG", std::string(size, 's'));
+    SetOldTime(dir / "S.PRG");
+    testing::FaultyFileSystem host;
+    bool written = false;
+    host.after_read = [&] {
+      if (written) return;
+      written = true;
+      WriteBytes(dir / "S.PRG", "the user's new text");
+    };
+    EXPECT_EQ(Copy(host, dir / "S.PRG", dir / "S.BAK"), copy_result::kSourceChanged);
+    EXPECT_FALSE(fs::exists(dir / "S.BAK"));
+    EXPECT_EQ(ReadBytes(dir / "S.PRG"), "the user's new text");
+    EXPECT_EQ(host.open_handles, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left";
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::files

@@ -45,6 +45,7 @@ HostError FaultyFileSystem::Read(FileHandle handle, char* buffer, std::size_t si
   if (++read_calls_ == read_fault.on_call) return read_fault.error;
   const HostError error = real_->Read(handle, buffer, size, got);
   if (!error) reads.push_back(got);
+  if (!error && after_read) after_read();
   return error;
 }
 

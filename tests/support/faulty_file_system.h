@@ -17,7 +17,9 @@ namespace quorvane::testing {
 // and write recorded. A fault fires once, on the given call of its kind
 // (counted from 1). `before_call` runs before every call that takes a name,
 // with the call's name ("OpenForWriting") and the file's: the seam where a
-// test plays another program that renames or replaces a file at that moment.
+// test plays another program that renames or replaces a file at that moment;
+// `after_read` runs after every read that succeeds, for one that writes to a
+// file while it is read.
 class FaultyFileSystem final : public platform::HostFileSystem {
  public:
   struct Fault {
@@ -34,6 +36,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   Fault close_fault;
   Fault flush_fault;
   std::function<void(std::string_view call, const std::string& name)> before_call;
+  std::function<void()> after_read;
 
   std::vector<std::size_t> reads;   // bytes each read gave
   std::vector<std::size_t> writes;  // bytes each write was given
