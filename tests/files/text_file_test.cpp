@@ -112,6 +112,61 @@ TEST(FilesTextFile, DroppingLeadingBlanksChangesNoStrippedLine) {
   }
 }
 
+// The session takes most lines straight from the buffer and reads the rest:
+// together they give the lines, and the first line end, that reading every
+// line gives, whatever the blocks, the rules and the blanks. Runs of blanks
+// and lines longer than the 64 bytes the fast path looks at in one go are
+// among the cases.
+TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
+  std::mt19937 random(11);
+  const std::string alphabet = std::string(" \t\r\n\x1A\x01a@\x85", 9) + '\0' + "bcdefgh  \r\n\r\n";
+  testing::FaultyFileSystem host;
+  for (int i = 0; i < 540; ++i) {
+    std::string bytes;
+    if (i < 140) {
+      // A line end at every distance from where a line starts.
+      bytes = std::string(i % 3, ' ') + std::string(i, 'x') + "\r\n" + std::string(i / 2, '\t') + "y\r\nz";
+    } else {
+      bytes.assign(random() % 700, ' ');
+      for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+      if (i % 3 == 0) bytes.insert(random() % (bytes.size() + 1), std::string(random() % 150, ' '));
+      if (i % 4 == 0) bytes.insert(random() % (bytes.size() + 1), std::string(random() % 150, 'x'));
+    }
+    for (const std::size_t block_size : {std::size_t{7}, std::size_t{64}, std::size_t{100}, TextFile::kDefaultBlockSize}) {
+      for (const LineEnds rules : {LineEnds::kDos, LineEnds::kUnix}) {
+        for (const bool drop : {false, true}) {
+          SCOPED_TRACE(::testing::PrintToString(bytes) + " in blocks of " + std::to_string(block_size));
+          std::vector<std::string> lines[2];
+          LineEnd first[2];
+          for (const bool take : {false, true}) {
+            TextFile file(host, block_size);
+            file.SetLineEnds(rules);
+            file.SetDropLeadingBlanks(drop);
+            file.OpenBytesForReading(bytes);
+            for (;;) {
+              std::string_view taken;
+              std::string& line = lines[take].emplace_back();
+              if (take && file.TakeLineInBuffer(taken)) {
+                line = taken;
+              } else if (file.AtEndOfFile()) {
+                lines[take].pop_back();
+                break;
+              } else {
+                file.ReadLine(line);
+              }
+              line.resize(session::StripBlanks(line, session::StripLeading));
+            }
+            first[take] = file.FirstLineEnd();
+            file.CloseFile();
+          }
+          ASSERT_EQ(lines[1], lines[0]);
+          EXPECT_EQ(first[1], first[0]);
+        }
+      }
+    }
+  }
+}
+
 TEST(FilesTextFile, SplitsBytesIntoLines) {
   struct Case {
     std::string bytes;
