@@ -12,7 +12,6 @@
 #endif
 
 #include "files/failure_texts.h"
-#include "files/short_copy.h"
 
 namespace quorvane::files {
 namespace {
@@ -414,24 +413,9 @@ void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
   WriteLine(leading_blanks, text, {});
 }
 
-void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail) {
+void TextFile::WriteLineInParts(std::size_t leading_blanks, std::string_view head,
+                                std::string_view tail) {
   static constexpr char kCrLf[] = {kCR, kLF};
-  const std::size_t end_length = written_end_ == LineEnd::kCrLf ? 2 : 1;
-  const std::size_t length = leading_blanks + head.size() + tail.size() + end_length;
-  if (length <= block_size_ - count_) {
-    // The whole line fits in the buffer as it stands.
-    char* out = buffer_.get() + count_;
-    FillBlanks(out, leading_blanks);
-    out += leading_blanks;
-    CopyShort(out, head.data(), head.size());
-    out += head.size();
-    CopyShort(out, tail.data(), tail.size());
-    out += tail.size();
-    out[0] = kCrLf[2 - end_length];
-    out[end_length - 1] = kLF;
-    count_ += length;
-    return;
-  }
   PutBlanks(leading_blanks);
   Put(head);
   Put(tail);

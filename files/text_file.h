@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/run_error.h"
+#include "files/short_copy.h"
 #include "files/text_buffer.h"
 #include "platform/host_file_system.h"
 
@@ -82,7 +83,25 @@ class TextFile {
   // The same with `leading_blanks` blanks before the text.
   void WriteLine(std::size_t leading_blanks, std::string_view text);
   // The same for a text given in two parts, written one after the other.
-  void WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail);
+  void WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail) {
+    const std::size_t end_length = written_end_ == LineEnd::kCrLf ? 2 : 1;
+    const std::size_t length = leading_blanks + head.size() + tail.size() + end_length;
+    if (length > block_size_ - count_) {
+      WriteLineInParts(leading_blanks, head, tail);
+      return;
+    }
+    // The whole line fits in the buffer as it stands: the common case, inline.
+    char* out = buffer_.get() + count_;
+    FillBlanks(out, leading_blanks);
+    out += leading_blanks;
+    CopyShort(out, head.data(), head.size());
+    out += head.size();
+    CopyShort(out, tail.data(), tail.size());
+    out += tail.size();
+    out[0] = end_length == 2 ? '\r' : '\n';
+    out[end_length - 1] = '\n';
+    count_ += length;
+  }
   void SetWrittenLineEnd(LineEnd end) { written_end_ = end; }
 
   // Writes out what the buffer holds (cutting the file first if that is still
@@ -115,6 +134,8 @@ class TextFile {
   void LoadWindow(std::size_t start);
   void FillBuffer();
   void WriteOutBuffer();
+  // WriteLine for a line that does not fit in the buffer as it stands.
+  void WriteLineInParts(std::size_t leading_blanks, std::string_view head, std::string_view tail);
   void Put(std::string_view bytes);
   void PutBlanks(std::size_t count);
   // Closes the file without writing out the buffer, then stops the run.

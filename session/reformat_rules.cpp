@@ -58,9 +58,12 @@ class KeywordCopy {
     word_ = UpperCased(word);
   }
 
-  // `keyword` packed as PackedPrefix packs it, and its length.
+  // `keyword` packed as PackedPrefix packs it, with its length and PrefixMask.
+  bool BeginsWith(std::uint64_t keyword, std::size_t size, std::uint64_t mask) const {
+    return size <= length_ && (word_ & mask) == keyword;
+  }
   bool BeginsWith(std::uint64_t keyword, std::size_t size) const {
-    return size <= length_ && (word_ & PrefixMask(size)) == keyword;
+    return BeginsWith(keyword, size, PrefixMask(size));
   }
   bool BeginsWith(std::string_view keyword) const {
     return BeginsWith(PackedPrefix(keyword), keyword.size());
@@ -87,6 +90,7 @@ struct KeywordRule {
   bool sets_case_open;          // DO CASE
   bool keeps_prefix_when_open;  // the first CASE after a DO CASE removes nothing
   std::uint64_t packed = PackedPrefix(keyword);
+  std::uint64_t mask = PrefixMask(keyword.size());
 };
 
 constexpr std::array<KeywordRule, 8> kKeywordRules = {{
@@ -108,7 +112,7 @@ constexpr bool IsKeywordInitial(char upper) {
 const KeywordRule* RuleOf(const KeywordCopy& keyword) {
   if (!IsKeywordInitial(keyword.After(0))) return nullptr;
   for (const KeywordRule& rule : kKeywordRules) {
-    if (keyword.BeginsWith(rule.packed, rule.keyword.size())) return &rule;
+    if (keyword.BeginsWith(rule.packed, rule.keyword.size(), rule.mask)) return &rule;
   }
   return nullptr;
 }
