@@ -41,6 +41,34 @@ inline void CopyShort(char* to, const char* from, std::size_t count) {
   }
 }
 
+// Where both sides have kCopySlack bytes to spare after `count` (readable
+// after `from`, writable after `to`), a line of up to that many bytes is
+// copied as one fixed block, the same moves for every length: no branch on
+// the length to guess wrong. The bytes past `count` are left as garbage.
+inline constexpr std::size_t kCopySlack = 64;
+
+inline void CopyWithSlack(char* to, const char* from, std::size_t count) {
+  if (count > kCopySlack) {
+    std::memcpy(to, from, count);
+    return;
+  }
+  short_copy_detail::Move<kCopySlack>(to, from);
+}
+
+// Blanks with kCopySlack writable bytes to spare after `count`.
+inline void FillBlanksWithSlack(char* to, std::size_t count) {
+  static constexpr char kBlanks[kCopySlack] = {
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count > kCopySlack) {
+    std::memset(to, ' ', count);
+    return;
+  }
+  short_copy_detail::Move<kCopySlack>(to, kBlanks);
+}
+
 inline void FillBlanks(char* to, std::size_t count) {
   static constexpr char kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -15,7 +15,9 @@ namespace quorvane::files {
 // them but without its zeroing, its terminator or a call for a short copy.
 // Room is reserved up front where the caller knows the size; beyond that the
 // block grows by half again as much as it holds. Every failure to find room
-// throws std::bad_alloc, and what is stored stays as it was.
+// throws std::bad_alloc, and what is stored stays as it was. The block always
+// has kCopySlack bytes to spare after what it holds, so its bytes can be
+// copied from, and appended to it, with CopyWithSlack.
 class TextBuffer {
  public:
   std::size_t size() const { return size_; }
@@ -26,22 +28,35 @@ class TextBuffer {
 
   // Room for `bytes` in all; a hint that is dropped when the memory is not there.
   void reserve(std::size_t bytes) {
-    if (bytes > capacity_) MoveTo(bytes, std::nothrow);
+    if (bytes <= static_cast<std::size_t>(-1) - kCopySlack && bytes + kCopySlack > capacity_) {
+      MoveTo(bytes + kCopySlack, std::nothrow);
+    }
   }
   void push_back(char c) {
-    if (size_ == capacity_) Grow(1);
+    if (!HasRoom(1)) Grow(1);
     bytes_[size_++] = c;
   }
   void append(const char* from, std::size_t count) {
-    if (count > capacity_ - size_) Grow(count);
+    if (!HasRoom(count)) Grow(count);
     CopyShort(bytes_.get() + size_, from, count);
+    size_ += count;
+  }
+  // The same for bytes with kCopySlack readable bytes after them.
+  void append_from_slack(const char* from, std::size_t count) {
+    if (!HasRoom(count)) Grow(count);
+    CopyWithSlack(bytes_.get() + size_, from, count);
     size_ += count;
   }
 
  private:
+  // Room for `count` more bytes with the slack after them.
+  bool HasRoom(std::size_t count) const {
+    const std::size_t spare = capacity_ - size_;
+    return spare > kCopySlack && count <= spare - kCopySlack;
+  }
   void Grow(std::size_t more) {
-    if (more > static_cast<std::size_t>(-1) - size_) throw std::bad_alloc();
-    const std::size_t least = size_ + more;
+    if (more > static_cast<std::size_t>(-1) - size_ - 2 * kCopySlack) throw std::bad_alloc();
+    const std::size_t least = size_ + more + kCopySlack;
     const std::size_t half = size_ / 2 + 4096;
     const std::size_t wanted = half > static_cast<std::size_t>(-1) - least ? least : least + half;
     if (!MoveTo(wanted, std::nothrow)) MoveTo(least);
@@ -63,7 +78,7 @@ class TextBuffer {
 
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::size_t capacity_ = 0;  // 0, or at least size_ + kCopySlack
 };
 
 }  // namespace quorvane::files

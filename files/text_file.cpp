@@ -121,7 +121,7 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
   if (mode == Mode::Writing) cut_done_ = false;
   if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {step, 0});
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[block_size_]);
+    buffer_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
   }
   const platform::HostError error = mode == Mode::Reading
@@ -165,7 +165,7 @@ void TextFile::OpenForReading(const std::string& name, const platform::FileIdent
 }
 void TextFile::OpenBytesForReading(std::string_view bytes) {
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[block_size_]);
+    buffer_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
     if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
   }
   mode_ = Mode::Reading;
@@ -411,6 +411,16 @@ void TextFile::WriteLine(std::string_view text) { WriteLine(0, text); }
 
 void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
   WriteLine(leading_blanks, text, {});
+}
+
+void TextFile::WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text,
+                                      bool blank_after_first) {
+  if (!blank_after_first || text.empty()) {
+    WriteLineInParts(leading_blanks, text, {});
+    return;
+  }
+  const char head[] = {text[0], ' '};
+  WriteLineInParts(leading_blanks, std::string_view(head, 2), text.substr(1));
 }
 
 void TextFile::WriteLineInParts(std::size_t leading_blanks, std::string_view head,

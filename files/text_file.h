@@ -73,8 +73,9 @@ class TextFile {
   void ReadLineOnto(TextBuffer& line);
   // The next line without a copy, when it is whole in the buffer already and
   // ends there in a line end of its own (CR LF, or LF where that ends a line)
-  // after ordinary bytes: `line` then views the buffer until the next read.
-  // Otherwise false, and nothing is taken: ReadLine reads that line.
+  // after ordinary bytes: `line` then views the buffer until the next read,
+  // with kCopySlack readable bytes after it. Otherwise false, and nothing is
+  // taken: ReadLine reads that line.
   bool TakeLineInBuffer(std::string_view& line);
 
   // Opens the file for writing; it will hold only what is written from now on.
@@ -98,6 +99,32 @@ class TextFile {
     out += head.size();
     CopyShort(out, tail.data(), tail.size());
     out += tail.size();
+    out[0] = end_length == 2 ? '\r' : '\n';
+    out[end_length - 1] = '\n';
+    count_ += length;
+  }
+  // WriteLine for a text with kCopySlack readable bytes after it (one kept
+  // in a TextBuffer), with a blank put after its first byte when asked.
+  void WriteStoredLine(std::size_t leading_blanks, std::string_view text, bool blank_after_first) {
+    const std::size_t end_length = written_end_ == LineEnd::kCrLf ? 2 : 1;
+    const std::size_t inserted = blank_after_first ? 1 : 0;
+    const std::size_t length = leading_blanks + text.size() + inserted + end_length;
+    if (length > block_size_ - count_) {
+      WriteStoredLineInParts(leading_blanks, text, blank_after_first);
+      return;
+    }
+    // The buffer has kCopySlack bytes to spare after its block, too.
+    char* out = buffer_.get() + count_;
+    FillBlanksWithSlack(out, leading_blanks);
+    out += leading_blanks;
+    if (blank_after_first) {
+      out[0] = text[0];
+      out[1] = ' ';
+      CopyWithSlack(out + 2, text.data() + 1, text.size() - 1);
+    } else if (!text.empty()) {  // an empty text may view no buffer at all
+      CopyWithSlack(out, text.data(), text.size());
+    }
+    out += text.size() + inserted;
     out[0] = end_length == 2 ? '\r' : '\n';
     out[end_length - 1] = '\n';
     count_ += length;
@@ -136,6 +163,7 @@ class TextFile {
   void WriteOutBuffer();
   // WriteLine for a line that does not fit in the buffer as it stands.
   void WriteLineInParts(std::size_t leading_blanks, std::string_view head, std::string_view tail);
+  void WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text, bool blank_after_first);
   void Put(std::string_view bytes);
   void PutBlanks(std::size_t count);
   // Closes the file without writing out the buffer, then stops the run.

@@ -21,16 +21,17 @@ class PackedLines {
   void Clear();
   // Room for `bytes` of text, so a file's lines fit without moving; a hint.
   void Reserve(std::size_t bytes);
-  // Stores `line` with its leading blanks (0 to 32) taken off, as StripBlanks
-  // does, and its "@" rule noted, not applied; gives the line as stored,
-  // valid while no further line is added. Throws std::bad_alloc when there
-  // is no room for it.
+  // Stores `line`, which has files::kCopySlack readable bytes after it (as
+  // a line TextFile::TakeLineInBuffer gives has), with its leading blanks (0
+  // to 32) taken off, as StripBlanks does, and its "@" rule noted, not
+  // applied; gives the line as stored, valid while no further line is added.
+  // Throws std::bad_alloc when there is no room for it.
   std::string_view Add(std::string_view line) {
     if (!line.empty() && static_cast<unsigned char>(line[0]) <= 32) {
       line.remove_prefix(LeadingBlanks(line));
     }
     line_start_ = text_.size();
-    text_.append(line.data(), line.size());
+    text_.append_from_slack(line.data(), line.size());
     return EndLine();
   }
   // Or the caller appends the line's bytes to the buffer BeginLine gives,
@@ -50,8 +51,8 @@ class PackedLines {
   std::size_t size() const { return records_.size(); }
 
   // Calls `visit(text, blanks, blank_after_at)` for each line in order: its
-  // stored text, the blanks it takes before it and whether the "@" rule
-  // applies to it.
+  // stored text (with files::kCopySlack readable bytes after it), the blanks
+  // it takes before it and whether the "@" rule applies to it.
   template <typename Visit>
   void ForEach(Visit visit) const;
 

@@ -288,11 +288,7 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
   text_file_.OpenForWriting(name, &source);
   std::size_t written = 0;
   lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
-    if (blank_after_at) {
-      text_file_.WriteLine(blanks, "@ ", line.substr(1));
-    } else {
-      text_file_.WriteLine(blanks, line);
-    }
+    text_file_.WriteStoredLine(blanks, line, blank_after_at);
     if (++written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
   });
   text_file_.CloseFile();
