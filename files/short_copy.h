@@ -7,9 +7,10 @@
 namespace quorvane::files {
 
 // Copies and fills for the few dozen bytes of a typical line, without a call
-// into the C library: each size class is two fixed-size moves that overlap
-// as far as needed, so nothing outside [to, to + count) is written and nothing
-// outside [from, from + count) is read. Longer runs go to memcpy and memset.
+// into the C library. CopyShort is exact: each size class is two fixed-size
+// moves that overlap as far as needed, so nothing outside [to, to + count) is
+// written and nothing outside [from, from + count) is read. Longer runs go to
+// memcpy and memset.
 namespace short_copy_detail {
 template <std::size_t N>
 inline void Move(char* to, const char* from) {
@@ -67,17 +68,6 @@ inline void FillBlanksWithSlack(char* to, std::size_t count) {
     return;
   }
   short_copy_detail::Move<kCopySlack>(to, kBlanks);
-}
-
-inline void FillBlanks(char* to, std::size_t count) {
-  static constexpr char kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (count > 32) {
-    std::memset(to, ' ', count);
-    return;
-  }
-  CopyShort(to, kBlanks, count);
 }
 
 }  // namespace quorvane::files

@@ -310,23 +310,20 @@ void TextFile::ReadLine(std::string& line) {
   ReadLineOnto(line);
 }
 
-void TextFile::ReadLineOnto(std::string& line) { ReadLineInto(line); }
+void TextFile::ReadLineOnto(std::string& line) {
+  // Most lines are whole in the buffer already.
+  if (std::string_view taken; TakeLineInBuffer(taken)) {
+    line.append(taken);
+    return;
+  }
+  ReadLineInto(line);
+}
+
 void TextFile::ReadLineOnto(TextBuffer& line) { ReadLineInto(line); }
 
 template <typename Line>
 void TextFile::ReadLineInto(Line& line) {
   line_start_ = line.size();
-  // Most lines are ordinary bytes and a CR LF, all in the buffer already.
-  if (position_ < count_ && !at_end_ && !IsSpecial(buffer_[position_])) {
-    AppendOrdinaryRun(line);
-    if (count_ - position_ >= 2 && buffer_[position_] == kCR && buffer_[position_ + 1] == kLF) {
-      position_ += 2;
-      NoteLineEnd(LineEnd::kCrLf);
-      return;
-    }
-    if (TakeByte() == kEnd) return;
-    GiveBack();
-  }
   int byte = TakeByte();
   if (byte == kEnd) throw RunError(failure_text::kInputPastEnd, {FailureStep::ReadPastEnd, 0});
   for (;;) {
@@ -416,15 +413,14 @@ void TextFile::WriteLine(std::size_t leading_blanks, std::string_view text) {
 void TextFile::WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text,
                                       bool blank_after_first) {
   if (!blank_after_first || text.empty()) {
-    WriteLineInParts(leading_blanks, text, {});
+    WriteLine(leading_blanks, text, {});
     return;
   }
   const char head[] = {text[0], ' '};
-  WriteLineInParts(leading_blanks, std::string_view(head, 2), text.substr(1));
+  WriteLine(leading_blanks, std::string_view(head, 2), text.substr(1));
 }
 
-void TextFile::WriteLineInParts(std::size_t leading_blanks, std::string_view head,
-                                std::string_view tail) {
+void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail) {
   static constexpr char kCrLf[] = {kCR, kLF};
   PutBlanks(leading_blanks);
   Put(head);

@@ -70,6 +70,7 @@ class TextFile {
   void ReadLine(std::string& line);
   // The same, appending the line to what `line` holds already.
   void ReadLineOnto(std::string& line);
+  // The same for a line that TakeLineInBuffer has just not taken.
   void ReadLineOnto(TextBuffer& line);
   // The next line without a copy, when it is whole in the buffer already and
   // ends there in a line end of its own (CR LF, or LF where that ends a line)
@@ -84,25 +85,7 @@ class TextFile {
   // The same with `leading_blanks` blanks before the text.
   void WriteLine(std::size_t leading_blanks, std::string_view text);
   // The same for a text given in two parts, written one after the other.
-  void WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail) {
-    const std::size_t end_length = written_end_ == LineEnd::kCrLf ? 2 : 1;
-    const std::size_t length = leading_blanks + head.size() + tail.size() + end_length;
-    if (length > block_size_ - count_) {
-      WriteLineInParts(leading_blanks, head, tail);
-      return;
-    }
-    // The whole line fits in the buffer as it stands: the common case, inline.
-    char* out = buffer_.get() + count_;
-    FillBlanks(out, leading_blanks);
-    out += leading_blanks;
-    CopyShort(out, head.data(), head.size());
-    out += head.size();
-    CopyShort(out, tail.data(), tail.size());
-    out += tail.size();
-    out[0] = end_length == 2 ? '\r' : '\n';
-    out[end_length - 1] = '\n';
-    count_ += length;
-  }
+  void WriteLine(std::size_t leading_blanks, std::string_view head, std::string_view tail);
   // WriteLine for a text with kCopySlack readable bytes after it (one kept
   // in a TextBuffer), with a blank put after its first byte when asked.
   void WriteStoredLine(std::size_t leading_blanks, std::string_view text, bool blank_after_first) {
@@ -161,8 +144,7 @@ class TextFile {
   void LoadWindow(std::size_t start);
   void FillBuffer();
   void WriteOutBuffer();
-  // WriteLine for a line that does not fit in the buffer as it stands.
-  void WriteLineInParts(std::size_t leading_blanks, std::string_view head, std::string_view tail);
+  // WriteStoredLine for a line that does not fit in the buffer as it stands.
   void WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text, bool blank_after_first);
   void Put(std::string_view bytes);
   void PutBlanks(std::size_t count);

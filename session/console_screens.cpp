@@ -76,16 +76,12 @@ void ConsoleScreens::ShowBackupDone() {
 // A count that no refresh would show yet is only noted: formatting it costs
 // more than the line it counts. The last one noted is drawn before the next
 // count that is shown, before any other screen and before a report.
-void ConsoleScreens::ShowReadCount(std::size_t count) {
-  pending_read_ = count;
-  if (display_.RefreshDue()) {
-    DrawPendingCounts();
-    display_.Update();
-  }
-}
+void ConsoleScreens::ShowReadCount(std::size_t count) { NoteCount(pending_read_, count); }
 
-void ConsoleScreens::ShowWriteCount(std::size_t count) {
-  pending_write_ = count;
+void ConsoleScreens::ShowWriteCount(std::size_t count) { NoteCount(pending_write_, count); }
+
+void ConsoleScreens::NoteCount(std::optional<std::size_t>& pending, std::size_t count) {
+  pending = count;
   if (display_.RefreshDue()) {
     DrawPendingCounts();
     display_.Update();
@@ -95,16 +91,15 @@ void ConsoleScreens::ShowWriteCount(std::size_t count) {
 // The read count first: in a file every line is read before one is written,
 // so the console cursor ends where the last count drawn in turn leaves it.
 void ConsoleScreens::DrawPendingCounts() {
-  if (pending_read_) {
-    console_.MoveCursor(kReadRow, kCountColumn);
-    console_.PrintNumber(*pending_read_);
-    pending_read_.reset();
-  }
-  if (pending_write_) {
-    console_.MoveCursor(kWriteRow, kCountColumn);
-    console_.PrintNumber(*pending_write_);
-    pending_write_.reset();
-  }
+  DrawCount(kReadRow, pending_read_);
+  DrawCount(kWriteRow, pending_write_);
+}
+
+void ConsoleScreens::DrawCount(int row, std::optional<std::size_t>& pending) {
+  if (!pending) return;
+  console_.MoveCursor(row, kCountColumn);
+  console_.PrintNumber(*pending);
+  pending.reset();
 }
 
 void ConsoleScreens::ShowSessionEnd() {

@@ -42,6 +42,8 @@ class ConsoleScreens final : public SessionScreens {
  private:
   // Clears the screen and hides the cursor for the rest of the run.
   void BeginScreen();
+  void NoteCount(std::optional<std::size_t>& pending, std::size_t count);
+  void DrawCount(int row, std::optional<std::size_t>& pending);
 
   platform::EmulatedVideoAdapter& adapter_;
   platform::TickClock& clock_;

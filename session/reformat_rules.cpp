@@ -104,11 +104,6 @@ constexpr std::array<KeywordRule, 8> kKeywordRules = {{
     {"ENDCASE", 2 * kIndentUnit, 0, false, false},
 }};
 
-// Every keyword begins with one of these; most lines begin otherwise.
-constexpr bool IsKeywordInitial(char upper) {
-  return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
-}
-
 const KeywordRule* RuleOf(const KeywordCopy& keyword) {
   if (!IsKeywordInitial(keyword.After(0))) return nullptr;
   for (const KeywordRule& rule : kKeywordRules) {

@@ -67,6 +67,13 @@ struct IndentStop {
 [[nodiscard]] std::optional<IndentStop> IndentLines(std::span<std::string> lines,
                                                     IndentState& state);
 
+// Whether `c` is the first letter of a keyword, in either case: most lines
+// begin otherwise.
+constexpr bool IsKeywordInitial(char c) {
+  const char upper = static_cast<char>(c & ~0x20);  // the letters' capitals; others differ anyway
+  return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
+}
+
 // The indentation pass one line at a time, for lines kept elsewhere than in
 // strings of their own: Next gives the blanks the line takes, or kStopped
 // when its closing keyword finds too little open (stop() then says where).
@@ -91,12 +98,7 @@ class IndentPass {
   void Finish() { state_.IndentPrefix.assign(depth_, ' '); }
 
  private:
-  // Whether `line` begins with the first letter of a keyword, in either case.
-  static bool MayBeginKeyword(std::string_view line) {
-    if (line.empty()) return false;
-    const char upper = static_cast<char>(line[0] & ~0x20);  // the letters' capitals; others differ anyway
-    return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
-  }
+  static bool MayBeginKeyword(std::string_view line) { return !line.empty() && IsKeywordInitial(line[0]); }
   std::size_t NextOfKeywordLine(std::string_view line);
 
   IndentState& state_;

@@ -113,10 +113,10 @@ TEST(FilesTextFile, DroppingLeadingBlanksChangesNoStrippedLine) {
 }
 
 // The session takes most lines straight from the buffer and reads the rest:
-// together they give the lines, and the first line end, that reading every
-// line gives, whatever the blocks, the rules and the blanks. Runs of blanks
-// and lines longer than the 64 bytes the fast path looks at in one go are
-// among the cases.
+// together they give the lines, and the first line end, that reading byte by
+// byte gives (in blocks of one byte no line is whole in the buffer), whatever
+// the blocks, the rules and the blanks. Runs of blanks and lines longer than
+// the 64 bytes the fast path looks at in one go are among the cases.
 TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
   std::mt19937 random(11);
   const std::string alphabet = std::string(" \t\r\n\x1A\x01a@\x85", 9) + '\0' + "bcdefgh  \r\n\r\n";
@@ -139,7 +139,7 @@ TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
           std::vector<std::string> lines[2];
           LineEnd first[2];
           for (const bool take : {false, true}) {
-            TextFile file(host, block_size);
+            TextFile file(host, take ? block_size : 1);
             file.SetLineEnds(rules);
             file.SetDropLeadingBlanks(drop);
             file.OpenBytesForReading(bytes);
@@ -151,6 +151,10 @@ TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
               } else if (file.AtEndOfFile()) {
                 lines[take].pop_back();
                 break;
+              } else if (take) {
+                TextBuffer rest;  // as the session reads a line not taken
+                file.ReadLineOnto(rest);
+                line.assign(rest.data(), rest.size());
               } else {
                 file.ReadLine(line);
               }
