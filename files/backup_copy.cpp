@@ -52,35 +52,41 @@ HostError RefuseDestination(platform::HostFileSystem& host, const std::string& d
   return {};
 }
 
-// One copy in progress: the open files and the temporary name, so that every
+// One copy being made: the open files and the temporary name, so that every
 // way out closes and removes what it made.
-class BackupInProgress {
+class CopyInProgress {
  public:
-  BackupInProgress(platform::HostFileSystem& host, HostError* extended_error)
-      : host_(host), extended_error_(extended_error) {}
+  CopyInProgress(platform::HostFileSystem& host, platform::TerminationSignals* signals,
+                 HostError* extended_error)
+      : host_(host), signals_(signals), extended_error_(extended_error) {}
   // Whatever way the copy ends, an exception included.
-  ~BackupInProgress() { Abandon(); }
-  BackupInProgress(const BackupInProgress&) = delete;
-  BackupInProgress& operator=(const BackupInProgress&) = delete;
+  ~CopyInProgress() { Abandon(); }
+  CopyInProgress(const CopyInProgress&) = delete;
+  CopyInProgress& operator=(const CopyInProgress&) = delete;
 
+  // Makes the copy; on success `temporary` names it, closed and flushed.
   std::int16_t Run(const std::string& source, const std::string& destination,
-                   platform::FileIdentity* source_identity);
+                   platform::FileIdentity& source_identity, platform::FileStamp& source_stamp,
+                   platform::FileIdentity& copy_identity, std::string& temporary);
 
  private:
   // Closes the open files and removes the temporary one.
   void Abandon();
   std::int16_t Fail(std::int16_t result, const HostError& error);
   HostError CreateTemporary(const std::string& destination, std::uint32_t permissions);
-  HostError CopyBytes(std::uint64_t expected_size);
+  // Copies to the end of the file; `copied` counts the bytes. `interrupted`
+  // is set when a held-back signal stopped it between steps.
+  HostError CopyBytes(std::uint64_t expected_size, std::uint64_t& copied, bool& interrupted);
 
   platform::HostFileSystem& host_;
+  platform::TerminationSignals* signals_;
   HostError* extended_error_;
   std::optional<FileHandle> from_;
   std::optional<FileHandle> to_;
   std::string temporary_;
 };
 
-void BackupInProgress::Abandon() {
+void CopyInProgress::Abandon() {
   if (to_) host_.Close(*to_);
   if (from_) host_.Close(*from_);
   if (!temporary_.empty()) host_.Remove(temporary_);
@@ -89,15 +95,15 @@ void BackupInProgress::Abandon() {
   temporary_.clear();
 }
 
-std::int16_t BackupInProgress::Fail(std::int16_t result, const HostError& error) {
+std::int16_t CopyInProgress::Fail(std::int16_t result, const HostError& error) {
   Abandon();
   StopOnDiskFault(error);
   if (extended_error_ != nullptr) *extended_error_ = error;
   return result;
 }
 
-HostError BackupInProgress::CreateTemporary(const std::string& destination,
-                                            std::uint32_t permissions) {
+HostError CopyInProgress::CreateTemporary(const std::string& destination,
+                                          std::uint32_t permissions) {
   // A name left by a run that was killed is taken: try the next one.
   HostError error;
   for (int attempt = 1; attempt <= kTemporaryNameAttempts; ++attempt) {
@@ -115,24 +121,38 @@ HostError BackupInProgress::CreateTemporary(const std::string& destination,
 }
 
 // A small file is copied through a buffer one byte longer than the file, so
-// its first read is short and ends the copy; the buffer is left unset, since
-// zeroing a whole step for a few kilobytes costs more than the copy.
-HostError BackupInProgress::CopyBytes(std::uint64_t expected_size) {
+// its copy takes one read; the buffer is
+// left unset, since zeroing a whole step for a few kilobytes costs more than
+// the copy. Only a read of nothing ends the file: some file systems give
+// less than asked long before it.
+HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& copied,
+                                    bool& interrupted) {
   const std::size_t step = expected_size < kCopyStep ? static_cast<std::size_t>(expected_size) + 1 : kCopyStep;
   const std::unique_ptr<char[]> buffer(new char[step]);
+  copied = 0;
+  interrupted = false;
   for (;;) {
+    if (signals_ != nullptr && signals_->InterruptPending()) {
+      interrupted = true;
+      return {};
+    }
     std::size_t got = 0;
     if (const HostError error = host_.Read(*from_, buffer.get(), step, got)) return error;
     if (got == 0) return {};
     std::size_t written = 0;
     if (const HostError error = host_.Write(*to_, buffer.get(), got, written)) return error;
     if (written != got) return HostError{HostErrorKind::NoSpace, 0};
-    if (got < step) return {};
+    copied += got;
+    // A short read that completes the size seen at the open saves the read
+    // that would find the end; a file that grew since fails the identity check.
+    if (got < step && copied >= expected_size) return {};
   }
 }
 
-std::int16_t BackupInProgress::Run(const std::string& source, const std::string& destination,
-                                   platform::FileIdentity* source_identity) {
+std::int16_t CopyInProgress::Run(const std::string& source, const std::string& destination,
+                                 platform::FileIdentity& source_identity,
+                                 platform::FileStamp& source_stamp,
+                                 platform::FileIdentity& copy_identity, std::string& temporary) {
   if (const HostError error = RefuseDestination(host_, destination)) {
     return Fail(copy_result::kCopyFailed, error);
   }
@@ -152,7 +172,14 @@ std::int16_t BackupInProgress::Run(const std::string& source, const std::string&
   if (const HostError error = CreateTemporary(destination, stamp.permissions | platform::kOwnerWriteBit)) {
     return Fail(copy_result::kCopyFailed, error);
   }
-  if (const HostError error = CopyBytes(before.size)) return Fail(copy_result::kCopyFailed, error);
+  // The backup belongs to whoever owns the program, as far as the host lets.
+  if (const HostError error = host_.SetOwner(*to_, stamp)) return Fail(copy_result::kCopyFailed, error);
+  std::uint64_t copied = 0;
+  bool interrupted = false;
+  if (const HostError error = CopyBytes(before.size, copied, interrupted)) {
+    return Fail(copy_result::kCopyFailed, error);
+  }
+  if (interrupted) return Fail(copy_result::kInterrupted, {});
 
   // A source written to while it was copied gives a copy of no version of it.
   platform::FileIdentity after;
@@ -160,6 +187,8 @@ std::int16_t BackupInProgress::Run(const std::string& source, const std::string&
     return Fail(copy_result::kCopyFailed, error);
   }
   if (after != before) return Fail(copy_result::kSourceChanged, {});
+  // The same file, unchanged, yet not the bytes it holds: the reads lied.
+  if (copied != before.size) return Fail(copy_result::kCopyFailed, HostError{HostErrorKind::IoFault, 5});
 
   const HostError closed_source = host_.Close(*from_);
   from_.reset();
@@ -170,26 +199,99 @@ std::int16_t BackupInProgress::Run(const std::string& source, const std::string&
   }
   // A backup whose last blocks may not have reached the disk is no backup.
   if (const HostError error = host_.Flush(*to_)) return Fail(copy_result::kCopyFailed, error);
+  if (const HostError error = host_.GetIdentity(*to_, copy_identity)) {
+    return Fail(copy_result::kCopyFailed, error);
+  }
   const HostError closed_copy = host_.Close(*to_);
   to_.reset();
   if (closed_copy) return Fail(copy_result::kCopyFailed, closed_copy);
 
-  if (const HostError error = host_.Rename(temporary_, destination)) {
-    return Fail(copy_result::kCopyFailed, error);
-  }
-  temporary_.clear();
-  if (source_identity != nullptr) *source_identity = before;
+  source_identity = before;
+  source_stamp = stamp;
+  temporary = temporary_;
+  temporary_.clear();  // the caller's now
   return copy_result::kCopied;
 }
 
 }  // namespace
 
+BackupCopy::BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals)
+    : host_(host), signals_(signals) {}
+
+BackupCopy::~BackupCopy() { Discard(); }
+
+std::int16_t BackupCopy::Make(const std::string& source, const std::string& destination,
+                              HostError* extended_error) {
+  Discard();
+  if (extended_error != nullptr) *extended_error = {};
+  destination_ = destination;
+  CopyInProgress copy(host_, signals_, extended_error);
+  return copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_, temporary_);
+}
+
+std::int16_t BackupCopy::PutInPlace(HostError* extended_error) {
+  auto fail = [&](const HostError& error) {
+    Discard();
+    StopOnDiskFault(error);
+    if (extended_error != nullptr) *extended_error = error;
+    return copy_result::kCopyFailed;
+  };
+  // The destination may have changed since the copy began.
+  if (const HostError error = RefuseDestination(host_, destination_)) return fail(error);
+  if (const HostError error = host_.Rename(temporary_, destination_)) return fail(error);
+  temporary_.clear();
+  return copy_result::kCopied;
+}
+
+platform::HostError BackupCopy::Discard() {
+  if (temporary_.empty()) return {};
+  const HostError error = host_.Remove(temporary_);
+  temporary_.clear();
+  return error;
+}
+
+bool BackupCopy::DestinationExists(platform::FileIdentity* identity) {
+  auto stop = [](const HostError& error) {
+    StopOnDiskFault(error);
+    throw RunError(TextForHostError(error, FileCall::OpenForReading),
+                   {FailureStep::BackupCopy, DetailOf(error.code)}, error);
+  };
+  platform::EntryInfo info;
+  if (const HostError error = host_.Inspect(destination_, info)) stop(error);
+  if (info.kind == platform::EntryKind::Missing) return false;
+  if (identity != nullptr && info.kind == platform::EntryKind::RegularFile) {
+    *identity = {};
+    FileHandle handle;
+    if (const HostError error = host_.OpenForReading(destination_, handle)) {
+      // Replaced by something else since the look: PutInPlace refuses it.
+      if (error.kind == HostErrorKind::NotRegularFile || error.kind == HostErrorKind::NotFound) return true;
+      stop(error);
+    }
+    HostError looked;
+    try {
+      looked = host_.GetIdentity(handle, *identity);
+    } catch (...) {
+      host_.Close(handle);
+      throw;
+    }
+    const HostError closed = host_.Close(handle);
+    if (looked) stop(looked);
+    if (closed) stop(closed);
+  }
+  return true;
+}
+
 std::int16_t CopyFileKeepingDate(platform::HostFileSystem& host, std::string_view source,
                                  std::string_view destination, HostError* extended_error,
                                  platform::FileIdentity* source_identity) {
-  if (extended_error != nullptr) *extended_error = {};
-  BackupInProgress backup(host, extended_error);
-  return backup.Run(UpToNul(source), UpToNul(destination), source_identity);
+  BackupCopy backup(host);
+  const std::int16_t made = backup.Make(UpToNul(source), UpToNul(destination), extended_error);
+  if (made != copy_result::kCopied) return made;
+  const std::int16_t placed = backup.PutInPlace(extended_error);
+  if (placed == copy_result::kCopied && source_identity != nullptr) {
+    *source_identity = backup.source_identity();
+  }
+  return placed;
 }
 
 std::string_view BackupFailureText(std::int16_t result, const platform::HostError& extended_error) {

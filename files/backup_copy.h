@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/host_file_system.h"
+#include "platform/termination_signals.h"
 
 namespace quorvane::files {
 
@@ -22,10 +24,55 @@ inline constexpr std::int16_t kCopyFailed = -1;
 // The source is no longer the ordinary file it was (a directory, a FIFO or a
 // device in its place), or another program changed it while it was copied.
 inline constexpr std::int16_t kSourceChanged = -2;
+// An interrupt arrived while the copy was made: it was thrown away.
+inline constexpr std::int16_t kInterrupted = -3;
 }  // namespace copy_result
 
 // The backup copy's step: large, so the calls stay few.
 inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
+
+// A backup made in two steps: the copy under a temporary name beside the
+// destination, flushed to the disk and closed (Make), then, once the caller
+// knows it wants it, renamed over the destination (PutInPlace). A copy not
+// put in place is removed, whatever way the object goes.
+class BackupCopy {
+ public:
+  // With `signals`, a held-back interrupt stops the copy between steps.
+  explicit BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals = nullptr);
+  ~BackupCopy();
+  BackupCopy(const BackupCopy&) = delete;
+  BackupCopy& operator=(const BackupCopy&) = delete;
+
+  // Results as CopyFileKeepingDate gives them, and kInterrupted. Every byte
+  // up to the end of the file is copied (a short read is no end), and the
+  // count must match the size the source had when it was opened.
+  std::int16_t Make(const std::string& source, const std::string& destination,
+                    platform::HostError* extended_error = nullptr);
+  // Renames the copy over the destination, which is refused again first
+  // when it is not a writable regular file. 0 or -1, as Make.
+  std::int16_t PutInPlace(platform::HostError* extended_error = nullptr);
+  // Removes the copy; the destination stays as it was. Gives the host's
+  // refusal, if any.
+  platform::HostError Discard();
+
+  // Whether the destination exists; `identity`, when given, is set to its
+  // identity when it is a regular file. A host's refusal stops the run.
+  bool DestinationExists(platform::FileIdentity* identity);
+
+  // Of the source as it was copied, and of the copy (its file, not its content).
+  const platform::FileIdentity& source_identity() const { return source_identity_; }
+  const platform::FileStamp& source_stamp() const { return source_stamp_; }
+  const platform::FileIdentity& copy_identity() const { return copy_identity_; }
+
+ private:
+  platform::HostFileSystem& host_;
+  platform::TerminationSignals* signals_;
+  std::string destination_;
+  std::string temporary_;  // the copy, until it is put in place or removed
+  platform::FileIdentity source_identity_;
+  platform::FileStamp source_stamp_;
+  platform::FileIdentity copy_identity_;
+};
 
 // Copies `source` to `destination` byte for byte in steps of kBackupCopyStep and
 // gives the copy the source's time of last change; both names are taken up to

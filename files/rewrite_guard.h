@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host_file_system.h"
 
@@ -24,14 +26,26 @@ void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
 // Removes the marker of `source`. Stops the run when it cannot.
 void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source);
 
-// Whether `source` has a marker left by an earlier run. Stops the run when
-// the directory cannot tell.
-bool RewriteMarked(platform::HostFileSystem& host, const std::string& source);
+// A marker left by an earlier run: the program it names, its backup as the
+// marker names it (empty for a marker of the old form, which names neither
+// inside), and the marker's own name.
+struct UnfinishedRewrite {
+  std::string program;
+  std::string backup;
+  std::string marker;
+};
+
+// The marker an earlier run left beside `programs` (found names of one
+// directory): the directory's own, or the old form beside one of them.
+// Stops the run when the directory cannot tell.
+std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem& host,
+                                                       const std::vector<std::string>& programs);
 
 // Puts the bytes of `backup` back into `target` and gives it the backup's
 // time of last change, after a rewrite that failed once its text was cut.
 // `target` must still be the file `target_file` names (it is never created
-// or replaced); the result is flushed to the disk. Gives whether it worked;
+// or replaced); every byte of the backup must come back (a short read is no
+// end), and the result is flushed to the disk. Gives whether it worked;
 // never stops the run itself, since it runs on the way to a report.
 bool RestoreFromBackup(platform::HostFileSystem& host, const std::string& backup,
                        const std::string& target, const platform::FileIdentity& target_file);

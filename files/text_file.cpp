@@ -12,6 +12,7 @@
 #endif
 
 #include "files/failure_texts.h"
+#include "files/work_files.h"
 
 namespace quorvane::files {
 namespace {
@@ -111,22 +112,24 @@ std::size_t OrdinaryBlanksLength(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-TextFile::~TextFile() {
-  if (IsOpen() && !bytes_) host_->Close(handle_);
+TextFile::~TextFile() { Abandon(); }
+
+void TextFile::AllocateBuffer(FailureStep step) {
+  if (buffer_) return;
+  buffer_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
+  if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
 }
 
 void TextFile::Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be) {
-  const FailureStep step =
-      mode == Mode::Reading ? FailureStep::OpenForReading : FailureStep::OpenForWriting;
+  const FailureStep step = mode == Mode::Reading || mode == Mode::Comparing
+                               ? FailureStep::OpenForReading
+                               : FailureStep::OpenForWriting;
   if (mode == Mode::Writing) cut_done_ = false;
   if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {step, 0});
-  if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
-    if (!buffer_) throw RunError(failure_text::kOutOfMemory, {step, 0});
-  }
-  const platform::HostError error = mode == Mode::Reading
-                                        ? host_->OpenForReading(name, handle_)
-                                        : host_->OpenForWriting(name, handle_);
+  AllocateBuffer(step);
+  const bool reads = mode == Mode::Reading || mode == Mode::Comparing;
+  const platform::HostError error = reads ? host_->OpenForReading(name, handle_)
+                                          : host_->OpenForWriting(name, handle_);
   if (error) {
     // Gone, or something else in its place: not the file that was backed up.
     if (must_be != nullptr && (error.kind == platform::HostErrorKind::NotFound ||
@@ -134,7 +137,7 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
       throw RunError(failure_text::kFileChanged,
                      {FailureStep::FileChanged, static_cast<std::uint16_t>(step)});
     }
-    const FileCall call = mode == Mode::Reading ? FileCall::OpenForReading : FileCall::OpenForWriting;
+    const FileCall call = reads ? FileCall::OpenForReading : FileCall::OpenForWriting;
     throw RunError(TextForHostError(error, call), {step, DetailOf(error.code)}, error);
   }
   mode_ = mode;
@@ -144,7 +147,14 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
   at_end_ = false;
   cut_pending_ = mode == Mode::Writing;
   if (mode == Mode::Reading) first_line_end_.reset();
-  if (must_be != nullptr) CheckIdentity(*must_be, step);
+  if (must_be == nullptr) return;
+  try {
+    CheckIdentity(*must_be, step);
+  } catch (...) {
+    // Even out of memory: a file left open for writing could be cut by a close.
+    Abandon();
+    throw;
+  }
 }
 
 void TextFile::CheckIdentity(const platform::FileIdentity& must_be, FailureStep step) {
@@ -164,10 +174,7 @@ void TextFile::OpenForReading(const std::string& name, const platform::FileIdent
   Open(name, Mode::Reading, must_be);
 }
 void TextFile::OpenBytesForReading(std::string_view bytes) {
-  if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
-    if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
-  }
+  AllocateBuffer(FailureStep::OpenForReading);
   mode_ = Mode::Reading;
   bytes_ = bytes;
   count_ = 0;
@@ -180,9 +187,48 @@ void TextFile::OpenForWriting(const std::string& name, const platform::FileIdent
   Open(name, Mode::Writing, must_be);
 }
 
+void TextFile::OpenForComparing(const std::string& name, const platform::FileIdentity& must_be) {
+  Open(name, Mode::Comparing, &must_be);
+  mode_ = Mode::Comparing;
+  differs_ = false;
+  if (!compared_) {
+    compared_.reset(new (std::nothrow) char[block_size_]);
+    if (!compared_) FailClosed(failure_text::kOutOfMemory, FailureStep::OpenForReading, {});
+  }
+}
+
+void TextFile::OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
+                                const platform::FileStamp& stamp) {
+  constexpr int kAttempts = 100;
+  cut_done_ = false;
+  if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {FailureStep::OpenForWriting, 0});
+  AllocateBuffer(FailureStep::OpenForWriting);
+  platform::HostError error;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    replacement_ = TemporaryRewriteName(name, attempt);
+    // The program's own permissions: a read-only program never gets this far.
+    error = host_->CreateExclusive(replacement_, stamp.permissions, handle_);
+    if (error.kind != platform::HostErrorKind::AlreadyExists) break;  // a killed run's leftover: next
+  }
+  if (error) {
+    replacement_.clear();
+    throw RunError(TextForHostError(error, FileCall::OpenForWriting),
+                   {FailureStep::OpenForWriting, DetailOf(error.code)}, error);
+  }
+  mode_ = Mode::Replacing;
+  bytes_.reset();
+  count_ = 0;
+  position_ = 0;
+  cut_pending_ = false;
+  replaced_name_ = name;
+  replaced_must_be_ = must_be;
+  if (const platform::HostError owner = host_->SetOwner(handle_, stamp)) {
+    FailClosed(TextForHostError(owner, FileCall::Transfer), FailureStep::OpenForWriting, owner);
+  }
+}
+
 void TextFile::FailClosed(std::string_view text, FailureStep step, const platform::HostError& cause) {
-  host_->Close(handle_);
-  mode_ = Mode::Closed;
+  Abandon();
   throw RunError(text, {step, DetailOf(static_cast<std::uint64_t>(cause.code))}, cause);
 }
 
@@ -366,6 +412,10 @@ void TextFile::ReadLineInto(Line& line) {
 }
 
 void TextFile::WriteOutBuffer() {
+  if (mode_ == Mode::Comparing) {
+    CompareBuffer();
+    return;
+  }
   if (cut_pending_) {
     if (const platform::HostError error = host_->CutToEmpty(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
@@ -382,6 +432,78 @@ void TextFile::WriteOutBuffer() {
     FailClosed(failure_text::kDiskFull, FailureStep::WriteBlock, {platform::HostErrorKind::NoSpace, 0});
   }
   count_ = 0;
+}
+
+void TextFile::CompareBuffer() {
+  std::size_t held = 0;
+  while (!differs_ && held < count_) {
+    std::size_t got = 0;
+    if (const platform::HostError error = host_->Read(handle_, compared_.get() + held, count_ - held, got)) {
+      FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
+    }
+    if (got == 0) differs_ = true;  // the file ends before the text would
+    held += got;
+  }
+  if (!differs_ && std::memcmp(compared_.get(), buffer_.get(), count_) != 0) differs_ = true;
+  count_ = 0;
+}
+
+void TextFile::FinishReplacement() {
+  if (const platform::HostError error = host_->GetIdentity(handle_, replacement_identity_)) {
+    FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error);
+  }
+  const platform::HostError closed = host_->Close(handle_);
+  mode_ = Mode::Closed;
+  // Until the rename, every way out removes the new file, the name untouched.
+  try {
+    if (closed) {
+      throw RunError(TextForHostError(closed, FileCall::Transfer),
+                     {FailureStep::CloseFile, DetailOf(closed.code)}, closed);
+    }
+    CheckReplacedIsUnchanged();
+    if (const platform::HostError error = host_->Rename(replacement_, replaced_name_)) {
+      throw RunError(TextForHostError(error, FileCall::Transfer),
+                     {FailureStep::CloseFile, DetailOf(error.code)}, error);
+    }
+  } catch (...) {
+    host_->Remove(replacement_);
+    replacement_.clear();
+    throw;
+  }
+  replacement_.clear();
+  cut_done_ = true;  // the name holds the new text from here on
+  if (const platform::HostError error = host_->FlushDirectory(DirectoryOf(replaced_name_))) {
+    throw RunError(TextForHostError(error, FileCall::Transfer),
+                   {FailureStep::CloseFile, DetailOf(error.code)}, error);
+  }
+}
+
+// The name must still lead to the program that was read, unchanged.
+void TextFile::CheckReplacedIsUnchanged() {
+  const RunError changed(failure_text::kFileChanged,
+                         {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::OpenForWriting)});
+  platform::FileHandle check;
+  if (const platform::HostError error = host_->OpenForReading(replaced_name_, check)) {
+    if (error.kind == platform::HostErrorKind::NotFound || error.kind == platform::HostErrorKind::NotRegularFile) {
+      throw changed;
+    }
+    throw RunError(TextForHostError(error, FileCall::OpenForReading),
+                   {FailureStep::OpenForWriting, DetailOf(error.code)}, error);
+  }
+  platform::FileIdentity now;
+  platform::HostError error;
+  try {
+    error = host_->GetIdentity(check, now);
+  } catch (...) {
+    host_->Close(check);
+    throw;
+  }
+  if (const platform::HostError closed = host_->Close(check); !error) error = closed;
+  if (error) {
+    throw RunError(TextForHostError(error, FileCall::Transfer),
+                   {FailureStep::OpenForWriting, DetailOf(error.code)}, error);
+  }
+  if (now != replaced_must_be_) throw changed;
 }
 
 void TextFile::Put(std::string_view bytes) {
@@ -429,10 +551,25 @@ void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std:
 }
 
 void TextFile::CloseFile() {
-  if (mode_ == Mode::Writing) {
+  if (mode_ == Mode::Writing || mode_ == Mode::Replacing) {
     WriteOutBuffer();
     if (const platform::HostError error = host_->Flush(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error);
+    }
+    if (mode_ == Mode::Replacing) {
+      FinishReplacement();
+      return;
+    }
+  }
+  if (mode_ == Mode::Comparing) {
+    WriteOutBuffer();
+    char extra = 0;
+    std::size_t got = 0;
+    if (!differs_) {
+      if (const platform::HostError error = host_->Read(handle_, &extra, 1, got)) {
+        FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
+      }
+      if (got != 0) differs_ = true;  // the file goes on past the text
     }
   }
   if (bytes_) {
@@ -448,9 +585,28 @@ void TextFile::CloseFile() {
   }
 }
 
+void TextFile::CloseUnwritten() {
+  cut_pending_ = false;
+  count_ = 0;
+  if (bytes_) {
+    Abandon();
+    return;
+  }
+  const platform::HostError error = host_->Close(handle_);
+  mode_ = Mode::Closed;
+  if (error) {
+    throw RunError(TextForHostError(error, FileCall::Transfer),
+                   {FailureStep::CloseFile, DetailOf(error.code)}, error);
+  }
+}
+
 void TextFile::Abandon() {
   if (!IsOpen()) return;
   if (!bytes_) host_->Close(handle_);
+  if (mode_ == Mode::Replacing && !replacement_.empty()) {
+    host_->Remove(replacement_);
+    replacement_.clear();
+  }
   bytes_.reset();
   mode_ = Mode::Closed;
 }

@@ -81,6 +81,23 @@ class TextFile {
 
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
+  // Opens a new file beside `name`, under a temporary name, with the
+  // permissions, owner and group of `stamp` (as far as the host lets), for a
+  // program whose other names must keep their text: what is written goes
+  // there, and CloseFile flushes it and renames it over `name`, which must
+  // still be `must_be`, then flushes the directory. `name` itself is never
+  // cut; a failure before the rename leaves it as it was and removes the new file.
+  void OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
+                        const platform::FileStamp& stamp);
+  // Opens the file, which must be `must_be`, to compare what would be
+  // written with what it holds: the writes then read and compare instead,
+  // and CloseFile checks that nothing follows. Differs() tells the outcome.
+  void OpenForComparing(const std::string& name, const platform::FileIdentity& must_be);
+  // Since the last OpenForComparing: whether a byte written so far, or the
+  // end of the file at CloseFile, differs from the file.
+  bool Differs() const { return differs_; }
+  // The file that the last OpenForReplacing made, once closed.
+  const platform::FileIdentity& replacement_identity() const { return replacement_identity_; }
   void WriteLine(std::string_view text);
   // The same with `leading_blanks` blanks before the text.
   void WriteLine(std::size_t leading_blanks, std::string_view text);
@@ -119,6 +136,9 @@ class TextFile {
   void CloseFile();
   // Closes the file without writing out the buffer or reporting anything.
   void Abandon();
+  // Closes a file opened for writing that is to keep its text: nothing is
+  // cut or written; a failed close stops the run.
+  void CloseUnwritten();
 
   bool IsOpen() const { return mode_ != Mode::Closed; }
   // Whether the file last opened for writing has lost its former content:
@@ -126,7 +146,7 @@ class TextFile {
   bool FormerTextCut() const { return cut_done_; }
 
  private:
-  enum class Mode { Closed, Reading, Writing };
+  enum class Mode { Closed, Reading, Writing, Replacing, Comparing };
   static constexpr int kEnd = -1;
 
   void Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be);
@@ -144,6 +164,12 @@ class TextFile {
   void LoadWindow(std::size_t start);
   void FillBuffer();
   void WriteOutBuffer();
+  // WriteOutBuffer of the comparing mode: reads as many bytes and compares.
+  void CompareBuffer();
+  // CloseFile of the replacing mode, from the flush on.
+  void FinishReplacement();
+  void CheckReplacedIsUnchanged();
+  void AllocateBuffer(FailureStep step);
   // WriteStoredLine for a line that does not fit in the buffer as it stands.
   void WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text, bool blank_after_first);
   void Put(std::string_view bytes);
@@ -174,6 +200,15 @@ class TextFile {
   std::uint64_t window_blanks_ = 0;    // the other bytes from 0 to 32
 
   LineEnd written_end_ = LineEnd::kCrLf;
+
+  // Replacing: the name to take and the file it must still be; the new file's name.
+  std::string replaced_name_;
+  platform::FileIdentity replaced_must_be_;
+  std::string replacement_;
+  platform::FileIdentity replacement_identity_;
+  // Comparing: the bytes read back, and whether any differed.
+  std::unique_ptr<char[]> compared_;
+  bool differs_ = false;
 };
 
 }  // namespace quorvane::files

@@ -3,19 +3,31 @@
 #include "platform/path_names.h"
 
 namespace quorvane::files {
+namespace {
+
+// `name` in the directory of `beside`.
+std::string Beside(std::string_view beside, std::string_view name) {
+  return std::string(beside.substr(0, platform::DirectoryPartLength(beside))) + std::string(name);
+}
+
+}  // namespace
 
 std::string DirectoryOf(std::string_view name) {
   return platform::DirectoryNamed(name.substr(0, platform::DirectoryPartLength(name)));
 }
 
 std::string TemporaryBackupName(std::string_view backup, int attempt) {
-  const std::size_t base = platform::DirectoryPartLength(backup);
-  return std::string(backup.substr(0, base)) + "." + std::string(backup.substr(base)) +
-         ".quorvane-" + std::to_string(attempt);
+  return Beside(backup, ".quorvane-backup-" + std::to_string(attempt));
 }
 
-std::string RewriteMarkerName(std::string_view source) {
-  return std::string(source) + ".quorvane-rewrite";
+std::string TemporaryRewriteName(std::string_view program, int attempt) {
+  return Beside(program, ".quorvane-new-" + std::to_string(attempt));
+}
+
+std::string RewriteMarkerName(std::string_view program) { return Beside(program, ".quorvane-rewrite"); }
+
+std::string OldRewriteMarkerName(std::string_view program) {
+  return std::string(program) + ".quorvane-rewrite";
 }
 
 }  // namespace quorvane::files

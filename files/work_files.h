@@ -6,16 +6,27 @@
 namespace quorvane::files {
 
 // The files a run makes beside a program besides its backup. Their names
-// never match "*.prg", so a run never takes them for programs.
+// are short and hidden, whatever the program's name, so they never pass the
+// host's limit on a name's length and never match "*.prg".
 
 // The directory part of a name, "." when it has none.
 std::string DirectoryOf(std::string_view name);
 
-// A hidden name beside `backup` under which its new copy is written before
-// it takes the backup's name: ".REPORT.BAK.quorvane-1", "-2", ... by attempt.
+// A name in the directory of `backup` under which its new copy is written
+// before it takes the backup's name: ".quorvane-backup-1", "-2", ... by attempt.
 std::string TemporaryBackupName(std::string_view backup, int attempt);
 
-// The mark that `source` is being rewritten: "REPORT.PRG.quorvane-rewrite".
-std::string RewriteMarkerName(std::string_view source);
+// A name in the directory of `program` under which its re-indented text is
+// written when the program has other names that must keep their text:
+// ".quorvane-new-1", "-2", ... by attempt.
+std::string TemporaryRewriteName(std::string_view program, int attempt);
+
+// The mark that a program of the directory of `program` is being rewritten:
+// ".quorvane-rewrite" there; it names the program inside. One is enough,
+// since one run at a time holds the directory.
+std::string RewriteMarkerName(std::string_view program);
+
+// The mark that earlier versions made beside each program: "REPORT.PRG.quorvane-rewrite".
+std::string OldRewriteMarkerName(std::string_view program);
 
 }  // namespace quorvane::files

@@ -46,10 +46,16 @@ inline constexpr std::uint32_t kOwnerWriteBit = file_permission::kOwnerWrite;
 
 // Time of last change, to the host's full precision, counted from
 // 1970-01-01 00:00 UTC, and the permissions (file_permission bits).
+// Also how many names the file has, and who owns it where the host keeps
+// owners (kNoOwner where it does not).
 struct FileStamp {
+  static constexpr std::int64_t kNoOwner = -1;
   std::int64_t seconds = 0;
   std::int32_t nanoseconds = 0;  // 0 to 999999999
   std::uint32_t permissions = 0;
+  std::uint32_t links = 1;  // hard links: names of this one file
+  std::int64_t owner_user = kNoOwner;
+  std::int64_t owner_group = kNoOwner;
 };
 
 // What a directory entry is, seen without following a symbolic link.
@@ -127,6 +133,11 @@ class HostFileSystem {
   // Sets the time of last change of an open file (its permissions stay).
   virtual HostError SetModificationTime(FileHandle handle, const FileStamp& stamp) = 0;
   virtual HostError GetIdentity(FileHandle handle, FileIdentity& identity) = 0;
+  // Gives an open file the owner and group of `stamp` as far as the host lets
+  // this process: both when it may, the group alone when it belongs to it,
+  // neither otherwise. A refusal of that permission is no error; only a
+  // fault of the file itself is.
+  virtual HostError SetOwner(FileHandle handle, const FileStamp& stamp) = 0;
 
   // Puts what was written to the file on the disk itself.
   virtual HostError Flush(FileHandle handle) = 0;

@@ -4,11 +4,16 @@ namespace quorvane::platform {
 
 // Holds back Ctrl-C, Ctrl-\, SIGTERM and SIGHUP while a file is being
 // rewritten, so that an interrupt takes effect only once the file is closed.
+// Holds nest: only the Allow that matches the outermost Defer lets them
+// through, and a signal held back takes effect then.
 class TerminationSignals {
  public:
   virtual ~TerminationSignals() = default;
   virtual void Defer() = 0;
   virtual void Allow() = 0;
+  // Whether a signal has arrived while held back: work that has cut nothing
+  // yet (a backup copy) can stop early, so the signal need not wait for it.
+  virtual bool InterruptPending() = 0;
 };
 
 // Defers the signals for the life of one scope.

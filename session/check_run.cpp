@@ -52,11 +52,19 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
 
   IndentState state;
   bool all_done = true;
+  std::optional<files::UnfinishedRewrite> unfinished;
+  try {
+    unfinished = files::FindUnfinishedRewrite(files, names);
+  } catch (const files::RunError& error) {
+    errors.WriteLine("quorvane: cannot look for an unfinished rewrite: " +
+                     (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
+    return 1;
+  }
   for (const std::string& name : names) {
     std::string verdict;
     std::string bytes;
     try {
-    if (files::RewriteMarked(files, name)) {
+    if (unfinished && unfinished->program == name) {
       verdict = name + ": an earlier run was cut short while it rewrote it; a run would stop here";
     } else if (const platform::HostError error = ReadWhole(files, name, bytes)) {
       verdict = name + ": cannot be read: " + platform::HostErrorMessage(error) +

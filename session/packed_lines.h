@@ -55,6 +55,9 @@ class PackedLines {
   // it takes before it and whether the "@" rule applies to it.
   template <typename Visit>
   void ForEach(Visit visit) const;
+  // The same while `visit` gives true.
+  template <typename Visit>
+  void ForEachWhile(Visit visit) const;
 
   // Throws std::bad_alloc for more blanks than a line can note.
   void SetIndent(std::size_t index, std::size_t blanks) {
@@ -96,6 +99,19 @@ void PackedLines::ForEach(Visit visit) const {
   for (const Record& record : records_) {
     const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
     visit(std::string_view(text, length), record.mark & kIndentBits, (record.mark & kAtBit) != 0);
+    text += length;
+  }
+}
+
+template <typename Visit>
+void PackedLines::ForEachWhile(Visit visit) const {
+  const char* text = text_.data();
+  std::size_t next_long = 0;
+  for (const Record& record : records_) {
+    const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
+    if (!visit(std::string_view(text, length), record.mark & kIndentBits, (record.mark & kAtBit) != 0)) {
+      return;
+    }
     text += length;
   }
 }

@@ -21,6 +21,11 @@
 namespace quorvane::session {
 namespace {
 
+// An interrupt that arrived during a backup copy, which was thrown away. On
+// the real hosts the signal ends the process as soon as it is let through;
+// this ends the run where it does not.
+struct RunInterrupted {};
+
 using files::FailureStep;
 using files::RunError;
 
@@ -60,13 +65,21 @@ class SessionRun {
   void CollectNames();
   void RefuseUnfinishedRewrites();
   void ProcessFile(const NameEntry& entry);
-  platform::FileIdentity MakeBackup(const std::string& source, const std::string& backup);
+  void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
+  void RefuseFileHandledBefore(const platform::FileIdentity& source);
+  void PlaceBackup(files::BackupCopy& backup);
+  bool WouldChange(const std::string& name, const platform::FileIdentity& source);
+  void KeepUnchanged(files::BackupCopy& backup, const std::string& name,
+                     const platform::FileIdentity& source);
+  void KeepEarlierBackup(files::BackupCopy& backup);
+  void SetWrittenLineEnd();
   void ReadLines(const std::string& name, const platform::FileIdentity& source);
   void Indent(IndentPass& pass, std::string_view line);
   void ReportPassStop(const IndentPass& pass);
   void WriteLines(const std::string& name, const std::string& backup,
-                  const platform::FileIdentity& source);
-  void WriteLinesOut(const std::string& name, const platform::FileIdentity& source);
+                  const platform::FileIdentity& source, const platform::FileStamp& stamp);
+  void WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
+                     const platform::FileStamp* replaced);
 
   SessionServices& services_;
   platform::FileHandle directory_lock_;
@@ -81,6 +94,13 @@ class SessionRun {
   PassOutcome pass_ = PassOutcome::Going;  // of the indentation pass over the file in hand
   std::string stop_keyword_;  // where it stopped: the keyword as the line spells it
   StopContext stop_context_;
+  // A file by the name it was found under, and which file it is.
+  struct HandledFile {
+    std::string name;
+    platform::FileIdentity file;
+  };
+  std::vector<HandledFile> handled_;       // the files this run has rewritten, as they are now
+  std::vector<HandledFile> backups_made_;  // the backups this run put in place
 };
 
 SessionRun::~SessionRun() {
@@ -136,15 +156,15 @@ void SessionRun::CollectNames() {
 // A file that an earlier run was cut short rewriting may be half written: a
 // new backup of it would replace the only copy of its original.
 void SessionRun::RefuseUnfinishedRewrites() {
-  for (const NameEntry& entry : name_table_) {
-    const std::string found_name = entry.FoundName();
-    if (files::RewriteMarked(services_.files, found_name)) {
-      stop_context_.file = found_name;
-      stop_context_.backup = BackupName(found_name);
-      throw RunError(files::UnfinishedRewriteText(found_name, BackupName(found_name)),
-                     {FailureStep::UnfinishedRewrite, 0});
-    }
-  }
+  std::vector<std::string> names;
+  for (const NameEntry& entry : name_table_) names.push_back(entry.FoundName());
+  const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(services_.files, names);
+  if (!found) return;
+  stop_context_.file = found->program;
+  stop_context_.backup = found->backup.empty() ? BackupName(found->program) : found->backup;
+  stop_context_.marker = found->marker;
+  throw RunError(files::UnfinishedRewriteText(stop_context_.file, stop_context_.backup),
+                 {FailureStep::UnfinishedRewrite, 0});
 }
 
 void SessionRun::ProcessFile(const NameEntry& entry) {
@@ -154,27 +174,42 @@ void SessionRun::ProcessFile(const NameEntry& entry) {
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;
-  const platform::FileIdentity source = MakeBackup(found_name, backup_name);
-  stop_context_.stage = StopContext::Stage::BackedUp;
+  files::BackupCopy backup(services_.files, &services_.termination_signals);
+  MakeBackup(backup, found_name, backup_name);
+  const platform::FileIdentity source = backup.source_identity();
+  RefuseFileHandledBefore(source);
   services_.screens.ShowBackupDone();
-  ReadLines(found_name, source);
-  WriteLines(found_name, backup_name, source);
+  try {
+    ReadLines(found_name, source);
+  } catch (const RunError&) {
+    // A stop while the file is read or re-indented leaves it untouched, with
+    // a backup.
+    KeepEarlierBackup(backup);
+    stop_context_.stage = StopContext::Stage::BackedUp;
+    throw;
+  }
+  if (!WouldChange(found_name, source)) {
+    KeepUnchanged(backup, found_name, source);
+  } else {
+    PlaceBackup(backup);
+    stop_context_.stage = StopContext::Stage::BackedUp;
+    WriteLines(found_name, backup_name, source, backup.source_stamp());
+  }
   stop_context_ = {};
 }
 
 // A file is rewritten only once its backup exists: a failed copy stops the
-// run before the file is read, and the file stays as it was.
-platform::FileIdentity SessionRun::MakeBackup(const std::string& source,
-                                              const std::string& backup) {
+// run before the file is read, and the file stays as it was. An interrupt
+// during the copy throws the copy away and takes effect at once.
+void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source,
+                            const std::string& destination) {
   platform::HostError refusal;
-  platform::FileIdentity identity;
   std::int16_t result = 0;
   {
-    // An interrupt during the copy would leave its temporary file behind.
     const platform::DeferredTermination defer(services_.termination_signals);
-    result = files::CopyFileKeepingDate(services_.files, source + '\0', backup + '\0', &refusal,
-                                        &identity);
+    result = backup.Make(source, destination, &refusal);
   }
+  if (result == files::copy_result::kInterrupted) throw RunInterrupted{};
   if (result == files::copy_result::kSourceChanged) {
     throw RunError(files::failure_text::kFileChanged,
                    {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::BackupCopy)});
@@ -183,7 +218,100 @@ platform::FileIdentity SessionRun::MakeBackup(const std::string& source,
     throw RunError(files::BackupFailureText(result, refusal),
                    {FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
   }
-  return identity;
+}
+
+// A name the host leads to a file this run has rewritten already (two
+// spellings of one name on a host that folds them) would be handled twice,
+// and the program behind the other spelling never.
+void SessionRun::RefuseFileHandledBefore(const platform::FileIdentity& source) {
+  for (const HandledFile& handled : handled_) {
+    if (handled.file.SameFileAs(source)) {
+      stop_context_.reason = "the host gives the file that " + handled.name +
+                             " was, which this run has rewritten already";
+      throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
+    }
+  }
+}
+
+// Renames the new copy over the backup's name, unless that name leads to the
+// backup this run made for another program (two spellings of one name on a
+// host that folds them): that backup would be lost.
+void SessionRun::PlaceBackup(files::BackupCopy& backup) {
+  platform::FileIdentity existing;
+  if (backup.DestinationExists(&existing)) {
+    for (const HandledFile& made : backups_made_) {
+      if (made.file.SameFileAs(existing)) {
+        backup.Discard();
+        stop_context_.reason = "its backup " + stop_context_.backup + " is the one this run made of " +
+                               made.name;
+        throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
+      }
+    }
+  }
+  platform::HostError refusal;
+  if (backup.PutInPlace(&refusal) != files::copy_result::kCopied) {
+    throw RunError(files::BackupFailureText(files::copy_result::kCopyFailed, refusal),
+                   {FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
+  }
+  backups_made_.push_back({stop_context_.file, backup.copy_identity()});
+}
+
+// A new copy replaces an existing backup only when the program is rewritten,
+// so a backup always holds the text from before the last rewrite: a rerun,
+// or a stop before the rewrite, keeps what an earlier run saved. A program
+// without a backup gets its copy as one.
+void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
+  // The copy refused a backup's name that is no writable regular file already.
+  if (backup.DestinationExists(nullptr)) {
+    if (const platform::HostError error = backup.Discard()) {
+      throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
+                     {FailureStep::BackupCopy, files::DetailOf(error.code)}, error);
+    }
+    return;
+  }
+  PlaceBackup(backup);
+  const std::string directory = files::DirectoryOf(stop_context_.file);
+  if (const platform::HostError error = services_.files.FlushDirectory(directory)) {
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
+                   {FailureStep::BackupCopy, files::DetailOf(error.code)}, error);
+  }
+}
+
+// Lays the lines out as they would be written and compares them with the
+// file, which stays closed to writing: most files differ within the first block.
+bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
+  SetWrittenLineEnd();
+  text_file_.OpenForComparing(name, source);
+  lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
+    text_file_.WriteStoredLine(blanks, line, blank_after_at);
+    return !text_file_.Differs();
+  });
+  text_file_.CloseFile();
+  return text_file_.Differs();
+}
+
+// A file a rewrite would leave as it is: nothing is written to it, so it
+// keeps its time, and an existing backup keeps the original of an earlier
+// run. What a rewrite checks before it cuts still holds, so the reports do
+// not depend on whether the file changes: the file must be writable, and
+// the backup's name a writable regular file.
+void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& name,
+                               const platform::FileIdentity& source) {
+  text_file_.OpenForWriting(name, &source);
+  text_file_.CloseUnwritten();
+  KeepEarlierBackup(backup);
+  // The window counts the lines laid out as a rewrite counts those it writes,
+  // so the screens do not depend on whether a file changes.
+  for (std::size_t written = kCounterStep; written <= line_count_; written += kCounterStep) {
+    services_.screens.ShowWriteCount(written);
+  }
+  services_.screens.ShowWriteCount(line_count_);
+}
+
+void SessionRun::SetWrittenLineEnd() {
+  // With Unix line ends read, each file keeps its own; otherwise every line ends in CR LF.
+  text_file_.SetWrittenLineEnd(services_.line_ends == files::LineEnds::kUnix ? text_file_.FirstLineEnd()
+                                                                            : files::LineEnd::kCrLf);
 }
 
 // The indentation pass runs as the lines are stored, on each line while it
@@ -257,15 +385,20 @@ void SessionRun::ReportPassStop(const IndentPass& pass) {
 // report, and only then drops the mark; a file that cannot be put back keeps
 // it. Interrupts wait until the file is whole again, either way.
 void SessionRun::WriteLines(const std::string& name, const std::string& backup,
-                            const platform::FileIdentity& source) {
+                            const platform::FileIdentity& source, const platform::FileStamp& stamp) {
   const platform::DeferredTermination defer(services_.termination_signals);
   files::MarkRewriteBegun(services_.files, name, backup);
+  // A program with other names is written as a new file, so they keep their text.
+  const bool replace = stamp.links > 1;
   try {
-    WriteLinesOut(name, source);
+    WriteLinesOut(name, source, replace ? &stamp : nullptr);
   } catch (...) {
     text_file_.Abandon();
-    const bool cut = text_file_.FormerTextCut();
+    // A new file that has taken the program's name holds its whole new text.
+    const bool replaced = replace && text_file_.FormerTextCut();
+    const bool cut = text_file_.FormerTextCut() && !replace;
     const bool whole = !cut || files::RestoreFromBackup(services_.files, backup, name, source);
+    if (replaced) stop_context_.stage = StopContext::Stage::Rewritten;
     if (cut) stop_context_.stage = whole ? StopContext::Stage::PutBack : StopContext::Stage::NotPutBack;
     if (whole) {
       try {
@@ -277,15 +410,19 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     throw;
   }
   stop_context_.stage = StopContext::Stage::Rewritten;
+  handled_.push_back({name, replace ? text_file_.replacement_identity() : source});
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }
 
-void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source) {
-  // With Unix line ends read, each file keeps its own; otherwise every line ends in CR LF.
-  text_file_.SetWrittenLineEnd(services_.line_ends == files::LineEnds::kUnix ? text_file_.FirstLineEnd()
-                                                                            : files::LineEnd::kCrLf);
-  text_file_.OpenForWriting(name, &source);
+void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
+                               const platform::FileStamp* replaced) {
+  SetWrittenLineEnd();
+  if (replaced != nullptr) {
+    text_file_.OpenForReplacing(name, source, *replaced);
+  } else {
+    text_file_.OpenForWriting(name, &source);
+  }
   std::size_t written = 0;
   lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
     text_file_.WriteStoredLine(blanks, line, blank_after_at);
@@ -306,6 +443,8 @@ int RunSession(SessionServices& services) {
     } catch (const std::bad_alloc&) {
       throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::DirectorySearch, 0});
     }
+  } catch (const RunInterrupted&) {
+    return kExitInterrupted;
   } catch (const RunError& error) {
     if (services.stop_explanation != nullptr) {
       *services.stop_explanation = ExplainStop(error, run.stop_context());

@@ -32,7 +32,7 @@ std::string WhatItLeft(const files::RunError& error, const StopContext& context)
   const std::string& file = context.file;
   if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause()) {
     return "nothing was touched; look at " + file + ", and if it is cut short copy " +
-           context.backup + " over it, then remove " + file + ".quorvane-rewrite";
+           context.backup + " over it, then remove " + context.marker;
   }
   std::string left;
   switch (context.stage) {
@@ -69,7 +69,7 @@ std::string ExplainStop(const files::RunError& error, const StopContext& context
             " closes a block that is not open";
   } else {
     if (!context.file.empty()) line += ": ";
-    line += Reason(error);
+    line += context.reason.empty() ? Reason(error) : context.reason;
   }
   return line + "; " + WhatItLeft(error, context);
 }

@@ -27,6 +27,10 @@ struct StopContext {
   // file wrote it.
   std::size_t line_number = 0;
   std::string keyword;
+  // The reason in plain words where the report's text says too little.
+  std::string reason;
+  // A marker left by an earlier run.
+  std::string marker;
 };
 
 // One line for standard error: where the run stopped, why, in the host's own

@@ -95,13 +95,25 @@ void StandardOutputReport::Write(std::string_view text) {
 void StandardOutputReport::EndLine() { WriteAll(STDOUT_FILENO, "\n", 1); }
 
 void PosixTerminationSignals::Defer() {
+  if (holds_++ > 0) return;
   const sigset_t set = TerminationSignalSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void PosixTerminationSignals::Allow() {
+  if (holds_ == 0 || --holds_ > 0) return;
   const sigset_t set = TerminationSignalSet();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool PosixTerminationSignals::InterruptPending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return false;
+  for (const int signal_number : kTerminationSignals) {
+    if (sigismember(&pending, signal_number) == 1) return true;
+  }
+  return false;
 }
 
 }  // namespace quorvane::platform::posix

@@ -36,11 +36,16 @@ class StandardOutputReport final : public ReportOutput {
   void EndLine() override;
 };
 
-// Blocks and unblocks kTerminationSignals (posix_signals.h).
+// Blocks kTerminationSignals (posix_signals.h) at the outermost Defer and
+// unblocks them at its Allow; the holds in between only count.
 class PosixTerminationSignals final : public TerminationSignals {
  public:
   void Defer() override;
   void Allow() override;
+  bool InterruptPending() override;
+
+ private:
+  int holds_ = 0;
 };
 
 }  // namespace quorvane::platform::posix

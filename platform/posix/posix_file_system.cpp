@@ -212,7 +212,22 @@ HostError PosixFileSystem::GetStamp(FileHandle handle, FileStamp& stamp) {
   stamp.seconds = info.st_mtim.tv_sec;
   stamp.nanoseconds = static_cast<std::int32_t>(info.st_mtim.tv_nsec);
   stamp.permissions = info.st_mode & 07777;
+  stamp.links = static_cast<std::uint32_t>(info.st_nlink);
+  stamp.owner_user = static_cast<std::int64_t>(info.st_uid);
+  stamp.owner_group = static_cast<std::int64_t>(info.st_gid);
   return {};
+}
+
+HostError PosixFileSystem::SetOwner(FileHandle handle, const FileStamp& stamp) {
+  if (stamp.owner_user == FileStamp::kNoOwner || stamp.owner_group == FileStamp::kNoOwner) return {};
+  Touched(handle);
+  const auto user = static_cast<uid_t>(stamp.owner_user);
+  const auto group = static_cast<gid_t>(stamp.owner_group);
+  // Root may give the file away; another user may still give it a group it
+  // belongs to. Whatever the host refuses stays as it is.
+  if (fchown(Fd(handle), geteuid() == 0 ? user : static_cast<uid_t>(-1), group) == 0) return {};
+  if (errno == EPERM || errno == EINVAL || errno == EROFS) return {};
+  return LastError();
 }
 
 HostError PosixFileSystem::SetModificationTime(FileHandle handle, const FileStamp& stamp) {

@@ -22,6 +22,7 @@ class PosixFileSystem final : public HostFileSystem {
   HostError GetStamp(FileHandle handle, FileStamp& stamp) override;
   HostError SetModificationTime(FileHandle handle, const FileStamp& stamp) override;
   HostError GetIdentity(FileHandle handle, FileIdentity& identity) override;
+  HostError SetOwner(FileHandle handle, const FileStamp& stamp) override;
   HostError Flush(FileHandle handle) override;
   HostError Close(FileHandle handle) override;
   HostError Rename(const std::string& from, const std::string& to) override;

@@ -135,4 +135,9 @@ void Win32TerminationSignals::Allow() {
   if (g_state.deferrals == 0 && g_state.exit_pending) GiveBackAndExit();
 }
 
+bool Win32TerminationSignals::InterruptPending() {
+  const ConsoleHeld held;
+  return g_state.exit_pending;
+}
+
 }  // namespace quorvane::platform::win32

@@ -54,6 +54,7 @@ class Win32TerminationSignals final : public TerminationSignals {
  public:
   void Defer() override;
   void Allow() override;
+  bool InterruptPending() override;
 };
 
 // Sets the console's input mode and keeps it as the mode in force; for the

@@ -206,6 +206,7 @@ HostError Win32FileSystem::GetStamp(FileHandle handle, FileStamp& stamp) {
   stamp.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0
                           ? file_permission::kReadOnlyPermissions
                           : file_permission::kWritablePermissions;
+  stamp.links = information.nNumberOfLinks;
   return {};
 }
 

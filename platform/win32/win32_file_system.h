@@ -29,6 +29,8 @@ class Win32FileSystem final : public HostFileSystem {
   HostError GetStamp(FileHandle handle, FileStamp& stamp) override;
   HostError SetModificationTime(FileHandle handle, const FileStamp& stamp) override;
   HostError GetIdentity(FileHandle handle, FileIdentity& identity) override;
+  // Windows files keep no owner this program sets: nothing to do.
+  HostError SetOwner(FileHandle, const FileStamp&) override { return {}; }
   HostError Flush(FileHandle handle) override;
   HostError Close(FileHandle handle) override;
   HostError Rename(const std::string& from, const std::string& to) override;

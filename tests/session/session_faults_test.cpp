@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "files/rewrite_guard.h"
 #include "session/session_driver.h"
 #include "support/memory_file_system.h"
 #include "support/session_fakes.h"
@@ -28,7 +29,13 @@ struct Program {
   std::string backup;
   std::string original;
   std::string rewritten;  // worked out by hand from the rules
+  std::string old_backup = {};  // a backup from an earlier run, kept when nothing changes
 };
+
+// The original a program's backup must hold once the program is done.
+std::string ExpectedBackup(const Program& program) {
+  return program.old_backup.empty() ? program.original : program.old_backup;
+}
 
 std::string Nested(int count) {
   std::string original;
@@ -41,9 +48,10 @@ std::string Nested(int count) {
   return original + '\x1F' + rewritten;
 }
 
-// Three programs: one with a stale backup that is a hard link of itself, one
+// Four programs: one with a stale backup that is a hard link of itself, one
 // larger than several blocks, one whose backup is a hard link of an
-// unrelated file; and a file that is none of the run's business.
+// unrelated file, one already right whose backup holds an earlier original;
+// and a file that is none of the run's business.
 std::vector<Program> Programs() {
   const std::string nested = Nested(40);
   const std::size_t split = nested.find('\x1F');
@@ -53,6 +61,8 @@ std::vector<Program> Programs() {
       {"B.PRG", "B.BAK", nested.substr(0, split), nested.substr(split + 1)},
       {"c.prg", "c.bak", "do case\r\ncase x = 1\r\ny\r\notherwise\r\nz\r\nendcase\r\n",
        DosText({"do case", "   case x = 1", "      y", "      otherwise", "      z", "endcase"})},
+      {"D.PRG", "D.BAK", DosText({"if x", "   y", "endif"}), DosText({"if x", "   y", "endif"}),
+       DosText({" if x", "y", " endif"})},
   };
 }
 
@@ -68,7 +78,10 @@ struct Outcome {
 class SessionFaultsTest : public ::testing::Test {
  protected:
   void Fresh(MemoryFileSystem& files) {
-    for (const Program& program : Programs()) files.AddFile(program.name, program.original);
+    for (const Program& program : Programs()) {
+      files.AddFile(program.name, program.original);
+      if (!program.old_backup.empty()) files.AddFile(program.backup, program.old_backup);
+    }
     files.AddLink("A.BAK", "A.PRG");
     files.AddFile("NOTES.TXT", kNotes);
     files.AddLink("c.bak", "NOTES.TXT");
@@ -100,15 +113,25 @@ class SessionFaultsTest : public ::testing::Test {
       SCOPED_TRACE(program.name);
       const std::optional<std::string> text = files.Contents(program.name);
       ASSERT_TRUE(text.has_value());
-      const bool marked = files.Exists(program.name + ".quorvane-rewrite");
+      const bool marked = MarkedProgram(files) == program.name;
       if (*text == program.rewritten && !marked) {
-        EXPECT_EQ(files.Contents(program.backup), program.original);
+        EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
       } else if (*text != program.original) {
         EXPECT_TRUE(marked) << "half written and not marked";
         EXPECT_EQ(files.Contents(program.backup), program.original);
       }
+      if (!program.old_backup.empty()) {
+        EXPECT_EQ(files.Contents(program.backup), program.old_backup) << "nothing to change, backup kept";
+      }
     }
     EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes) << "a file linked to a backup keeps its text";
+  }
+
+  // The program that a marker left in the directory names, or "".
+  static std::string MarkedProgram(const MemoryFileSystem& files) {
+    MemoryFileSystem copy = files;
+    const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(copy, copy.Names());
+    return found ? found->program : "";
   }
 
   static std::vector<std::string> WorkFiles(const MemoryFileSystem& files) {
@@ -129,11 +152,12 @@ TEST_F(SessionFaultsTest, ARunWithoutFaultsGivesTheExpectedBytes) {
   for (const Program& program : Programs()) {
     SCOPED_TRACE(program.name);
     EXPECT_EQ(files.Contents(program.name), program.rewritten);
-    EXPECT_EQ(files.Contents(program.backup), program.original);
+    EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
     EXPECT_FALSE(files.SameFile(program.name, program.backup));
   }
   EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes);
-  EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG", "NOTES.TXT", "c.bak", "c.prg"));
+  EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG", "D.BAK", "D.PRG", "NOTES.TXT",
+                                         "c.bak", "c.prg"));
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
@@ -203,7 +227,7 @@ TEST_F(SessionFaultsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheO
       for (const std::string& name : files.Names()) before[name] = files.Contents(name);
       const std::vector<Program> programs = Programs();
       const bool marked = std::any_of(programs.begin(), programs.end(), [&](const Program& p) {
-        return files.Exists(p.name + ".quorvane-rewrite");
+        return MarkedProgram(files) == p.name;
       });
       const Outcome again = Run(files);
       if (marked) {
@@ -218,7 +242,7 @@ TEST_F(SessionFaultsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheO
         for (const Program& program : Programs()) {
           EXPECT_EQ(files.Contents(program.name), program.rewritten) << program.name;
           const std::string backup = files.Contents(program.backup).value_or("");
-          EXPECT_TRUE(backup == program.original || backup == program.rewritten) << program.backup;
+          EXPECT_EQ(backup, ExpectedBackup(program)) << "a rerun keeps the first run's backup";
         }
       }
     }
@@ -248,7 +272,7 @@ TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun
   EXPECT_EQ(first.explanation,
             "quorvane: A.PRG: " + platform::HostErrorMessage({HostErrorKind::NoSpace, 28}) +
                 "; A.PRG may be cut short: its original is in A.BAK");
-  EXPECT_TRUE(files.Exists("A.PRG.quorvane-rewrite"));
+  EXPECT_EQ(MarkedProgram(files), "A.PRG");
   EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
 
   files.before_call = nullptr;
@@ -261,8 +285,8 @@ TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun
             "000D:0000\n");
   EXPECT_EQ(files.Contents("A.PRG"), half_written);
   EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
-  EXPECT_THAT(files.Contents("A.PRG.quorvane-rewrite").value_or(""),
-              ::testing::HasSubstr("Its original text is in A.BAK."))
+  EXPECT_THAT(files.Contents(".quorvane-rewrite").value_or(""),
+              ::testing::HasSubstr("copy the backup over it"))
       << "the marker tells a user who finds it what to do";
 }
 

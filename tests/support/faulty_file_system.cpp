@@ -73,6 +73,10 @@ HostError FaultyFileSystem::SetModificationTime(FileHandle handle,
   return real_->SetModificationTime(handle, stamp);
 }
 
+HostError FaultyFileSystem::SetOwner(FileHandle handle, const platform::FileStamp& stamp) {
+  return real_->SetOwner(handle, stamp);
+}
+
 HostError FaultyFileSystem::GetIdentity(FileHandle handle, platform::FileIdentity& identity) {
   return real_->GetIdentity(handle, identity);
 }

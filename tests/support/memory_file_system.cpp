@@ -22,7 +22,7 @@ std::string_view FsCallName(FsCall call) {
   static constexpr std::string_view kNames[] = {
       "ListDirectory", "Inspect", "OpenForReading", "OpenForWriting", "CreateExclusive", "Read",
       "Write", "CutToEmpty", "GetStamp", "SetModificationTime", "GetIdentity", "Flush", "Close",
-      "Rename", "Remove", "FlushDirectory", "LockDirectory"};
+      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -46,6 +46,26 @@ void MemoryFileSystem::AddFile(const std::string& name, std::string bytes,
   node->permissions = permissions;
   entries_[name] = node;
   durable_entries_[name] = node;
+}
+
+void MemoryFileSystem::SetOwnerOf(const std::string& name, std::int64_t user, std::int64_t group) {
+  entries_.at(name)->owner_user = user;
+  entries_.at(name)->owner_group = group;
+}
+
+std::pair<std::int64_t, std::int64_t> MemoryFileSystem::OwnerOf(const std::string& name) const {
+  const Node& node = *entries_.at(name);
+  return {node.owner_user, node.owner_group};
+}
+
+std::uint32_t MemoryFileSystem::PermissionsOf(const std::string& name) const {
+  return entries_.at(name)->permissions;
+}
+
+std::uint32_t MemoryFileSystem::LinksOf(const Node& node) const {
+  std::uint32_t links = 0;
+  for (const auto& [name, entry] : entries_) links += entry.get() == &node ? 1 : 0;
+  return links;
 }
 
 void MemoryFileSystem::AddLink(const std::string& name, const std::string& existing) {
@@ -185,6 +205,8 @@ HostError MemoryFileSystem::CreateExclusive(const std::string& name, std::uint32
   if (entries_.count(name) != 0) return {HostErrorKind::AlreadyExists, 17};
   auto node = NewNode(EntryKind::RegularFile);
   node->permissions = permissions;
+  node->owner_user = runner_user;
+  node->owner_group = runner_groups.empty() ? runner_user : runner_groups.front();
   entries_[name] = node;
   handle.value = next_handle_++;
   open_[handle.value] = OpenFile{node, name};
@@ -198,6 +220,7 @@ HostError MemoryFileSystem::Read(FileHandle handle, char* buffer, std::size_t si
   if (Enter(FsCall::Read, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
   if (file == nullptr) return kBadHandle;
   const std::string& bytes = file->node->bytes;
+  if (longest_read != 0) size = std::min(size, longest_read);
   got = std::min(size, bytes.size() - std::min(bytes.size(), file->position));
   std::copy_n(bytes.data() + file->position, got, buffer);
   file->position += got;
@@ -240,6 +263,27 @@ HostError MemoryFileSystem::GetStamp(FileHandle handle, platform::FileStamp& sta
   stamp.seconds = file->node->modified;
   stamp.nanoseconds = 0;
   stamp.permissions = file->node->permissions;
+  stamp.links = LinksOf(*file->node);
+  stamp.owner_user = file->node->owner_user;
+  stamp.owner_group = file->node->owner_group;
+  return {};
+}
+
+// As fchown: root sets both; another user only a group of its own, on a file of its own.
+HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStamp& stamp) {
+  OpenFile* file = Find(handle);
+  HostError refusal;
+  if (Enter(FsCall::SetOwner, file ? file->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (file == nullptr) return kBadHandle;
+  Node& node = *file->node;
+  if (runner_user == 0) {
+    node.owner_user = stamp.owner_user;
+    node.owner_group = stamp.owner_group;
+  } else if (node.owner_user == runner_user &&
+             std::find(runner_groups.begin(), runner_groups.end(), stamp.owner_group) !=
+                 runner_groups.end()) {
+    node.owner_group = stamp.owner_group;
+  }
   return {};
 }
 

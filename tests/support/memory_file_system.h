@@ -18,7 +18,7 @@ namespace quorvane::testing {
 enum class FsCall {
   ListDirectory, Inspect, OpenForReading, OpenForWriting, CreateExclusive, Read, Write,
   CutToEmpty, GetStamp, SetModificationTime, GetIdentity, Flush, Close, Rename, Remove,
-  FlushDirectory, LockDirectory,
+  FlushDirectory, LockDirectory, SetOwner,
 };
 std::string_view FsCallName(FsCall call);
 
@@ -47,6 +47,10 @@ class MemoryFileSystem final : public platform::HostFileSystem {
 
   // A durable regular file, as it stands before the run.
   void AddFile(const std::string& name, std::string bytes, std::uint32_t permissions = 0644);
+  // Who owns `name` (a user and a group number); files are made by the runner's.
+  void SetOwnerOf(const std::string& name, std::int64_t user, std::int64_t group);
+  std::pair<std::int64_t, std::int64_t> OwnerOf(const std::string& name) const;
+  std::uint32_t PermissionsOf(const std::string& name) const;
   // A second name for the file `existing` (a hard link).
   void AddLink(const std::string& name, const std::string& existing);
   // An entry that is not a regular file: a directory, a symbolic link, a FIFO.
@@ -71,6 +75,12 @@ class MemoryFileSystem final : public platform::HostFileSystem {
 
   std::vector<Fault> faults;
   std::size_t crash_at_call = 0;
+  // Reads give at most this many bytes (0: as many as asked), as FUSE with
+  // direct_io and some network file systems do before the end of a file.
+  std::size_t longest_read = 0;
+  // The user who runs the program (0 is root) and the groups it belongs to.
+  std::int64_t runner_user = 1000;
+  std::vector<std::int64_t> runner_groups = {1000};
   bool locked_by_another_run = false;
   std::function<void(FsCall call, const std::string& name)> before_call;
 
@@ -91,6 +101,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
                                           const platform::FileStamp& stamp) override;
   platform::HostError GetIdentity(platform::FileHandle handle,
                                   platform::FileIdentity& identity) override;
+  platform::HostError SetOwner(platform::FileHandle handle, const platform::FileStamp& stamp) override;
   platform::HostError Flush(platform::FileHandle handle) override;
   platform::HostError Close(platform::FileHandle handle) override;
   platform::HostError Rename(const std::string& from, const std::string& to) override;
@@ -108,6 +119,8 @@ class MemoryFileSystem final : public platform::HostFileSystem {
     std::string durable_bytes;
     std::uint32_t permissions = 0644;
     std::int64_t modified = 0;  // seconds; every change moves it on
+    std::int64_t owner_user = 1000;
+    std::int64_t owner_group = 1000;
   };
   struct OpenFile {
     std::shared_ptr<Node> node;
@@ -123,6 +136,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   Verdict Enter(FsCall call, const std::string& name, platform::HostError& refusal);
   std::shared_ptr<Node> NewNode(platform::EntryKind kind);
   void Touch(Node& node);
+  std::uint32_t LinksOf(const Node& node) const;
   OpenFile* Find(platform::FileHandle handle);
   platform::HostError OpenRegular(FsCall call, const std::string& name, bool for_writing,
                                   platform::FileHandle& handle);

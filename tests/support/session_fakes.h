@@ -58,15 +58,23 @@ class ReportTranscript final : public platform::ReportOutput, public platform::K
   }
 };
 
+// Holds nest as on the real hosts; `interrupt_pending` plays a signal held back.
 class FakeTerminationSignals final : public platform::TerminationSignals {
  public:
   bool deferred = false;
-  int deferrals = 0;
+  int deferrals = 0;  // every Defer, nested ones too
+  int holds = 0;      // in force now
+  bool interrupt_pending = false;
   void Defer() override {
     deferred = true;
     ++deferrals;
+    ++holds;
   }
-  void Allow() override { deferred = false; }
+  void Allow() override {
+    if (holds > 0) --holds;
+    deferred = holds > 0;
+  }
+  bool InterruptPending() override { return interrupt_pending; }
 };
 
 // A tick counter that moves only when the program sleeps on it.
