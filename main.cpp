@@ -1,5 +1,7 @@
 // Quorvane: re-indents the dBASE program files of the current directory.
 // Wires the real host to the session and does nothing else.
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +57,11 @@ int main(int argc, char** argv) {
   }
 
   session::ConsoleScreens screens(adapter, *host.tick_clock, *display);
+  // For the end-to-end tests alone, which must neither race nor wait out
+  // the title's pause: its length in ticks. Not a user's setting.
+  if (const char* ticks = std::getenv("QUORVANE_TEST_TITLE_PAUSE_TICKS")) {
+    screens.SetTitlePauseTicks(static_cast<std::uint32_t>(std::strtoul(ticks, nullptr, 10) % 100000));
+  }
   session::ConsoleReportOutput report(screens, *display);
   session::SessionServices services{*host.files,           *host.console_check,
                                     *host.keyboard,        report,

@@ -140,8 +140,8 @@ class Floor {
 
   void Process(const std::string& name) {
     const std::string backup = BackupName(name);
-    const std::string temporary = "." + backup + ".quorvane-1";
-    const std::string marker = name + ".quorvane-rewrite";
+    const std::string temporary = ".quorvane-backup-1";
+    const std::string marker = ".quorvane-rewrite";
 
     struct stat existing {};
     if (lstat(backup.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
@@ -227,12 +227,10 @@ int main(int argc, char** argv) {
   if (flock(directory, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) Fail("locking .");
 
   const std::vector<std::string> names = ProgramNames();
-  for (const std::string& name : names) {
-    struct stat marker {};
-    if (lstat((name + ".quorvane-rewrite").c_str(), &marker) == 0) {
-      errno = EEXIST;
-      Fail("an unfinished rewrite of " + name);
-    }
+  struct stat marker {};
+  if (lstat(".quorvane-rewrite", &marker) == 0) {
+    errno = EEXIST;
+    Fail("an unfinished rewrite");
   }
   Floor floor(directory, std::move(sizes));
   for (const std::string& name : names) floor.Process(name);

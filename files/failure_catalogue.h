@@ -42,7 +42,7 @@ inline constexpr std::array kFailureTexts{
     FailureTextRow{failure_text::kDeviceUnavailable, "the device is gone"},
     FailureTextRow{failure_text::kOutOfMemory, "no memory for a file's buffer"},
     FailureTextRow{failure_text::kOutOfStringSpace, "no memory for the lines of a file"},
-    FailureTextRow{failure_text::kBadFileName, "a name the system cannot use"},
+    FailureTextRow{failure_text::kBadFileName, "a name the system cannot use, or one it folds into a name handled already"},
     FailureTextRow{failure_text::kInputPastEnd, "internal: a line read after the end"},
     FailureTextRow{failure_text::kFileChanged, "another program changed a file after its backup"},
     FailureTextRow{kUnfinishedRewriteTemplate, "an earlier run was cut short while rewriting"},

@@ -5,6 +5,7 @@
 #include "files/failure_texts.h"
 #include "files/run_error.h"
 #include "files/work_files.h"
+#include "platform/path_names.h"
 
 namespace quorvane::files {
 namespace {
@@ -141,8 +142,12 @@ std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem&
   if (programs.empty()) return std::nullopt;
   const std::string marker = RewriteMarkerName(programs.front());
   if (EntryExists(host, marker)) return ReadMarker(host, marker);
+  // Names of up to 255 bytes: no host took longer ones, so earlier versions
+  // never made a marker past that.
+  constexpr std::size_t kLongestName = 255;
   for (const std::string& program : programs) {
     const std::string old_marker = OldRewriteMarkerName(program);
+    if (old_marker.size() - platform::DirectoryPartLength(old_marker) > kLongestName) continue;
     if (EntryExists(host, old_marker)) return UnfinishedRewrite{program, "", old_marker};
   }
   return std::nullopt;

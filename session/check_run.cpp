@@ -1,11 +1,17 @@
 #include "session/check_run.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "files/directory_search.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
+#include "files/backup_copy.h"
+#include "files/failure_texts.h"
+#include "session/error_stop.h"
+#include "session/file_names.h"
+#include "session/quoted_name.h"
 #include "session/reformat_text.h"
 
 namespace quorvane::session {
@@ -28,6 +34,48 @@ platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string
   }
   const platform::HostError closed = files.Close(handle);
   return error ? error : closed;
+}
+
+// What a run's rewrite checks before it cuts, and what it refuses with:
+// a read-only program, a backup's name that is no writable regular file.
+std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string& name) {
+  platform::EntryInfo program;
+  if (const platform::HostError error = files.Inspect(name, program)) {
+    return std::string(files::TextForHostError(error, files::FileCall::OpenForReading));
+  }
+  if (program.read_only) {
+    return std::string(files::TextForHostError(platform::AccessRefusal(), files::FileCall::OpenForWriting));
+  }
+  platform::EntryInfo backup;
+  if (const platform::HostError error = files.Inspect(BackupName(name), backup)) {
+    return std::string(files::TextForHostError(error, files::FileCall::OpenForReading));
+  }
+  if (backup.kind != platform::EntryKind::Missing &&
+      (backup.kind != platform::EntryKind::RegularFile || backup.read_only)) {
+    return std::string(files::BackupFailureText(files::copy_result::kCopyFailed, platform::AccessRefusal())) +
+           " (its backup " + QuotedName(BackupName(name)) + " is not a writable regular file)";
+  }
+  return {};
+}
+
+// The verdict on one program, empty when it is already as a run leaves it.
+std::string CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
+                     IndentState& state) {
+  const std::string shown = QuotedName(name);
+  std::string bytes;
+  if (const platform::HostError error = ReadWhole(files, name, bytes)) {
+    return shown + ": cannot be read: " + platform::HostErrorMessage(error) + "; a run would stop here";
+  }
+  const ReformatResult result = ReformatText(bytes, line_ends, state);
+  if (result.stop) {
+    return shown + " line " + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop_keyword) +
+           " closes a block that is not open; a run would stop here";
+  }
+  if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
+    return shown + ": " + refusal + "; a run would stop here";
+  }
+  if (result.text != bytes) return shown + ": would be re-indented";
+  return {};
 }
 
 }  // namespace
@@ -61,31 +109,28 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
     return 1;
   }
   for (const std::string& name : names) {
+    const std::string shown = QuotedName(name);
     std::string verdict;
-    std::string bytes;
     try {
-    if (unfinished && unfinished->program == name) {
-      verdict = name + ": an earlier run was cut short while it rewrote it; a run would stop here";
-    } else if (const platform::HostError error = ReadWhole(files, name, bytes)) {
-      verdict = name + ": cannot be read: " + platform::HostErrorMessage(error) +
-                "; a run would stop here";
-    } else {
-      const ReformatResult result = ReformatText(bytes, line_ends, state);
-      if (result.stop) {
-        verdict = name + " line " + std::to_string(result.stop->line_number) + ": " +
-                  result.stop_keyword + " closes a block that is not open; a run would stop here";
-      } else if (result.text != bytes) {
-        verdict = name + ": would be re-indented";
+      if (unfinished && unfinished->program == name) {
+        verdict = shown + ": an earlier run was cut short while it rewrote it; a run would stop here";
       } else {
-        output.Write(name + ": already re-indented");
-        output.EndLine();
-        continue;
+        verdict = CheckOne(files, name, line_ends, state);
       }
-    }
     } catch (const files::RunError& error) {
-      verdict = name + ": cannot be checked: " +
+      verdict = shown + ": cannot be checked: " +
                 (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()) +
                 "; a run would stop here";
+    } catch (const std::bad_alloc&) {
+      // As a run reports it; the next file may well fit.
+      errors.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
+                                                  {files::FailureStep::StoreLine, 0})));
+      verdict = shown + ": out of memory; a run would stop here";
+    }
+    if (verdict.empty()) {
+      output.Write(shown + ": already re-indented");
+      output.EndLine();
+      continue;
     }
     all_done = false;
     output.Write(verdict);

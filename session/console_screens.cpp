@@ -49,7 +49,11 @@ void ConsoleScreens::ShowTitle() {
   BeginScreen();
   DrawTitleScreen(console_);
   display_.UpdateNow();
-  PauseSeconds(clock_, kTitleSeconds, display_);
+  if (title_pause_ticks_) {
+    PauseTicks(clock_, *title_pause_ticks_, display_);
+  } else {
+    PauseSeconds(clock_, kTitleSeconds, display_);
+  }
 }
 
 void ConsoleScreens::ShowFileStart(std::string_view prepared_name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class ConsoleScreens final : public SessionScreens {
   // The run is over, whichever way: the cursor shows at the console cursor.
   void EndOfRun();
 
+  // The title's pause in ticks of the PC clock instead of its five seconds:
+  // for tests that must not race it, or must not wait for it.
+  void SetTitlePauseTicks(std::uint32_t ticks) { title_pause_ticks_ = ticks; }
+
   // The console, for the report: it writes over the screen as it stands, so
   // counts still pending are drawn first.
   Console& console() { return console_; }
@@ -50,6 +55,7 @@ class ConsoleScreens final : public SessionScreens {
   platform::ScreenDisplay& display_;
   Console console_;
   window::FramedWindow window_;
+  std::optional<std::uint32_t> title_pause_ticks_;  // none: the title's five seconds
   std::optional<std::size_t> pending_read_;   // noted, not yet drawn
   std::optional<std::size_t> pending_write_;
 };

@@ -11,22 +11,32 @@
 
 namespace quorvane::session {
 
+namespace {
+
+// Out of memory while the program is held or re-indented: the run's report,
+// and nothing on standard output.
+int ReportOutOfMemory(platform::DiagnosticOutput& errors) {
+  errors.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
+                                              {files::FailureStep::StoreLine, 0})));
+  errors.WriteLine("quorvane: standard input: out of memory; nothing was written");
+  return kExitFailed;
+}
+
+}  // namespace
+
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
               files::LineEnds line_ends) {
   std::string bytes;
-  if (const platform::HostError error = streams.ReadAllInput(bytes)) {
-    errors.WriteLine("quorvane: cannot read standard input: " + platform::HostErrorMessage(error));
-    return kExitFailed;
-  }
   ReformatResult result;
   try {
+    if (const platform::HostError error = streams.ReadAllInput(bytes)) {
+      errors.WriteLine("quorvane: cannot read standard input: " + platform::HostErrorMessage(error));
+      return kExitFailed;
+    }
     IndentState state;
     result = ReformatText(bytes, line_ends, state);
   } catch (const std::bad_alloc&) {
-    errors.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
-                                                {files::FailureStep::StoreLine, 0})));
-    errors.WriteLine("quorvane: standard input: out of memory; nothing was written");
-    return kExitFailed;
+    return ReportOutOfMemory(errors);
   }
   if (result.stop) {
     errors.WriteLine(ReportLine(files::RunError(

@@ -13,8 +13,11 @@ std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) {
 
 void PauseSeconds(platform::TickClock& clock, std::uint32_t seconds,
                   platform::ScreenDisplay& display) {
-  if (seconds == 0) return;
-  const std::uint32_t wait = seconds * kTicksPerSecond;
+  PauseTicks(clock, seconds * kTicksPerSecond, display);
+}
+
+void PauseTicks(platform::TickClock& clock, std::uint32_t wait, platform::ScreenDisplay& display) {
+  if (wait == 0) return;
   const std::uint32_t start = clock.ReadTicks();
   for (std::uint32_t passed = 0; passed < wait; passed = TicksSince(start, clock.ReadTicks())) {
     clock.SleepTicks(wait - passed);

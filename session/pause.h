@@ -13,5 +13,7 @@ namespace quorvane::session {
 // wake, so a screen lost to a stop (Ctrl-Z and fg) comes back at once.
 void PauseSeconds(platform::TickClock& clock, std::uint32_t seconds,
                   platform::ScreenDisplay& display);
+// The same for a number of ticks.
+void PauseTicks(platform::TickClock& clock, std::uint32_t ticks, platform::ScreenDisplay& display);
 
 }  // namespace quorvane::session

@@ -15,6 +15,7 @@
 #include "session/error_stop.h"
 #include "session/file_names.h"
 #include "session/packed_lines.h"
+#include "session/quoted_name.h"
 #include "session/reformat_rules.h"
 #include "session/stop_explanation.h"
 
@@ -163,7 +164,7 @@ void SessionRun::RefuseUnfinishedRewrites() {
   stop_context_.file = found->program;
   stop_context_.backup = found->backup.empty() ? BackupName(found->program) : found->backup;
   stop_context_.marker = found->marker;
-  throw RunError(files::UnfinishedRewriteText(stop_context_.file, stop_context_.backup),
+  throw RunError(files::UnfinishedRewriteText(QuotedName(stop_context_.file), QuotedName(stop_context_.backup)),
                  {FailureStep::UnfinishedRewrite, 0});
 }
 
@@ -226,7 +227,7 @@ void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source
 void SessionRun::RefuseFileHandledBefore(const platform::FileIdentity& source) {
   for (const HandledFile& handled : handled_) {
     if (handled.file.SameFileAs(source)) {
-      stop_context_.reason = "the host gives the file that " + handled.name +
+      stop_context_.reason = "the host gives the file that " + QuotedName(handled.name) +
                              " was, which this run has rewritten already";
       throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
     }
@@ -242,8 +243,8 @@ void SessionRun::PlaceBackup(files::BackupCopy& backup) {
     for (const HandledFile& made : backups_made_) {
       if (made.file.SameFileAs(existing)) {
         backup.Discard();
-        stop_context_.reason = "its backup " + stop_context_.backup + " is the one this run made of " +
-                               made.name;
+        stop_context_.reason = "its backup " + QuotedName(stop_context_.backup) +
+                               " is the one this run made of " + QuotedName(made.name);
         throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
       }
     }

@@ -1,5 +1,7 @@
 #include "session/stop_explanation.h"
 
+#include "session/quoted_name.h"
+
 namespace quorvane::session {
 namespace {
 
@@ -29,24 +31,25 @@ std::string Reason(const files::RunError& error) {
 }
 
 std::string WhatItLeft(const files::RunError& error, const StopContext& context) {
-  const std::string& file = context.file;
+  const std::string file = QuotedName(context.file);
+  const std::string backup = QuotedName(context.backup);
   if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause()) {
     return "nothing was touched; look at " + file + ", and if it is cut short copy " +
-           context.backup + " over it, then remove " + context.marker;
+           backup + " over it, then remove " + QuotedName(context.marker);
   }
   std::string left;
   switch (context.stage) {
     case Stage::NoFile: return "no file was touched";
     case Stage::BackingUp: left = file + " was left as it was"; break;
-    case Stage::BackedUp: left = file + " was left as it was (its copy is " + context.backup + ")"; break;
+    case Stage::BackedUp: left = file + " was left as it was (its copy is " + backup + ")"; break;
     case Stage::PutBack:
-      left = file + " was put back as it was (its copy is " + context.backup + ")";
+      left = file + " was put back as it was (its copy is " + backup + ")";
       break;
     case Stage::NotPutBack:
-      left = file + " may be cut short: its original is in " + context.backup;
+      left = file + " may be cut short: its original is in " + backup;
       break;
     case Stage::Rewritten:
-      left = file + " was rewritten (its original is in " + context.backup + ")";
+      left = file + " was rewritten (its original is in " + backup + ")";
       break;
   }
   if (context.files_before > 0 && context.files_after > 0) {
@@ -63,7 +66,7 @@ std::string WhatItLeft(const files::RunError& error, const StopContext& context)
 
 std::string ExplainStop(const files::RunError& error, const StopContext& context) {
   std::string line = "quorvane: ";
-  if (!context.file.empty()) line += context.file;
+  if (!context.file.empty()) line += QuotedName(context.file);
   if (error.location().step == FailureStep::Reformat && context.line_number != 0) {
     line += " line " + std::to_string(context.line_number) + ": " + context.keyword +
             " closes a block that is not open";

@@ -40,6 +40,10 @@ bool PosixKeyboard::WaitForKey() {
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // Ctrl-C and Ctrl-\ are keys here, not signals: the wait ends, and the
+  // screen is given back and the stop line written as after any key.
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   // Through ApplyInputSettings, so that a stop in the wait comes back to raw mode.
   ApplyInputSettings(raw);
   // poll wakes when a handler has run (the read itself would be restarted).

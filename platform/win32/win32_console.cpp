@@ -74,7 +74,9 @@ bool Win32Keyboard::WaitForKey() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!GetConsoleMode(input, &saved)) return true;  // no console: nothing to wait for
-  ApplyInputMode(saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+  // Without processed input Ctrl-C arrives as a key like any other: the wait
+  // ends, and the run's report and stop line stand.
+  ApplyInputMode(saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT));
   for (;;) {
     INPUT_RECORD record{};
     DWORD got = 0;

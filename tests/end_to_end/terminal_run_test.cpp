@@ -184,6 +184,8 @@ bool TitleShown(const VtermScreen& screen) {
 }
 
 TEST(EndToEndTerminal, AStopDuringThePauseGivesTheTerminalBackAndFgRepaintsTheScreen) {
+  // A pause of 20 seconds: the stop lands in it however busy the machine is.
+  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "364", 1);
   for (const Stop& stop : kStops) {
     SCOPED_TRACE(stop.what);
     TempDirectory dir;
@@ -217,8 +219,11 @@ TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
   PtyRun run(dir.path());
   ASSERT_TRUE(run.WaitFor(
       [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }));
-  // The prompt may come in before the rest of that refresh: read on a moment.
-  run.WaitFor([](const VtermScreen&) { return false; }, 300ms);
+  // The prompt may come in before the rest of that refresh: wait for the report too.
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    return RowContains(screen, 18, "Illegal function call in module QUORVANE") &&
+           RowContains(screen, 19, "╚═══════════════════════╝");
+  }));
   const std::string report = run.screen().Text(1, 25, 80);
   StopAndContinue(run, kStops[0]);
 
@@ -232,6 +237,25 @@ TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
   EXPECT_EQ(run.screen().CursorRow(), 23) << "below the report, the key wait and the stop's line";
   ExpectTerminalGivenBack(run);
   EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
+}
+
+// Ctrl-C and Ctrl-\\ at "Hit any key" are keys: the report and the stop line
+// stand, and the status is the stop's, not a signal's.
+TEST(EndToEndTerminal, CtrlCOrCtrlBackslashInTheKeyWaitIsTheKey) {
+  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "0", 1);
+  for (const std::string_view key : {std::string_view("\x03"), std::string_view("\x1c")}) {
+    SCOPED_TRACE(key == "\x03" ? "Ctrl-C" : "Ctrl-\\");
+    TempDirectory dir;
+    WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+    PtyRun run(dir.path());
+    ASSERT_TRUE(run.WaitFor(
+        [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }));
+    run.Send(key);
+    EXPECT_EQ(run.WaitForExit(), 1);
+    EXPECT_TRUE(RowContains(run.screen(), 21, "quorvane: BAD.PRG line 1: ENDIF closes a block"))
+        << run.screen().Text(18, 24, 80);
+    ExpectTerminalGivenBack(run);
+  }
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(EndToEndWine, CtrlCDuringARewriteTakesEffectOnceTheFileIsClosed) {
   EXPECT_EQ(rewritten.size(), 1'800'000u * 5) << "rewritten whole";
   EXPECT_TRUE(rewritten == testing::RepeatedLines(1'800'000, "? 1"));
   EXPECT_TRUE(ReadBytes(dir / "BIG.BAK") == original);
-  EXPECT_FALSE(fs::exists(dir / "BIG.PRG.quorvane-rewrite")) << "its marker removed";
+  EXPECT_FALSE(fs::exists(dir / ".quorvane-rewrite")) << "its marker removed";
   EXPECT_EQ(ReadBytes(dir / "Z.PRG"), "  X\r\n") << "the run ended before the next file";
   EXPECT_FALSE(fs::exists(dir / "Z.BAK"));
 }
@@ -190,6 +190,26 @@ TEST(EndToEndWine, ASampleRunLeavesTheSameBytesAsTheLinuxBinary) {
     EXPECT_EQ(windows_time.seconds, linux_time.seconds);
     EXPECT_EQ(windows_time.nanoseconds, linux_time.nanoseconds);
   }
+}
+
+// Two programs that differ only in case, as Linux keeps them and Windows
+// cannot tell apart: their backups would be one file, so the run stops before
+// the second is cut, and the first one's original stays in its backup.
+TEST(EndToEndWine, TwoProgramsNeverShareOneBackup) {
+  TempDirectory dir;
+  const std::string upper = "  IF A\r\nX\r\nENDIF\r\n";
+  const std::string lower = "  do while .t.\r\ny\r\nenddo\r\n";
+  WriteBytes(dir / "A.PRG", upper);
+  WriteBytes(dir / "a.prg", lower);
+  testing::RunOptions windows;
+  windows.command = WindowsProgram();
+  windows.timeout = 120s;
+  const testing::ProgramRun run = testing::RunQuorvaneIn(dir.path(), windows);
+  EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+  EXPECT_NE(run.errors.find("is the one this run made of A.PRG"), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  EXPECT_EQ(ReadBytes(dir / "A.BAK"), upper) << "the first program's original is not lost";
+  EXPECT_EQ(ReadBytes(dir / "a.prg"), lower) << "the second is not cut";
 }
 
 }  // namespace

@@ -87,10 +87,11 @@ class SessionFaultsTest : public ::testing::Test {
     files.AddLink("c.bak", "NOTES.TXT");
   }
 
+  quorvane::testing::FakeTerminationSignals signals;
+
   Outcome Run(MemoryFileSystem& files) {
     quorvane::testing::FakeConsoleCheck console;
     quorvane::testing::ReportTranscript transcript;
-    quorvane::testing::FakeTerminationSignals signals;
     quorvane::testing::RecordingScreens screens;
     Outcome outcome;
     SessionServices services{files,   console, transcript,           transcript,
@@ -315,6 +316,81 @@ TEST_F(SessionFaultsTest, OutOfMemoryNamesTheLineBeingStored) {
   EXPECT_EQ(outcome.status, kExitFailed);
   EXPECT_EQ(outcome.report, "\nOut of string space in module QUORVANE at address 0006:002F\n");
   EXPECT_EQ(files.Contents("A.PRG"), RepeatedLines(100, "123456789"));
+}
+
+TEST_F(SessionFaultsTest, ShortReadsAreNoEndOfTheFile) {
+  // As FUSE with direct_io gives them: 100 bytes a read, long before the end.
+  MemoryFileSystem files;
+  Fresh(files);
+  files.longest_read = 100;
+  const Outcome outcome = Run(files);
+  EXPECT_EQ(outcome.status, kExitFinished) << outcome.report;
+  for (const Program& program : Programs()) {
+    SCOPED_TRACE(program.name);
+    EXPECT_EQ(files.Contents(program.name), program.rewritten);
+    EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
+  }
+
+  // A rewrite that fails after the cut puts back every byte, in short reads too.
+  MemoryFileSystem failing;
+  const std::string original = RepeatedLines(300, "  ? x");  // 2100 bytes: 21 reads of 100
+  failing.AddFile("A.PRG", original);
+  failing.longest_read = 100;
+  std::size_t writes = 0;
+  failing.before_call = [&](FsCall call, const std::string& name) {
+    if (call == FsCall::Write && name == "A.PRG" && ++writes == 2) {
+      failing.faults.push_back({failing.calls(), {HostErrorKind::NoSpace, 28}});
+    }
+  };
+  const Outcome failed = Run(failing);
+  EXPECT_EQ(failed.status, kExitFailed);
+  EXPECT_EQ(failing.Contents("A.PRG"), original) << "put back whole";
+  EXPECT_THAT(failed.explanation, ::testing::HasSubstr("A.PRG was put back as it was"));
+}
+
+TEST_F(SessionFaultsTest, AnInterruptDuringTheBackupCopyThrowsTheCopyAwayAtOnce) {
+  MemoryFileSystem files;
+  const std::string original = RepeatedLines(300, "  ? x");
+  files.AddFile("A.PRG", original);
+  files.AddFile("A.BAK", "an earlier backup");
+  files.longest_read = 100;  // so that the copy takes many steps
+  std::size_t reads = 0;
+  files.before_call = [&](FsCall call, const std::string& name) {
+    if (call == FsCall::Read && name == "A.PRG" && ++reads == 2) signals.interrupt_pending = true;
+  };
+  const Outcome outcome = Run(files);
+  EXPECT_EQ(outcome.status, kExitInterrupted);
+  EXPECT_EQ(reads, 2u) << "the copy stopped at the next step";
+  EXPECT_EQ(files.Contents("A.PRG"), original);
+  EXPECT_EQ(files.Contents("A.BAK"), "an earlier backup");
+  EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG")) << "no temporary copy left";
+  EXPECT_EQ(signals.holds, 0) << "the signal is let through";
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
+  const struct {
+    const char* what;
+    std::int64_t runner;
+    std::vector<std::int64_t> groups;
+    std::pair<std::int64_t, std::int64_t> backup_owner;
+  } cases[] = {
+      {"root: owner and group", 0, {0}, {1000, 2000}},
+      {"a member of the program's group: the group", 1001, {1001, 2000}, {1001, 2000}},
+      {"neither: its own", 1001, {1001}, {1001, 1001}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.AddFile("A.PRG", "  ? x\r\n", 0640);
+    files.SetOwnerOf("A.PRG", 1000, 2000);
+    files.runner_user = c.runner;
+    files.runner_groups = c.groups;
+    ASSERT_EQ(Run(files).status, kExitFinished);
+    EXPECT_EQ(files.OwnerOf("A.BAK"), c.backup_owner);
+    EXPECT_EQ(files.PermissionsOf("A.BAK"), 0640u | 0200u) << "never wider than the program's";
+    EXPECT_EQ(files.OwnerOf("A.PRG"), std::make_pair(std::int64_t{1000}, std::int64_t{2000}));
+  }
 }
 
 }  // namespace

@@ -174,5 +174,41 @@ TEST_F(PlatformPosixSignals, ATerminalWriteHoldsTheHandledSignalsBackAndThenPuts
   }
 }
 
+// An inner hold's Allow must not end the outer hold in the middle of a
+// rewrite; a signal that arrives meanwhile is pending, and goes through at
+// the outermost Allow. Checked on a thread of its own, whose mask is its own.
+TEST_F(PlatformPosixSignals, HoldsNestAndOnlyTheOutermostAllowLetsTheSignalsThrough) {
+  std::thread worker([] {
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    const auto blocked = [] {
+      sigset_t now;
+      pthread_sigmask(SIG_SETMASK, nullptr, &now);
+      return sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1;
+    };
+    PosixTerminationSignals signals;
+    signals.Defer();
+    signals.Defer();
+    signals.Allow();
+    EXPECT_TRUE(blocked()) << "the outer hold stands";
+    EXPECT_FALSE(signals.InterruptPending());
+    // A signal for this thread alone, held back: pending, not delivered.
+    pthread_kill(pthread_self(), SIGTERM);
+    EXPECT_TRUE(signals.InterruptPending());
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    int taken = 0;
+    sigwait(&term, &taken);  // take it off again rather than die of it
+    EXPECT_EQ(taken, SIGTERM);
+    signals.Allow();
+    EXPECT_FALSE(blocked()) << "the outermost Allow lets them through";
+    signals.Allow();  // one too many does nothing
+    EXPECT_FALSE(blocked());
+  });
+  worker.join();
+}
+
 }  // namespace
 }  // namespace quorvane::platform::posix
