@@ -175,6 +175,9 @@ TEST(EndToEndLoseNothing, NamesReachTheTerminalQuoted) {
 }
 
 TEST(EndToEndLoseNothing, CheckAndTheFilterReportRunningOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
   TempDirectory dir;
   const std::string big = RepeatedLines(8'000'000, "  ? x");  // 56 MB
   WriteBytes(dir / "BIG.PRG", big);

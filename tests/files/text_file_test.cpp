@@ -171,6 +171,24 @@ TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
   }
 }
 
+// With leading blanks dropped, a line taken from the buffer begins with its
+// first ordinary byte, also where its blanks run past the 64-byte window in
+// which the line's bits were found.
+TEST(FilesTextFile, ATakenLineHasNoLeadingBlanksEvenPastTheWindow) {
+  for (const std::size_t blanks : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{70}, std::size_t{200}}) {
+    SCOPED_TRACE(std::to_string(blanks) + " blanks");
+    const std::string bytes = std::string(blanks, ' ') + "x\r\n" + std::string(100, 'y') + "\r\n";
+    TextFile file;
+    file.SetDropLeadingBlanks(true);
+    file.OpenBytesForReading(bytes);
+    ASSERT_FALSE(file.AtEndOfFile());  // the first block is read
+    std::string_view line;
+    ASSERT_TRUE(file.TakeLineInBuffer(line));
+    EXPECT_EQ(line, "x");
+    file.CloseFile();
+  }
+}
+
 TEST(FilesTextFile, SplitsBytesIntoLines) {
   struct Case {
     std::string bytes;

@@ -393,5 +393,66 @@ TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
   }
 }
 
+// Another program that appends to the file in place (the same file, not a
+// new one saved over it) between the backup and the rewrite: the run must
+// see that the file is no longer the one it read.
+TEST_F(SessionFaultsTest, AFileAppendedToInPlaceAfterItsBackupIsNotRewritten) {
+  for (const FsCall when : {FsCall::OpenForWriting, FsCall::Read}) {
+    SCOPED_TRACE(quorvane::testing::FsCallName(when));
+    MemoryFileSystem files;
+    const std::string original = "  if a\r\nx\r\nendif\r\n";
+    files.AddFile("A.PRG", original);
+    std::size_t seen = 0;
+    files.before_call = [&](FsCall call, const std::string& name) {
+      // The rewrite's open, or the second read of A.PRG: the reading after the backup.
+      if (call == when && name == "A.PRG" && ++seen == (when == FsCall::Read ? 2u : 1u)) {
+        files.AppendInPlace("A.PRG", "* added\r\n");
+      }
+    };
+    const Outcome outcome = Run(files);
+    EXPECT_EQ(outcome.status, kExitFailed);
+    EXPECT_THAT(outcome.report, ::testing::HasSubstr("File changed by another program"));
+    EXPECT_EQ(files.Contents("A.PRG"), original + "* added\r\n") << "the other program's text stays";
+  }
+}
+
+// The restore after a failed rewrite: it writes only into the program it
+// cut, puts the bytes on the disk, and gives them their own time back.
+TEST_F(SessionFaultsTest, ThePutBackIsFlushedTimedAndOnlyIntoTheProgramItCut) {
+  const std::string original = RepeatedLines(200, "  ? x");
+  for (const bool replaced_meanwhile : {false, true}) {
+    SCOPED_TRACE(replaced_meanwhile ? "the program replaced before the put-back" : "a plain put-back");
+    MemoryFileSystem files;
+    files.AddFile("A.PRG", original);
+    const std::int64_t original_time = files.ModifiedOf("A.PRG");
+    // The rewrite's close fails once its new text is flushed: what the disk
+    // holds is then the new text, and only the put-back's own flush can
+    // make the original durable again.
+    bool flushed = false;
+    std::size_t opens_for_writing = 0;
+    files.before_call = [&](FsCall call, const std::string& name) {
+      if (call == FsCall::Flush && name == "A.PRG") flushed = true;
+      if (call == FsCall::Close && name == "A.PRG" && flushed) {
+        files.faults.push_back({files.calls(), {HostErrorKind::IoFault, 5}});
+        flushed = false;
+      }
+      if (call == FsCall::OpenForWriting && name == "A.PRG" && ++opens_for_writing == 2 && replaced_meanwhile) {
+        files.ReplaceWithNewFile("A.PRG", "an editor's text");
+      }
+    };
+    const Outcome outcome = Run(files);
+    EXPECT_EQ(outcome.status, kExitFailed);
+    if (replaced_meanwhile) {
+      EXPECT_EQ(files.Contents("A.PRG"), "an editor's text") << "never written into another file";
+      EXPECT_EQ(MarkedProgram(files), "A.PRG") << "not put back: the marker stays";
+      continue;
+    }
+    EXPECT_EQ(files.Contents("A.PRG"), original);
+    EXPECT_EQ(files.ModifiedOf("A.PRG"), original_time) << "its own time back";
+    files.LosePower();
+    EXPECT_EQ(files.Contents("A.PRG"), original) << "the put-back bytes were on the disk";
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::session

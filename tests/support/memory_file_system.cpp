@@ -87,6 +87,15 @@ void MemoryFileSystem::ReplaceWithNewFile(const std::string& name, std::string b
   durable_entries_[name] = node;
 }
 
+void MemoryFileSystem::AppendInPlace(const std::string& name, const std::string& bytes) {
+  Node& node = *entries_.at(name);
+  node.bytes += bytes;
+  node.durable_bytes = node.bytes;
+  Touch(node);
+}
+
+std::int64_t MemoryFileSystem::ModifiedOf(const std::string& name) const { return entries_.at(name)->modified; }
+
 void MemoryFileSystem::RemoveEntry(const std::string& name) {
   entries_.erase(name);
   durable_entries_.erase(name);

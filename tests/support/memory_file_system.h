@@ -58,6 +58,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // As an editor saves: a new file written elsewhere and renamed over `name`.
   void ReplaceWithNewFile(const std::string& name, std::string bytes);
   void RemoveEntry(const std::string& name);
+  // As a program that appends to a file: the same file, longer and newer.
+  void AppendInPlace(const std::string& name, const std::string& bytes);
+  std::int64_t ModifiedOf(const std::string& name) const;
 
   std::optional<std::string> Contents(const std::string& name) const;
   bool Exists(const std::string& name) const;

@@ -26,9 +26,10 @@ TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
   std::filesystem::permissions(dir / "ro.prg", std::filesystem::perms::owner_read);
   std::filesystem::create_directory(dir / "sub.prg");
   std::filesystem::create_symlink(dir / "ro.prg", dir / "link.prg");
+  WriteBytes(dir / "rw.prg", "B\r\n");
 
   const struct {
-    const char* name;
+    std::string name;
     bool for_writing;
     std::string_view text;
   } cases[] = {
@@ -39,9 +40,12 @@ TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
       {"sub.prg", true, "Path/File access error"},
       {"link.prg", false, "Path/File access error"},  // a link is never followed
       {"link.prg", true, "Path/File access error"},
+      // A NUL would cut the name short at the host: "rw.prg" must not be opened for it.
+      {std::string("rw.prg\0.bak", 11), false, "Bad file name"},
+      {std::string("rw.prg\0.bak", 11), true, "Bad file name"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.for_writing ? " for writing" : " for reading"));
+    SCOPED_TRACE(c.name + (c.for_writing ? " for writing" : " for reading"));
     TextFile file(host);
     const std::string name = (dir / c.name).string();
     ExpectRunError([&] { c.for_writing ? file.OpenForWriting(name) : file.OpenForReading(name); },
@@ -49,6 +53,7 @@ TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
     EXPECT_FALSE(file.IsOpen());
   }
   EXPECT_EQ(ReadBytes(dir / "ro.prg"), "A\r\n");
+  EXPECT_EQ(ReadBytes(dir / "rw.prg"), "B\r\n");
 }
 
 }  // namespace
