@@ -41,11 +41,13 @@ void StopOnDiskFault(const HostError& error) {
   }
 }
 
-// An existing destination may only be replaced when it is a writable regular file.
-HostError RefuseDestination(platform::HostFileSystem& host, const std::string& destination) {
+// An existing destination may only be replaced when it is a writable regular
+// file. `exists` tells whether there is one.
+HostError RefuseDestination(platform::HostFileSystem& host, const std::string& destination, bool& exists) {
   platform::EntryInfo existing;
   if (const HostError error = host.Inspect(destination, existing)) return error;
-  if (existing.kind == platform::EntryKind::Missing) return {};
+  exists = existing.kind != platform::EntryKind::Missing;
+  if (!exists) return {};
   if (existing.kind != platform::EntryKind::RegularFile || existing.read_only) {
     return platform::AccessRefusal();
   }
@@ -67,7 +69,8 @@ class CopyInProgress {
   // Makes the copy; on success `temporary` names it, closed and flushed.
   std::int16_t Run(const std::string& source, const std::string& destination,
                    platform::FileIdentity& source_identity, platform::FileStamp& source_stamp,
-                   platform::FileIdentity& copy_identity, std::string& temporary);
+                   platform::FileIdentity& copy_identity, std::string& temporary,
+                   bool& destination_exists);
 
  private:
   // Closes the open files and removes the temporary one.
@@ -152,8 +155,9 @@ HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& 
 std::int16_t CopyInProgress::Run(const std::string& source, const std::string& destination,
                                  platform::FileIdentity& source_identity,
                                  platform::FileStamp& source_stamp,
-                                 platform::FileIdentity& copy_identity, std::string& temporary) {
-  if (const HostError error = RefuseDestination(host_, destination)) {
+                                 platform::FileIdentity& copy_identity, std::string& temporary,
+                                 bool& destination_exists) {
+  if (const HostError error = RefuseDestination(host_, destination, destination_exists)) {
     return Fail(copy_result::kCopyFailed, error);
   }
 
@@ -226,7 +230,8 @@ std::int16_t BackupCopy::Make(const std::string& source, const std::string& dest
   if (extended_error != nullptr) *extended_error = {};
   destination_ = destination;
   CopyInProgress copy(host_, signals_, extended_error);
-  return copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_, temporary_);
+  return copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_, temporary_,
+                  destination_existed_);
 }
 
 std::int16_t BackupCopy::PutInPlace(HostError* extended_error) {
@@ -236,8 +241,9 @@ std::int16_t BackupCopy::PutInPlace(HostError* extended_error) {
     if (extended_error != nullptr) *extended_error = error;
     return copy_result::kCopyFailed;
   };
-  // The destination may have changed since the copy began.
-  if (const HostError error = RefuseDestination(host_, destination_)) return fail(error);
+  // The destination was refused at the start unless it was a writable
+  // regular file; the rename replaces whatever entry stands there now (a
+  // link is replaced, never followed), and fails for a directory.
   if (const HostError error = host_.Rename(temporary_, destination_)) return fail(error);
   temporary_.clear();
   return copy_result::kCopied;
@@ -251,33 +257,30 @@ platform::HostError BackupCopy::Discard() {
 }
 
 bool BackupCopy::DestinationExists(platform::FileIdentity* identity) {
+  if (!destination_existed_) return false;
+  if (identity == nullptr) return true;
   auto stop = [](const HostError& error) {
     StopOnDiskFault(error);
     throw RunError(TextForHostError(error, FileCall::OpenForReading),
                    {FailureStep::BackupCopy, DetailOf(error.code)}, error);
   };
-  platform::EntryInfo info;
-  if (const HostError error = host_.Inspect(destination_, info)) stop(error);
-  if (info.kind == platform::EntryKind::Missing) return false;
-  if (identity != nullptr && info.kind == platform::EntryKind::RegularFile) {
-    *identity = {};
-    FileHandle handle;
-    if (const HostError error = host_.OpenForReading(destination_, handle)) {
-      // Replaced by something else since the look: PutInPlace refuses it.
-      if (error.kind == HostErrorKind::NotRegularFile || error.kind == HostErrorKind::NotFound) return true;
-      stop(error);
-    }
-    HostError looked;
-    try {
-      looked = host_.GetIdentity(handle, *identity);
-    } catch (...) {
-      host_.Close(handle);
-      throw;
-    }
-    const HostError closed = host_.Close(handle);
-    if (looked) stop(looked);
-    if (closed) stop(closed);
+  *identity = {};
+  FileHandle handle;
+  if (const HostError error = host_.OpenForReading(destination_, handle)) {
+    // Gone, or replaced by something else since the copy began.
+    if (error.kind == HostErrorKind::NotRegularFile || error.kind == HostErrorKind::NotFound) return true;
+    stop(error);
   }
+  HostError looked;
+  try {
+    looked = host_.GetIdentity(handle, *identity);
+  } catch (...) {
+    host_.Close(handle);
+    throw;
+  }
+  const HostError closed = host_.Close(handle);
+  if (looked) stop(looked);
+  if (closed) stop(closed);
   return true;
 }
 

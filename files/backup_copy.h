@@ -55,8 +55,9 @@ class BackupCopy {
   // refusal, if any.
   platform::HostError Discard();
 
-  // Whether the destination exists; `identity`, when given, is set to its
-  // identity when it is a regular file. A host's refusal stops the run.
+  // Whether the destination existed when the copy was made; `identity`,
+  // when given, is set to its identity now if it is a regular file. A
+  // host's refusal stops the run.
   bool DestinationExists(platform::FileIdentity* identity);
 
   // Of the source as it was copied, and of the copy (its file, not its content).
@@ -69,6 +70,7 @@ class BackupCopy {
   platform::TerminationSignals* signals_;
   std::string destination_;
   std::string temporary_;  // the copy, until it is put in place or removed
+  bool destination_existed_ = false;
   platform::FileIdentity source_identity_;
   platform::FileStamp source_stamp_;
   platform::FileIdentity copy_identity_;

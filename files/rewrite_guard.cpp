@@ -57,9 +57,9 @@ std::string MarkerNote(const std::string& source, const std::string& backup) {
          NamedField(kProgramField, source) + NamedField(kBackupField, backup);
 }
 
-// The names a marker holds; the marker's own name stands for a program it cannot name.
+// The names a marker holds; none when it cannot tell them.
 UnfinishedRewrite ReadMarker(platform::HostFileSystem& host, const std::string& marker) {
-  UnfinishedRewrite found{marker, "", marker};
+  UnfinishedRewrite found{"", "", marker};
   FileHandle handle;
   if (host.OpenForReading(marker, handle)) return found;
   std::string text;
@@ -107,19 +107,20 @@ void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
   // names its program, however the run ends.
   const std::string draft = marker + "-new";
   const std::string note = MarkerNote(source, backup);
-  // A killed run's draft, never renamed, marks nothing.
-  if (const HostError error = host.Remove(draft); error && error.kind != platform::HostErrorKind::NotFound) {
-    StopMarking(error);
-  }
   FileHandle handle;
-  if (const HostError error = host.CreateExclusive(draft, kMarkerPermissions, handle)) {
-    StopMarking(error);
+  HostError created = host.CreateExclusive(draft, kMarkerPermissions, handle);
+  if (created.kind == platform::HostErrorKind::AlreadyExists) {
+    // A killed run's draft, never renamed, marks nothing.
+    if (const HostError error = host.Remove(draft)) StopMarking(error);
+    created = host.CreateExclusive(draft, kMarkerPermissions, handle);
   }
+  if (created) StopMarking(created);
   bool open = true;
   bool renamed = false;
   try {
+    // Not flushed: after a power cut the name may outlast the text, and the
+    // next run stops all the same, only without the program's name.
     HostError error = WriteAll(host, handle, note);
-    if (!error) error = host.Flush(handle);
     open = false;
     if (const HostError closed = host.Close(handle); !error) error = closed;
     if (!error) error = host.Rename(draft, marker);

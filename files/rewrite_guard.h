@@ -26,9 +26,9 @@ void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
 // Removes the marker of `source`. Stops the run when it cannot.
 void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source);
 
-// A marker left by an earlier run: the program it names, its backup as the
-// marker names it (empty for a marker of the old form, which names neither
-// inside), and the marker's own name.
+// A marker left by an earlier run: the program it names (empty when a
+// power cut took its text), its backup as the marker names it (empty for a
+// marker of the old form, which names neither inside), and the marker's own name.
 struct UnfinishedRewrite {
   std::string program;
   std::string backup;

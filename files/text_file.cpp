@@ -146,6 +146,10 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
   position_ = 0;
   at_end_ = false;
   cut_pending_ = mode == Mode::Writing;
+  read_whole_ = false;
+  fills_ = 0;
+  has_read_identity_ = mode == Mode::Reading && must_be != nullptr;
+  if (has_read_identity_) read_identity_ = *must_be;
   if (mode == Mode::Reading) first_line_end_.reset();
   if (must_be == nullptr) return;
   try {
@@ -176,6 +180,8 @@ void TextFile::OpenForReading(const std::string& name, const platform::FileIdent
 void TextFile::OpenBytesForReading(std::string_view bytes) {
   AllocateBuffer(FailureStep::OpenForReading);
   mode_ = Mode::Reading;
+  read_whole_ = false;
+  has_read_identity_ = false;
   bytes_ = bytes;
   count_ = 0;
   position_ = 0;
@@ -188,13 +194,27 @@ void TextFile::OpenForWriting(const std::string& name, const platform::FileIdent
 }
 
 void TextFile::OpenForComparing(const std::string& name, const platform::FileIdentity& must_be) {
-  Open(name, Mode::Comparing, &must_be);
-  mode_ = Mode::Comparing;
   differs_ = false;
   if (!compared_) {
-    compared_.reset(new (std::nothrow) char[block_size_]);
-    if (!compared_) FailClosed(failure_text::kOutOfMemory, FailureStep::OpenForReading, {});
+    // With the slack of the buffer it may trade places with.
+    compared_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
+    if (!compared_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
   }
+  // A file read whole in its first block is still in the buffer: the layout
+  // is compared with those bytes, and the file is not opened again.
+  if (read_whole_ && read_identity_ == must_be && mode_ == Mode::Closed) {
+    std::swap(buffer_, compared_);
+    mode_ = Mode::Comparing;
+    comparing_in_memory_ = true;
+    compared_size_ = static_cast<std::size_t>(must_be.size);
+    compared_offset_ = 0;
+    count_ = 0;
+    cut_pending_ = false;
+    return;
+  }
+  comparing_in_memory_ = false;
+  Open(name, Mode::Comparing, &must_be);
+  mode_ = Mode::Comparing;
 }
 
 void TextFile::OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
@@ -243,6 +263,11 @@ void TextFile::FillBuffer() {
   std::size_t got = 0;
   if (const platform::HostError error = host_->Read(handle_, buffer_.get(), block_size_, got)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
+  }
+  // The whole file in its first block: its bytes stay there until the next use.
+  if (got != 0) {
+    read_whole_ = fills_ == 0 && got == read_identity_.size && has_read_identity_;
+    ++fills_;
   }
   count_ = got;
   position_ = 0;
@@ -435,6 +460,15 @@ void TextFile::WriteOutBuffer() {
 }
 
 void TextFile::CompareBuffer() {
+  if (comparing_in_memory_) {
+    if (!differs_) {
+      differs_ = count_ > compared_size_ - compared_offset_ ||
+                 std::memcmp(compared_.get() + compared_offset_, buffer_.get(), count_) != 0;
+      compared_offset_ += count_;
+    }
+    count_ = 0;
+    return;
+  }
   std::size_t held = 0;
   while (!differs_ && held < count_) {
     std::size_t got = 0;
@@ -561,6 +595,14 @@ void TextFile::CloseFile() {
       return;
     }
   }
+  if (mode_ == Mode::Comparing && comparing_in_memory_) {
+    WriteOutBuffer();
+    if (compared_offset_ != compared_size_) differs_ = true;  // the file goes on past the text
+    comparing_in_memory_ = false;
+    read_whole_ = false;  // the buffer now holds the layout
+    mode_ = Mode::Closed;
+    return;
+  }
   if (mode_ == Mode::Comparing) {
     WriteOutBuffer();
     char extra = 0;
@@ -587,6 +629,10 @@ void TextFile::CloseFile() {
 
 void TextFile::CloseUnwritten() {
   cut_pending_ = false;
+  if (comparing_in_memory_) {
+    Abandon();
+    return;
+  }
   count_ = 0;
   if (bytes_) {
     Abandon();
@@ -602,6 +648,12 @@ void TextFile::CloseUnwritten() {
 
 void TextFile::Abandon() {
   if (!IsOpen()) return;
+  if (comparing_in_memory_) {
+    comparing_in_memory_ = false;
+    read_whole_ = false;
+    mode_ = Mode::Closed;
+    return;
+  }
   if (!bytes_) host_->Close(handle_);
   if (mode_ == Mode::Replacing && !replacement_.empty()) {
     host_->Remove(replacement_);

@@ -209,6 +209,15 @@ class TextFile {
   // Comparing: the bytes read back, and whether any differed.
   std::unique_ptr<char[]> compared_;
   bool differs_ = false;
+  // A file read whole in one block, tied to its identity, compared in memory:
+  // `compared_` then holds its bytes, and the offset is how far they matched.
+  platform::FileIdentity read_identity_;
+  bool has_read_identity_ = false;
+  std::size_t fills_ = 0;
+  bool read_whole_ = false;
+  bool comparing_in_memory_ = false;
+  std::size_t compared_size_ = 0;
+  std::size_t compared_offset_ = 0;
 };
 
 }  // namespace quorvane::files

@@ -20,10 +20,16 @@ class ConsoleCheck {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Throws away every key typed so far.
+  // Throws away every key typed so far, except that Ctrl-C or Ctrl-\ (typed
+  // since BeginKeyWait) is kept as the key the wait is for.
   virtual void DiscardTypedKeys() = 0;
-  // Waits for one key press, without echo; the terminal is as before
-  // afterwards. False when the wait ended without a key, woken by a signal
+  // Called before the key wait's prompt is shown: from here on Ctrl-C and
+  // Ctrl-\ are keys, not the end of the process. WaitForKey gives the
+  // terminal back as it was before.
+  virtual void BeginKeyWait() {}
+  // Waits for one key press, without echo; Ctrl-C and Ctrl-\ are keys then.
+  // The terminal is as before afterwards. False when the wait ended without
+  // a key, woken by a signal
   // (the run was stopped and continued): the caller brings the screen up to
   // date and waits again.
   virtual bool WaitForKey() = 0;

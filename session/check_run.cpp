@@ -112,7 +112,7 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
     const std::string shown = QuotedName(name);
     std::string verdict;
     try {
-      if (unfinished && unfinished->program == name) {
+      if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
         verdict = shown + ": an earlier run was cut short while it rewrote it; a run would stop here";
       } else {
         verdict = CheckOne(files, name, line_ends, state);

@@ -36,6 +36,7 @@ int ReportRunError(const files::RunError& error, files::TextFile& open_file,
   }
 
   if (wait_for_key) {
+    keyboard.BeginKeyWait();  // before the prompt: a Ctrl-C at it is the key
     output.EndLine();
     output.Write("Hit any key to return to system");
     keyboard.DiscardTypedKeys();

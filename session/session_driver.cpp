@@ -2,7 +2,9 @@
 
 #include <new>
 #include <optional>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "files/backup_copy.h"
@@ -21,6 +23,20 @@
 
 namespace quorvane::session {
 namespace {
+
+// Which file an identity names, whatever its content.
+struct FileKey {
+  std::uint64_t device = 0;
+  std::uint64_t file_number = 0;
+  explicit FileKey(const platform::FileIdentity& identity)
+      : device(identity.device), file_number(identity.file_number) {}
+  friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+struct FileKeyHash {
+  std::size_t operator()(const FileKey& key) const {
+    return std::hash<std::uint64_t>()(key.file_number * 0x9E3779B97F4A7C15ULL ^ key.device);
+  }
+};
 
 // An interrupt that arrived during a backup copy, which was thrown away. On
 // the real hosts the signal ends the process as soon as it is let through;
@@ -95,13 +111,10 @@ class SessionRun {
   PassOutcome pass_ = PassOutcome::Going;  // of the indentation pass over the file in hand
   std::string stop_keyword_;  // where it stopped: the keyword as the line spells it
   StopContext stop_context_;
-  // A file by the name it was found under, and which file it is.
-  struct HandledFile {
-    std::string name;
-    platform::FileIdentity file;
-  };
-  std::vector<HandledFile> handled_;       // the files this run has rewritten, as they are now
-  std::vector<HandledFile> backups_made_;  // the backups this run put in place
+  // Files by which file they are (device and number), to the name they were found under.
+  using FilesByIdentity = std::unordered_map<FileKey, std::string, FileKeyHash>;
+  FilesByIdentity handled_;       // the files this run has rewritten, as they are now
+  FilesByIdentity backups_made_;  // the backups this run put in place, to their programs
 };
 
 SessionRun::~SessionRun() {
@@ -161,9 +174,15 @@ void SessionRun::RefuseUnfinishedRewrites() {
   for (const NameEntry& entry : name_table_) names.push_back(entry.FoundName());
   const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(services_.files, names);
   if (!found) return;
+  stop_context_.marker = found->marker;
+  if (found->program.empty()) {
+    // Any program here may be the one: each has its original in its backup.
+    throw RunError(files::UnfinishedRewriteText("a program here (see " + QuotedName(found->marker) + ")",
+                                                "its backup"),
+                   {FailureStep::UnfinishedRewrite, 0});
+  }
   stop_context_.file = found->program;
   stop_context_.backup = found->backup.empty() ? BackupName(found->program) : found->backup;
-  stop_context_.marker = found->marker;
   throw RunError(files::UnfinishedRewriteText(QuotedName(stop_context_.file), QuotedName(stop_context_.backup)),
                  {FailureStep::UnfinishedRewrite, 0});
 }
@@ -225,12 +244,10 @@ void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source
 // spellings of one name on a host that folds them) would be handled twice,
 // and the program behind the other spelling never.
 void SessionRun::RefuseFileHandledBefore(const platform::FileIdentity& source) {
-  for (const HandledFile& handled : handled_) {
-    if (handled.file.SameFileAs(source)) {
-      stop_context_.reason = "the host gives the file that " + QuotedName(handled.name) +
-                             " was, which this run has rewritten already";
-      throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
-    }
+  if (const auto handled = handled_.find(FileKey(source)); handled != handled_.end()) {
+    stop_context_.reason = "the host gives the file that " + QuotedName(handled->second) +
+                           " was, which this run has rewritten already";
+    throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
   }
 }
 
@@ -239,14 +256,12 @@ void SessionRun::RefuseFileHandledBefore(const platform::FileIdentity& source) {
 // host that folds them): that backup would be lost.
 void SessionRun::PlaceBackup(files::BackupCopy& backup) {
   platform::FileIdentity existing;
-  if (backup.DestinationExists(&existing)) {
-    for (const HandledFile& made : backups_made_) {
-      if (made.file.SameFileAs(existing)) {
-        backup.Discard();
-        stop_context_.reason = "its backup " + QuotedName(stop_context_.backup) +
-                               " is the one this run made of " + QuotedName(made.name);
-        throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
-      }
+  if (!backups_made_.empty() && backup.DestinationExists(&existing)) {
+    if (const auto made = backups_made_.find(FileKey(existing)); made != backups_made_.end()) {
+      backup.Discard();
+      stop_context_.reason = "its backup " + QuotedName(stop_context_.backup) +
+                             " is the one this run made of " + QuotedName(made->second);
+      throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
     }
   }
   platform::HostError refusal;
@@ -254,7 +269,7 @@ void SessionRun::PlaceBackup(files::BackupCopy& backup) {
     throw RunError(files::BackupFailureText(files::copy_result::kCopyFailed, refusal),
                    {FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
   }
-  backups_made_.push_back({stop_context_.file, backup.copy_identity()});
+  backups_made_.insert_or_assign(FileKey(backup.copy_identity()), stop_context_.file);
 }
 
 // A new copy replaces an existing backup only when the program is rewritten,
@@ -411,7 +426,7 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     throw;
   }
   stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.push_back({name, replace ? text_file_.replacement_identity() : source});
+  handled_.insert_or_assign(FileKey(replace ? text_file_.replacement_identity() : source), name);
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }

@@ -33,6 +33,10 @@ std::string Reason(const files::RunError& error) {
 std::string WhatItLeft(const files::RunError& error, const StopContext& context) {
   const std::string file = QuotedName(context.file);
   const std::string backup = QuotedName(context.backup);
+  if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause() && file.empty()) {
+    return "nothing was touched; one program here may be cut short: compare each with its backup, "
+           "copy the backup over one that is cut short, then remove " + QuotedName(context.marker);
+  }
   if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause()) {
     return "nothing was touched; look at " + file + ", and if it is cut short copy " +
            backup + " over it, then remove " + QuotedName(context.marker);

@@ -1,6 +1,8 @@
 #include "platform/posix/posix_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,12 +33,29 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 bool PosixConsoleCheck::InputIsConsole() { return isatty(STDIN_FILENO) == 1; }
 bool PosixConsoleCheck::OutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
 
-void PosixKeyboard::DiscardTypedKeys() { tcflush(STDIN_FILENO, TCIFLUSH); }
+void PosixKeyboard::DiscardTypedKeys() {
+  // In the wait's mode Ctrl-C and Ctrl-\ come as bytes, and only after the
+  // prompt: the user's answer to it, however early.
+  if (waiting_) {
+    int waiting = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+      char typed[256];
+      const int flags = fcntl(STDIN_FILENO, F_GETFL);
+      fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+      ssize_t got = 0;
+      while ((got = read(STDIN_FILENO, typed, sizeof typed)) > 0) {
+        for (ssize_t i = 0; i < got; ++i) control_key_ |= typed[i] == '\x03' || typed[i] == '\x1c';
+      }
+      fcntl(STDIN_FILENO, F_SETFL, flags);
+    }
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
-bool PosixKeyboard::WaitForKey() {
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return true;  // no terminal: nothing to wait for
-  termios raw = saved;
+void PosixKeyboard::BeginKeyWait() {
+  if (waiting_) return;
+  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;  // no terminal: nothing to wait for
+  termios raw = saved_;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -46,18 +65,27 @@ bool PosixKeyboard::WaitForKey() {
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   // Through ApplyInputSettings, so that a stop in the wait comes back to raw mode.
   ApplyInputSettings(raw);
-  // poll wakes when a handler has run (the read itself would be restarted).
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  const bool woken = poll(&input, 1, -1) < 0 && errno == EINTR;
-  if (!woken) {
+  waiting_ = true;
+}
+
+bool PosixKeyboard::WaitForKey() {
+  BeginKeyWait();
+  if (!waiting_) return true;  // no terminal: nothing to wait for
+  if (!control_key_) {
+    // poll wakes when a handler has run (the read itself would be restarted).
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const bool woken = poll(&input, 1, -1) < 0 && errno == EINTR;
+    if (woken) return false;  // still in the wait's mode for the next call
     char key = 0;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
-    // A key such as an arrow sends several bytes: the rest must not reach the shell.
-    tcflush(STDIN_FILENO, TCIFLUSH);
   }
-  ApplyInputSettings(saved);
-  return !woken;
+  control_key_ = false;
+  // A key such as an arrow sends several bytes: the rest must not reach the shell.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  ApplyInputSettings(saved_);
+  waiting_ = false;
+  return true;
 }
 
 HostError StandardByteStreams::ReadAllInput(std::string& bytes) {

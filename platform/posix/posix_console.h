@@ -1,5 +1,7 @@
 #pragma once
 
+#include <termios.h>
+
 #include "platform/console_device.h"
 #include "platform/termination_signals.h"
 
@@ -16,6 +18,13 @@ class PosixKeyboard final : public Keyboard {
  public:
   void DiscardTypedKeys() override;
   bool WaitForKey() override;
+
+ private:
+  // The wait's mode: raw, Ctrl-C and Ctrl-\ plain bytes; `saved_` the user's.
+  void BeginKeyWait() override;
+  bool waiting_ = false;
+  bool control_key_ = false;  // a Ctrl-C or Ctrl-\ that DiscardTypedKeys kept
+  termios saved_{};
 };
 
 // Plain lines on standard output.

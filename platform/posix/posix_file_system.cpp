@@ -223,9 +223,10 @@ HostError PosixFileSystem::SetOwner(FileHandle handle, const FileStamp& stamp) {
   Touched(handle);
   const auto user = static_cast<uid_t>(stamp.owner_user);
   const auto group = static_cast<gid_t>(stamp.owner_group);
+  if (user == effective_user_ && group == effective_group_) return {};  // a file of its own already
   // Root may give the file away; another user may still give it a group it
   // belongs to. Whatever the host refuses stays as it is.
-  if (fchown(Fd(handle), geteuid() == 0 ? user : static_cast<uid_t>(-1), group) == 0) return {};
+  if (fchown(Fd(handle), effective_user_ == 0 ? user : static_cast<uid_t>(-1), group) == 0) return {};
   if (errno == EPERM || errno == EINVAL || errno == EROFS) return {};
   return LastError();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/host_file_system.h"
 
@@ -42,6 +43,9 @@ class PosixFileSystem final : public HostFileSystem {
   // then: until anything else is done with it.
   int opened_fd_ = -1;
   struct stat opened_info_ {};
+  // Who runs the program: a file made by it already has this owner and group.
+  uid_t effective_user_ = geteuid();
+  gid_t effective_group_ = getegid();
   // The directory whose lock is held, open: its flushes need no open of their own.
   std::string locked_directory_;
   int locked_fd_ = -1;

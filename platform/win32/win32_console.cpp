@@ -66,18 +66,32 @@ void Win32Keyboard::DiscardTypedKeys() {
   while (WaitForSingleObject(input, 50) == WAIT_OBJECT_0) {
     DWORD got = 0;
     if (!ReadConsoleInputW(input, records, 64, &got)) break;
+    // In the wait's mode a Ctrl-C comes only after the prompt: it is the answer.
+    for (DWORD i = 0; waiting_ && i < got; ++i) {
+      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar == 3) NoteControlKey();
+    }
   }
   FlushConsoleInputBuffer(input);
 }
 
-bool Win32Keyboard::WaitForKey() {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+void Win32Keyboard::BeginKeyWait() {
+  if (waiting_) return;
   DWORD saved = 0;
-  if (!GetConsoleMode(input, &saved)) return true;  // no console: nothing to wait for
+  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &saved)) return;  // no console
+  saved_ = saved;
   // Without processed input Ctrl-C arrives as a key like any other: the wait
   // ends, and the run's report and stop line stand.
   ApplyInputMode(saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT));
-  for (;;) {
+  SetInKeyWait(true);
+  waiting_ = true;
+}
+
+bool Win32Keyboard::WaitForKey() {
+  BeginKeyWait();
+  if (!waiting_) return true;  // no console: nothing to wait for
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  while (!TakeControlKey()) {
     INPUT_RECORD record{};
     DWORD got = 0;
     if (!ReadConsoleInputW(input, &record, 1, &got)) break;  // the console is gone
@@ -86,9 +100,12 @@ bool Win32Keyboard::WaitForKey() {
       break;
     }
   }
+  SetInKeyWait(false);
+  TakeControlKey();  // one that came with the key itself
   // Its release and the rest of a key that sends several must not reach the shell.
   FlushConsoleInputBuffer(input);
-  ApplyInputMode(saved);
+  ApplyInputMode(saved_);
+  waiting_ = false;
   return true;
 }
 

@@ -19,9 +19,16 @@ class Win32Keyboard final : public Keyboard {
   // Drains what waits, the keys a terminal under the console still holds
   // included (FlushConsoleInputBuffer alone does not reach those under Wine).
   void DiscardTypedKeys() override;
+  // Echo, line input and processed input off, and Ctrl-C a key.
   // One key pressed: a key-down event of a key that is not a shift key
   // alone; every other event is passed over. Never woken without a key.
   bool WaitForKey() override;
+
+ private:
+  // Echo, line input and processed input off, Ctrl-C a key; `saved_` the user's mode.
+  void BeginKeyWait() override;
+  bool waiting_ = false;
+  unsigned long saved_ = 0;
 };
 
 // Standard input and output as bytes, untranslated, for the filter.

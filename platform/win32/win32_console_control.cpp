@@ -20,6 +20,8 @@ struct ConsoleState {
   int cursor_column = 1;
   int deferrals = 0;
   bool exit_pending = false;
+  bool in_key_wait = false;
+  bool control_key = false;  // a Ctrl-C or Ctrl-Break that is the wait's key
 };
 
 SRWLOCK g_lock = SRWLOCK_INIT;
@@ -60,6 +62,22 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     default: return FALSE;
   }
   AcquireSRWLockExclusive(&g_lock);
+  if (g_state.in_key_wait && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+    // The key the wait is for, noted, and a key press of its own to end a
+    // ReadConsoleInputW in progress.
+    g_state.control_key = true;
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = 'C';
+    key.Event.KeyEvent.uChar.UnicodeChar = 3;
+    key.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    WriteConsoleInputW(Input(), &key, 1, &written);
+    ReleaseSRWLockExclusive(&g_lock);
+    return TRUE;
+  }
   if (g_state.deferrals == 0) GiveBackAndExit();
   // The run ends in Allow(), once the file is closed; this thread waits for
   // it, which also keeps a closing window open until then.
@@ -91,6 +109,23 @@ ConsoleHeld::~ConsoleHeld() { ReleaseSRWLockExclusive(&g_lock); }
 void ApplyInputMode(unsigned long mode) {
   const ConsoleHeld held;
   SetConsoleMode(Input(), mode);
+}
+
+void SetInKeyWait(bool waiting) {
+  const ConsoleHeld held;
+  g_state.in_key_wait = waiting;
+}
+
+bool TakeControlKey() {
+  const ConsoleHeld held;
+  const bool taken = g_state.control_key;
+  g_state.control_key = false;
+  return taken;
+}
+
+void NoteControlKey() {
+  const ConsoleHeld held;
+  g_state.control_key = true;
 }
 
 void Win32ConsoleModes::Take() {

@@ -61,4 +61,14 @@ class Win32TerminationSignals final : public TerminationSignals {
 // key wait, whose own mode a control event then replaces by the user's.
 void ApplyInputMode(unsigned long mode);
 
+// Whether the key wait is in progress: then Ctrl-C and Ctrl-Break are the
+// key (a key event is put into the console's input to end the wait), not the
+// end of the process. Windows itself gives Ctrl-C as a key without processed
+// input; a console in a terminal (Wine) still raises the event.
+void SetInKeyWait(bool waiting);
+// Whether a Ctrl-C or Ctrl-Break came as the key since the last call; clears it.
+bool TakeControlKey();
+// Notes one that came as a key event (without processed input).
+void NoteControlKey();
+
 }  // namespace quorvane::platform::win32

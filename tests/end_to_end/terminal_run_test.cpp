@@ -248,6 +248,7 @@ TEST(EndToEndTerminal, CtrlCOrCtrlBackslashInTheKeyWaitIsTheKey) {
     TempDirectory dir;
     WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
     PtyRun run(dir.path());
+    // Ctrl-C is the key from the moment the prompt shows.
     ASSERT_TRUE(run.WaitFor(
         [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }));
     run.Send(key);

@@ -104,6 +104,23 @@ TEST(EndToEndWine, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   EXPECT_EQ(ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
 }
 
+// At "Hit any key" Ctrl-C is the key: the stop line stands, the status is the stop's.
+TEST(EndToEndWine, CtrlCInTheKeyWaitIsTheKey) {
+  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "0", 1);
+  TempDirectory dir;
+  WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+  PtyRun run(dir.path(), WindowsProgram());
+  // Ctrl-C is the key from the moment the prompt shows.
+  ASSERT_TRUE(run.WaitFor([&](const VtermScreen& screen) {
+    return RowContains(screen, 20, "Hit any key to return to system");
+  }, 60s)) << run.screen().Text(1, 25, 80);
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitForExit(), 1);
+  EXPECT_TRUE(RowContains(run.screen(), 21, "quorvane: BAD.PRG line 1: ENDIF closes a block"))
+      << run.screen().Text(18, 24, 80);
+  ExpectTerminalGivenBack(run);
+}
+
 TEST(EndToEndWine, CtrlCDuringThePauseEndsTheRunAndGivesTheConsoleBack) {
   TempDirectory dir;
   WriteBytes(dir / "A.PRG", "X\r\n");

@@ -155,7 +155,7 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
       {"disk full writing the marker", {}, {2, DiskFull()}, {}, {}, Report("Disk full", "000E:001C"), true},
       {"disk full at the first block", {}, {3, DiskFull()}, {}, {}, Report("Disk full", "0009:001C"), true},
       {"short write of a later block", {}, {5, {}, true}, {}, {}, Report("Disk full", "0009:0000"), true},
-      {"the rewrite's flush fails", {}, {}, {}, {3, IoFault()}, Report("Device I/O error", "000A:0005"), true},
+      {"the rewrite's flush fails", {}, {}, {}, {2, IoFault()}, Report("Device I/O error", "000A:0005"), true},
       {"the rewrite's close refused", {}, {}, {6, access_refused}, {}, Report("Path/File access error", "000A:000D"), true},
   };
   for (const auto& c : cases) {

@@ -114,7 +114,9 @@ class SessionFaultsTest : public ::testing::Test {
       SCOPED_TRACE(program.name);
       const std::optional<std::string> text = files.Contents(program.name);
       ASSERT_TRUE(text.has_value());
-      const bool marked = MarkedProgram(files) == program.name;
+      const std::optional<std::string> marker = MarkedProgram(files);
+      // A marker whose text a power cut took names no program: it stands for all.
+      const bool marked = marker && (marker->empty() || *marker == program.name);
       if (*text == program.rewritten && !marked) {
         EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
       } else if (*text != program.original) {
@@ -128,11 +130,13 @@ class SessionFaultsTest : public ::testing::Test {
     EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes) << "a file linked to a backup keeps its text";
   }
 
-  // The program that a marker left in the directory names, or "".
-  static std::string MarkedProgram(const MemoryFileSystem& files) {
+  // The program that a marker left in the directory names ("" when it names
+  // none), or nothing without a marker.
+  static std::optional<std::string> MarkedProgram(const MemoryFileSystem& files) {
     MemoryFileSystem copy = files;
     const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(copy, copy.Names());
-    return found ? found->program : "";
+    if (!found) return std::nullopt;
+    return found->program;
   }
 
   static std::vector<std::string> WorkFiles(const MemoryFileSystem& files) {
@@ -228,7 +232,8 @@ TEST_F(SessionFaultsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheO
       for (const std::string& name : files.Names()) before[name] = files.Contents(name);
       const std::vector<Program> programs = Programs();
       const bool marked = std::any_of(programs.begin(), programs.end(), [&](const Program& p) {
-        return MarkedProgram(files) == p.name;
+        const std::optional<std::string> marker = MarkedProgram(files);
+        return marker && (marker->empty() || *marker == p.name);
       });
       const Outcome again = Run(files);
       if (marked) {
@@ -273,7 +278,7 @@ TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun
   EXPECT_EQ(first.explanation,
             "quorvane: A.PRG: " + platform::HostErrorMessage({HostErrorKind::NoSpace, 28}) +
                 "; A.PRG may be cut short: its original is in A.BAK");
-  EXPECT_EQ(MarkedProgram(files), "A.PRG");
+  EXPECT_EQ(MarkedProgram(files), std::optional<std::string>("A.PRG"));
   EXPECT_EQ(files.Contents("A.BAK"), RepeatedLines(200, "  ? x"));
 
   files.before_call = nullptr;
@@ -444,7 +449,7 @@ TEST_F(SessionFaultsTest, ThePutBackIsFlushedTimedAndOnlyIntoTheProgramItCut) {
     EXPECT_EQ(outcome.status, kExitFailed);
     if (replaced_meanwhile) {
       EXPECT_EQ(files.Contents("A.PRG"), "an editor's text") << "never written into another file";
-      EXPECT_EQ(MarkedProgram(files), "A.PRG") << "not put back: the marker stays";
+      EXPECT_EQ(MarkedProgram(files), std::optional<std::string>("A.PRG")) << "not put back: the marker stays";
       continue;
     }
     EXPECT_EQ(files.Contents("A.PRG"), original);
