@@ -1,9 +1,20 @@
 # What `cmake --install` and the package put where, under CMAKE_INSTALL_PREFIX
-# in the GNU layout: the program in bin/, its manual page in share/man/man1/,
-# the README in share/doc/quorvane/. Developer programs (tools/) and the tests
-# are never installed.
+# in the GNU layout, as the Debian package holds it: the program in bin/, its
+# manual page compressed in share/man/man1/, the README, the copyright file
+# and the changelog in share/doc/quorvane/ (the documents come from
+# cmake/documents.cmake). Developer programs (tools/) and the tests are never
+# installed.
 include(GNUInstallDirs)
 
 install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QUORVANE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane)
+# A stripping install (--strip, and CPack's) also drops the compilers'
+# .comment notes, which nothing reads, as Debian's own dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvane\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+install(FILES ${QUORVANE_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/debian/copyright ${QUORVANE_CHANGELOG_GZ}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane)
