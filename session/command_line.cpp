@@ -1,5 +1,7 @@
 #include "session/command_line.h"
 
+#include <quorvane_version.h>
+
 #include <array>
 
 namespace quorvane::session {
@@ -24,9 +26,19 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the run finished (with --check: nothing would change),\n"
     "1 when it stopped with a report (with --check: some file would change or stop\n"
-    "the run), 2 for a wrong argument. The README and quorvane(1) list the reports.\n";
+    "the run), 2 for a wrong argument. The README and quorvane(1) list the reports.\n"
+    "\n"
+    "Report bugs as the README says under \"Reporting bugs\": README.md, in\n"
+    "/usr/share/doc/quorvane/ from the Debian package, beside quorvane.exe in the\n"
+    "Windows zip.\n";
 
-constexpr std::string_view kVersion = "Quorvane 1.02\n";
+// The first line as the title shows it, then GNU's copyright and licence lines.
+constexpr std::string_view kVersion =
+    "Quorvane " QUORVANE_VERSION "\n"
+    "Copyright (C) 2026 the Quorvane authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct LongOption {
   std::string_view name;

@@ -29,7 +29,9 @@ struct CommandLine {
 // ends the options, and "-" alone is an operand.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
-// The usage text of --help, and the name and version as the title shows them.
+// The usage text of --help, ending with where to report bugs; the text of
+// --version: the name and version as the title shows them, then the copyright
+// and the licence.
 std::string_view HelpText();
 std::string_view VersionText();
 

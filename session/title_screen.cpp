@@ -1,5 +1,7 @@
 #include "session/title_screen.h"
 
+#include <quorvane_version.h>
+
 #include <string_view>
 
 namespace quorvane::session {
@@ -36,7 +38,7 @@ constexpr int kLineEndNoteColumn = 50;
 
 void DrawTitleScreen(Console& console) {
   for (int row = 1; row <= 3; ++row) console.PrintText("", true);
-  console.PrintText("          Quorvane 1.02", false);
+  console.PrintText("          Quorvane " QUORVANE_VERSION, false);
   console.TabToColumn(kHeadlineColumn);
   console.PrintText(kHeadline, true);
   for (std::string_view line : kDescription) {

@@ -19,10 +19,14 @@
 namespace quorvane::files {
 namespace {
 
-std::string ReadSource(const std::string& relative_path) {
-  std::ifstream in(std::string(QUORVANE_SOURCE_DIR) + "/" + relative_path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << relative_path;
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadSource(const std::string& relative_path) {
+  return ReadFile(std::string(QUORVANE_SOURCE_DIR) + "/" + relative_path);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -110,7 +114,7 @@ std::vector<std::string> ManPageTags(const std::string& page, const std::string&
 }
 
 Listing ManPageListing() {
-  const std::string page = ReadSource("docs/quorvane.1");
+  const std::string page = ReadFile(QUORVANE_MAN_PAGE);  // configured from docs/quorvane.1.in
   Listing listing;
   for (const std::string& text : ManPageTags(page, "Report texts")) listing.texts.insert(text);
   for (const std::string& code : ManPageTags(page, "Step codes")) listing.step_codes.insert(code);
@@ -178,7 +182,7 @@ TEST(DocsFailureCatalogue, HeadersReadmeAndManPageListExactlyTheCatalogue) {
   } sources[] = {
       {"files/failure_texts.h and files/run_error.h", HeaderListing()},
       {"README.md", ReadmeListing()},
-      {"docs/quorvane.1", ManPageListing()},
+      {"the manual page", ManPageListing()},
   };
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);

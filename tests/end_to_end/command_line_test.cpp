@@ -18,6 +18,7 @@ using testing::RunOptions;
 using testing::RunQuorvaneIn;
 using testing::TempDirectory;
 using testing::WriteBytes;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -69,6 +70,28 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     }
     EXPECT_EQ(Snapshot(dir.path()), before) << "nothing touched";
   }
+}
+
+// GNU's form: the name and version as the title shows them, then the
+// copyright and the licence; the help's last paragraph says where bugs go.
+TEST(EndToEndCommandLine, VersionNamesTheLicenceAndHelpEndsWithWhereToReportBugs) {
+  TempDirectory dir;
+  const testing::ProgramRun version = RunWith(dir.path(), {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.output,
+            "Quorvane 1.02\n"
+            "Copyright (C) 2026 the Quorvane authors\n"
+            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_EQ(version.errors, "");
+
+  const testing::ProgramRun help = RunWith(dir.path(), {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  const std::size_t last_paragraph = help.output.rfind("\n\n");
+  ASSERT_NE(last_paragraph, std::string::npos) << help.output;
+  EXPECT_THAT(help.output.substr(last_paragraph + 2),
+              AllOf(StartsWith("Report bugs"), HasSubstr("\"Reporting bugs\""), HasSubstr("README.md")));
 }
 
 TEST(EndToEndCommandLine, CheckSaysWhatARunWouldDoAndTouchesNothing) {
