@@ -184,8 +184,8 @@ bool TitleShown(const VtermScreen& screen) {
 }
 
 TEST(EndToEndTerminal, AStopDuringThePauseGivesTheTerminalBackAndFgRepaintsTheScreen) {
-  // A pause of 20 seconds: the stop lands in it however busy the machine is.
-  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "364", 1);
+  // A pause of 10 seconds: the stop lands in it however busy the machine is.
+  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "182", 1);
   for (const Stop& stop : kStops) {
     SCOPED_TRACE(stop.what);
     TempDirectory dir;
@@ -202,7 +202,7 @@ TEST(EndToEndTerminal, AStopDuringThePauseGivesTheTerminalBackAndFgRepaintsTheSc
     EXPECT_FALSE(run.screen().CursorVisible()) << "hidden again";
     EXPECT_EQ(run.Settings().c_lflag, in_force.c_lflag) << "echo off again";
 
-    EXPECT_EQ(run.WaitForExit(), 0);
+    EXPECT_EQ(run.WaitForExit(std::chrono::seconds(60)), 0);
     EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files");
     EXPECT_EQ(run.Row(20), "  Quorvane Session Complete");
     EXPECT_FALSE(ShowsShellText(run.screen()));
