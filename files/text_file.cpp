@@ -217,6 +217,16 @@ void TextFile::OpenForComparing(const std::string& name, const platform::FileIde
   mode_ = Mode::Comparing;
 }
 
+void TextFile::OpenMemoryForWriting(std::string& bytes) {
+  AllocateBuffer(FailureStep::OpenForWriting);
+  mode_ = Mode::Memory;
+  memory_out_ = &bytes;
+  bytes_.reset();
+  count_ = 0;
+  position_ = 0;
+  cut_pending_ = false;
+}
+
 void TextFile::OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
                                 const platform::FileStamp& stamp) {
   constexpr int kAttempts = 100;
@@ -441,6 +451,11 @@ void TextFile::WriteOutBuffer() {
     CompareBuffer();
     return;
   }
+  if (mode_ == Mode::Memory) {
+    memory_out_->append(buffer_.get(), count_);
+    count_ = 0;
+    return;
+  }
   if (cut_pending_) {
     if (const platform::HostError error = host_->CutToEmpty(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
@@ -585,6 +600,12 @@ void TextFile::WriteLine(std::size_t leading_blanks, std::string_view head, std:
 }
 
 void TextFile::CloseFile() {
+  if (mode_ == Mode::Memory) {
+    WriteOutBuffer();
+    mode_ = Mode::Closed;
+    memory_out_ = nullptr;
+    return;
+  }
   if (mode_ == Mode::Writing || mode_ == Mode::Replacing) {
     WriteOutBuffer();
     if (const platform::HostError error = host_->Flush(handle_)) {
@@ -648,6 +669,11 @@ void TextFile::CloseUnwritten() {
 
 void TextFile::Abandon() {
   if (!IsOpen()) return;
+  if (mode_ == Mode::Memory) {
+    mode_ = Mode::Closed;
+    memory_out_ = nullptr;
+    return;
+  }
   if (comparing_in_memory_) {
     comparing_in_memory_ = false;
     read_whole_ = false;

@@ -93,6 +93,9 @@ class TextFile {
   // written with what it holds: the writes then read and compare instead,
   // and CloseFile checks that nothing follows. Differs() tells the outcome.
   void OpenForComparing(const std::string& name, const platform::FileIdentity& must_be);
+  // Writes into `bytes` (appended to what it holds) instead of a file, for
+  // a program held in memory. Throws std::bad_alloc when it cannot grow.
+  void OpenMemoryForWriting(std::string& bytes);
   // Since the last OpenForComparing: whether a byte written so far, or the
   // end of the file at CloseFile, differs from the file.
   bool Differs() const { return differs_; }
@@ -146,7 +149,7 @@ class TextFile {
   bool FormerTextCut() const { return cut_done_; }
 
  private:
-  enum class Mode { Closed, Reading, Writing, Replacing, Comparing };
+  enum class Mode { Closed, Reading, Writing, Replacing, Comparing, Memory };
   static constexpr int kEnd = -1;
 
   void Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be);
@@ -206,6 +209,7 @@ class TextFile {
   platform::FileIdentity replaced_must_be_;
   std::string replacement_;
   platform::FileIdentity replacement_identity_;
+  std::string* memory_out_ = nullptr;  // Memory: where the lines go
   // Comparing: the bytes read back, and whether any differed.
   std::unique_ptr<char[]> compared_;
   bool differs_ = false;

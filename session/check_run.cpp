@@ -60,7 +60,7 @@ std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string&
 
 // The verdict on one program, empty when it is already as a run leaves it.
 std::string CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
-                     IndentState& state) {
+                     rules::IndentState& state) {
   const std::string shown = QuotedName(name);
   std::string bytes;
   if (const platform::HostError error = ReadWhole(files, name, bytes)) {
@@ -68,8 +68,8 @@ std::string CheckOne(platform::HostFileSystem& files, const std::string& name, f
   }
   const ReformatResult result = ReformatText(bytes, line_ends, state);
   if (result.stop) {
-    return shown + " line " + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop_keyword) +
-           " closes a block that is not open; a run would stop here";
+    return shown + " line " + std::to_string(result.stop->line_number) + ": " +
+           QuotedName(result.stop->explanation) + "; a run would stop here";
   }
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
     return shown + ": " + refusal + "; a run would stop here";
@@ -98,7 +98,7 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
     names.push_back(std::move(field));
   } while (search.FindNext() == files::find_result::kFound);
 
-  IndentState state;
+  rules::IndentState state;
   bool all_done = true;
   std::optional<files::UnfinishedRewrite> unfinished;
   try {

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "platform/ascii_case.h"
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
 
 namespace quorvane::session {
 
 std::string PreparedName(std::string_view found_name) {
   std::string name(found_name);
-  UpperCaseInPlace(name);
-  name.resize(StripBlanks(name, StripLeading | StripTrailing));
+  rules::UpperCaseInPlace(name);
+  name.resize(rules::StripBlanks(name, rules::StripLeading | rules::StripTrailing));
   return name;
 }
 

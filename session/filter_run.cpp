@@ -6,6 +6,7 @@
 #include "files/failure_texts.h"
 #include "files/run_error.h"
 #include "session/error_stop.h"
+#include "session/quoted_name.h"
 #include "session/reformat_text.h"
 #include "session/session_driver.h"
 
@@ -33,7 +34,7 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
       errors.WriteLine("quorvane: cannot read standard input: " + platform::HostErrorMessage(error));
       return kExitFailed;
     }
-    IndentState state;
+    rules::IndentState state;
     result = ReformatText(bytes, line_ends, state);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
@@ -42,9 +43,8 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
     errors.WriteLine(ReportLine(files::RunError(
         files::failure_text::kIllegalFunctionCall,
         {files::FailureStep::Reformat, files::DetailOf(result.stop->line_number)})));
-    errors.WriteLine("quorvane: standard input line " + std::to_string(result.stop->line_number) +
-                     ": " + result.stop_keyword +
-                     " closes a block that is not open; nothing was written");
+    errors.WriteLine("quorvane: standard input line " + std::to_string(result.stop->line_number) + ": " +
+                     QuotedName(result.stop->explanation) + "; nothing was written");
     return kExitFailed;
   }
   if (const platform::HostError error = streams.WriteOutput(result.text)) {

@@ -15,7 +15,7 @@ void PackedLines::Reserve(std::size_t bytes) { text_.reserve(bytes); }
 void PackedLines::DropLeadingBlanks() {
   char* line = text_.data() + line_start_;
   const std::size_t length = text_.size() - line_start_;
-  const std::size_t blanks = LeadingBlanks(std::string_view(line, length));
+  const std::size_t blanks = rules::LeadingBlanks(std::string_view(line, length));
   std::copy(line + blanks, line + length, line);
   text_.resize_down(text_.size() - blanks);
 }

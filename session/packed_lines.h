@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/text_buffer.h"
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
 
 namespace quorvane::session {
 
@@ -23,12 +23,12 @@ class PackedLines {
   void Reserve(std::size_t bytes);
   // Stores `line`, which has files::kCopySlack readable bytes after it (as
   // a line TextFile::TakeLineInBuffer gives has), with its leading blanks (0
-  // to 32) taken off, as StripBlanks does, and its "@" rule noted, not
+  // to 32) taken off, as rules::StripBlanks does, and its "@" rule noted, not
   // applied; gives the line as stored, valid while no further line is added.
   // Throws std::bad_alloc when there is no room for it.
   std::string_view Add(std::string_view line) {
     if (!line.empty() && static_cast<unsigned char>(line[0]) <= 32) {
-      line.remove_prefix(LeadingBlanks(line));
+      line.remove_prefix(rules::LeadingBlanks(line));
     }
     line_start_ = text_.size();
     text_.append_from_slack(line.data(), line.size());
@@ -48,6 +48,36 @@ class PackedLines {
     Note(line);
     return line;
   }
+  // The same for a line that may have to be written as it stands (in a TEXT
+  // block, between BEGINDUMP and ENDDUMP): stored with its leading blanks,
+  // which the layout still takes off unless SetKept says otherwise. Gives
+  // the line without them, as the rules take it.
+  std::string_view AddWhole(std::string_view line) {
+    line_start_ = text_.size();
+    text_.append_from_slack(line.data(), line.size());
+    return EndWholeLine();
+  }
+  std::string_view EndWholeLine() {
+    std::string_view line(text_.data() + line_start_, text_.size() - line_start_);
+    const std::size_t blanks = rules::LeadingBlanks(line);
+    NoteWhole(line, line.substr(blanks));
+    return line.substr(blanks);
+  }
+  // The line at `index`, stored whole, is written byte for byte: no blanks,
+  // no "@" blank.
+  void SetKept(std::size_t index) { records_[index].mark = kWholeBit | kKeptBit; }
+
+  // Where the next line will be stored, to go over the lines from there.
+  struct Position {
+    std::size_t line = 0;
+    std::size_t text = 0;
+    std::size_t long_line = 0;
+  };
+  Position End() const { return {records_.size(), text_.size(), long_lengths_.size()}; }
+  // Calls `visit(index, line)` for each line from `from` on, the line as the
+  // rules take it (without its leading blanks).
+  template <typename Visit>
+  void ForEachFrom(Position from, Visit visit) const;
   std::size_t size() const { return records_.size(); }
 
   // Calls `visit(text, blanks, blank_after_at)` for each line in order: its
@@ -63,7 +93,7 @@ class PackedLines {
   void SetIndent(std::size_t index, std::size_t blanks) {
     if (blanks > kIndentBits) throw std::bad_alloc();
     Record& record = records_[index];
-    record.mark = (record.mark & kAtBit) | static_cast<std::uint32_t>(blanks);
+    record.mark = (record.mark & (kAtBit | kWholeBit)) | static_cast<std::uint32_t>(blanks);
   }
 
  private:
@@ -73,11 +103,13 @@ class PackedLines {
   };
   static constexpr std::uint32_t kLongLine = 0xFFFFFFFF;
   static constexpr std::uint32_t kAtBit = 0x80000000;
-  static constexpr std::uint32_t kIndentBits = 0x7FFFFFFF;
+  static constexpr std::uint32_t kWholeBit = 0x40000000;  // stored with its leading blanks
+  static constexpr std::uint32_t kKeptBit = 0x20000000;   // written as stored
+  static constexpr std::uint32_t kIndentBits = 0x1FFFFFFF;
 
   void DropLeadingBlanks();
   void Note(std::string_view line) {
-    const std::uint32_t mark = TakesBlankAfterAt(line) ? kAtBit : 0;
+    const std::uint32_t mark = rules::TakesBlankAfterAt(line) ? kAtBit : 0;
     if (line.size() >= kLongLine) {
       NoteLongLine(line.size(), mark);
     } else {
@@ -85,6 +117,14 @@ class PackedLines {
     }
   }
   void NoteLongLine(std::size_t length, std::uint32_t mark);
+  void NoteWhole(std::string_view whole, std::string_view stripped) {
+    const std::uint32_t mark = kWholeBit | (rules::TakesBlankAfterAt(stripped) ? kAtBit : 0);
+    if (whole.size() >= kLongLine) {
+      NoteLongLine(whole.size(), mark);
+    } else {
+      records_.push_back({static_cast<std::uint32_t>(whole.size()), mark});
+    }
+  }
 
   files::TextBuffer text_;
   std::size_t line_start_ = 0;
@@ -94,13 +134,10 @@ class PackedLines {
 
 template <typename Visit>
 void PackedLines::ForEach(Visit visit) const {
-  const char* text = text_.data();
-  std::size_t next_long = 0;
-  for (const Record& record : records_) {
-    const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
-    visit(std::string_view(text, length), record.mark & kIndentBits, (record.mark & kAtBit) != 0);
-    text += length;
-  }
+  ForEachWhile([&](std::string_view text, std::size_t blanks, bool blank_after_at) {
+    visit(text, blanks, blank_after_at);
+    return true;
+  });
 }
 
 template <typename Visit>
@@ -109,10 +146,33 @@ void PackedLines::ForEachWhile(Visit visit) const {
   std::size_t next_long = 0;
   for (const Record& record : records_) {
     const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
-    if (!visit(std::string_view(text, length), record.mark & kIndentBits, (record.mark & kAtBit) != 0)) {
-      return;
-    }
+    std::string_view line(text, length);
     text += length;
+    std::size_t blanks = record.mark & kIndentBits;
+    bool blank_after_at = (record.mark & kAtBit) != 0;
+    if ((record.mark & kWholeBit) != 0) {
+      if ((record.mark & kKeptBit) != 0) {
+        blanks = 0;
+        blank_after_at = false;
+      } else {
+        line.remove_prefix(rules::LeadingBlanks(line));
+      }
+    }
+    if (!visit(line, blanks, blank_after_at)) return;
+  }
+}
+
+template <typename Visit>
+void PackedLines::ForEachFrom(Position from, Visit visit) const {
+  const char* text = text_.data() + from.text;
+  std::size_t next_long = from.long_line;
+  for (std::size_t index = from.line; index < records_.size(); ++index) {
+    const Record& record = records_[index];
+    const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
+    std::string_view line(text, length);
+    text += length;
+    if ((record.mark & kWholeBit) != 0) line.remove_prefix(rules::LeadingBlanks(line));
+    visit(index, line);
   }
 }
 

@@ -1,36 +1,28 @@
 #include "session/reformat_text.h"
 
-#include <span>
-#include <vector>
-
-
 namespace quorvane::session {
-ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, IndentState& state) {
+
+ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
+                            rules::Dialect dialect) {
   files::TextFile reader;
   reader.SetLineEnds(line_ends);
-  reader.SetDropLeadingBlanks(true);
   reader.OpenBytesForReading(bytes);
-  std::vector<std::string> lines;
-  while (!reader.AtEndOfFile()) {
-    std::string& line = lines.emplace_back();
-    reader.ReadLine(line);
-    line.resize(StripBlanks(line, StripLeading));
-  }
+  ReformatEngine engine(dialect);
+  engine.Read(reader, bytes.size(), state, [](std::size_t) {});
   reader.CloseFile();
 
   ReformatResult result;
-  ApplyAtSignRule(lines);
-  result.stop = IndentLines(lines, state);
-  if (result.stop) {
-    result.stop_keyword = lines[result.stop->line_number - 1].substr(0, result.stop->keyword.size());
+  if (engine.out_of_space()) throw std::bad_alloc();
+  if (engine.stop()) {
+    result.stop = engine.stop();
     return result;
   }
-  const std::string_view end =
-      line_ends == files::LineEnds::kUnix && reader.FirstLineEnd() == files::LineEnd::kLf ? "\n" : "\r\n";
-  for (const std::string& line : lines) {
-    result.text += line;
-    result.text += end;
-  }
+  files::TextFile writer;
+  writer.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(line_ends, reader.FirstLineEnd()));
+  result.text.reserve(bytes.size() + bytes.size() / 4);
+  writer.OpenMemoryForWriting(result.text);
+  engine.LayOut(writer, false, [](std::size_t) {});
+  writer.CloseFile();
   return result;
 }
 

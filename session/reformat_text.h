@@ -5,22 +5,24 @@
 #include <string_view>
 
 #include "files/text_file.h"
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
+#include "rules/dialect.h"
+#include "session/reformat_engine.h"
 
 namespace quorvane::session {
 
-// A program in memory put through what a run does to a file, without the
-// file: read by the text-file layer's rules, leading blanks off, the "@"
-// rule, the indentation (with `state` carried in and out, as from file to
-// file), and written back with CR LF, or, for kUnix, with its own first line
-// end. Used by --check and the filter, so both give exactly the bytes a run
-// would leave.
+// A program in memory through the re-indent a run makes of a file: read by
+// the text-file layer's rules, re-indented by the dialect's rules (with
+// `state` carried in and out, as from file to file), and written back with
+// CR LF, or, for kUnix, with its own first line end. Used by --check and the
+// filter, so both give exactly the bytes a run would leave.
 struct ReformatResult {
   std::string text;                 // the new bytes; empty on a stop
-  std::optional<IndentStop> stop;   // a closing keyword that closed too much
-  std::string stop_keyword;         // that keyword as the program wrote it
+  std::optional<EngineStop> stop;   // where the blocks do not balance
 };
 
-ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, IndentState& state);
+// Throws std::bad_alloc when the program does not fit in memory.
+ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
+                            rules::Dialect dialect = rules::Dialect::kDbase);
 
 }  // namespace quorvane::session

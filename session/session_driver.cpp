@@ -16,9 +16,9 @@
 #include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
-#include "session/packed_lines.h"
 #include "session/quoted_name.h"
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
+#include "session/reformat_engine.h"
 #include "session/stop_explanation.h"
 
 namespace quorvane::session {
@@ -64,9 +64,9 @@ class SessionRun {
   explicit SessionRun(SessionServices& services)
       : services_(services),
         search_(services.files),
-        text_file_(services.files, services.text_block_size) {
+        text_file_(services.files, services.text_block_size),
+        engine_(services.dialect) {
     text_file_.SetLineEnds(services.line_ends);
-    text_file_.SetDropLeadingBlanks(true);  // StripBlanks takes them off anyway
   }
 
   ~SessionRun();
@@ -91,8 +91,7 @@ class SessionRun {
   void KeepEarlierBackup(files::BackupCopy& backup);
   void SetWrittenLineEnd();
   void ReadLines(const std::string& name, const platform::FileIdentity& source);
-  void Indent(IndentPass& pass, std::string_view line);
-  void ReportPassStop(const IndentPass& pass);
+  void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup,
                   const platform::FileIdentity& source, const platform::FileStamp& stamp);
   void WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
@@ -104,12 +103,9 @@ class SessionRun {
   files::DirectorySearch search_;
   files::TextFile text_file_;
   std::vector<NameEntry> name_table_;
-  PackedLines lines_;  // the file in hand; emptied for each file
+  ReformatEngine engine_;  // the lines of the file in hand
   std::size_t line_count_ = 0;
-  IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
-  enum class PassOutcome { Going, Stopped, OutOfSpace };
-  PassOutcome pass_ = PassOutcome::Going;  // of the indentation pass over the file in hand
-  std::string stop_keyword_;  // where it stopped: the keyword as the line spells it
+  rules::IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
   StopContext stop_context_;
   // Files by which file they are (device and number), to the name they were found under.
   using FilesByIdentity = std::unordered_map<FileKey, std::string, FileKeyHash>;
@@ -298,10 +294,7 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
 bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
   SetWrittenLineEnd();
   text_file_.OpenForComparing(name, source);
-  lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
-    text_file_.WriteStoredLine(blanks, line, blank_after_at);
-    return !text_file_.Differs();
-  });
+  engine_.LayOut(text_file_, true, [](std::size_t) {});
   text_file_.CloseFile();
   return text_file_.Differs();
 }
@@ -325,73 +318,39 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  // With Unix line ends read, each file keeps its own; otherwise every line ends in CR LF.
-  text_file_.SetWrittenLineEnd(services_.line_ends == files::LineEnds::kUnix ? text_file_.FirstLineEnd()
-                                                                            : files::LineEnd::kCrLf);
+  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, text_file_.FirstLineEnd()));
 }
 
-// The indentation pass runs as the lines are stored, on each line while it
-// is still in the cache. A stop of the pass is noted and the reading goes on:
-// the whole file is read, and counted, before the stop is reported.
+// The rules run as the lines are stored, on each line while it is still in
+// the cache. A stop is noted and the reading goes on: the whole file is
+// read, and counted, before the stop is reported.
 void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
   line_count_ = 0;
-  lines_.Clear();
-  IndentPass pass(indent_state_);
-  pass_ = PassOutcome::Going;
   text_file_.OpenForReading(name, &source);
   try {
-    lines_.Reserve(static_cast<std::size_t>(source.size));
-    for (;;) {
-      // Most lines are taken straight from the read buffer; the rest, and
-      // the end of the file, go the long way.
-      std::string_view line;
-      if (text_file_.TakeLineInBuffer(line)) {
-        line = lines_.Add(line);
-      } else {
-        if (text_file_.AtEndOfFile()) break;
-        text_file_.ReadLineOnto(lines_.BeginLine());
-        line = lines_.EndLine();
-      }
-      if (pass_ == PassOutcome::Going) Indent(pass, line);
-      ++line_count_;
-      if (line_count_ % kCounterStep == 0) services_.screens.ShowReadCount(line_count_);
-    }
+    engine_.Read(text_file_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
+      line_count_ = count;
+      if (count % kCounterStep == 0) services_.screens.ShowReadCount(count);
+    });
   } catch (const std::bad_alloc&) {
     throw RunError(files::failure_text::kOutOfStringSpace,
                    {FailureStep::StoreLine, files::DetailOf(line_count_ + 1)});
   }
   text_file_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
-  pass.Finish();
-  ReportPassStop(pass);
+  ReportPassStop();
 }
 
-// The "@" rule was noted as the line was stored; this notes its blanks. Both
-// are applied as the lines are written out.
-void SessionRun::Indent(IndentPass& pass, std::string_view line) {
-  const std::size_t indent = pass.Next(line);
-  if (indent == IndentPass::kStopped) {
-    pass_ = PassOutcome::Stopped;
-    stop_keyword_ = std::string(line.substr(0, pass.stop()->keyword.size()));
-    return;
-  }
-  try {
-    lines_.SetIndent(line_count_, indent);
-  } catch (const std::bad_alloc&) {
-    pass_ = PassOutcome::OutOfSpace;
-  }
-}
-
-void SessionRun::ReportPassStop(const IndentPass& pass) {
-  if (pass_ == PassOutcome::OutOfSpace) {
+void SessionRun::ReportPassStop() {
+  if (engine_.out_of_space()) {
     throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
   }
-  if (pass_ == PassOutcome::Stopped) {
-    const IndentStop& stop = *pass.stop();
-    stop_context_.line_number = stop.line_number;
-    stop_context_.keyword = stop_keyword_;
+  if (const std::optional<EngineStop>& stop = engine_.stop()) {
+    stop_context_.line_number = stop->line_number;
+    stop_context_.keyword = stop->keyword;
+    stop_context_.explanation = stop->explanation;
     throw RunError(files::failure_text::kIllegalFunctionCall,
-                   {FailureStep::Reformat, files::DetailOf(stop.line_number)});
+                   {FailureStep::Reformat, files::DetailOf(stop->line_number)});
   }
 }
 
@@ -439,10 +398,8 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
   } else {
     text_file_.OpenForWriting(name, &source);
   }
-  std::size_t written = 0;
-  lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
-    text_file_.WriteStoredLine(blanks, line, blank_after_at);
-    if (++written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
+  engine_.LayOut(text_file_, false, [&](std::size_t written) {
+    if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
   });
   text_file_.CloseFile();
 }

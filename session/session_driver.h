@@ -6,6 +6,7 @@
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
 #include "platform/termination_signals.h"
+#include "rules/dialect.h"
 #include "session/session_screens.h"
 
 namespace quorvane::session {
@@ -30,6 +31,8 @@ struct SessionServices {
   std::string* stop_explanation = nullptr;
   // kUnix: LF ends a line too, and each file is written back with its own line end.
   files::LineEnds line_ends = files::LineEnds::kDos;
+  // Whose block rules find a line's depth.
+  rules::Dialect dialect = rules::Dialect::kDbase;
   // The text-file layer's block; tests make it small to cross many blocks.
   std::size_t text_block_size = files::TextFile::kDefaultBlockSize;
 };

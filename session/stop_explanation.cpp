@@ -72,8 +72,9 @@ std::string ExplainStop(const files::RunError& error, const StopContext& context
   std::string line = "quorvane: ";
   if (!context.file.empty()) line += QuotedName(context.file);
   if (error.location().step == FailureStep::Reformat && context.line_number != 0) {
-    line += " line " + std::to_string(context.line_number) + ": " + context.keyword +
-            " closes a block that is not open";
+    line += " line " + std::to_string(context.line_number) + ": " +
+            (context.explanation.empty() ? context.keyword + " closes a block that is not open"
+                                         : QuotedName(context.explanation));
   } else {
     if (!context.file.empty()) line += ": ";
     line += context.reason.empty() ? Reason(error) : context.reason;

@@ -27,6 +27,8 @@ struct StopContext {
   // file wrote it.
   std::size_t line_number = 0;
   std::string keyword;
+  // What the rules found there, in plain words ("ENDIF closes a block that is not open").
+  std::string explanation;
   // The reason in plain words where the report's text says too little.
   std::string reason;
   // A marker left by an earlier run.

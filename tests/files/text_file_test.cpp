@@ -7,7 +7,7 @@
 #include <random>
 
 #include "files/run_error.h"
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
 #include "support/faulty_file_system.h"
 #include "support/expect_run_error.h"
 #include "support/temp_directory.h"
@@ -104,7 +104,7 @@ TEST(FilesTextFile, DroppingLeadingBlanksChangesNoStrippedLine) {
         while (!file.AtEndOfFile()) {
           std::string& line = lines.emplace_back();
           file.ReadLine(line);
-          line.resize(session::StripBlanks(line, session::StripLeading));
+          line.resize(rules::StripBlanks(line, rules::StripLeading));
         }
       }
       EXPECT_EQ(dropped, plain);
@@ -158,7 +158,7 @@ TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
               } else {
                 file.ReadLine(line);
               }
-              line.resize(session::StripBlanks(line, session::StripLeading));
+              line.resize(rules::StripBlanks(line, rules::StripLeading));
             }
             first[take] = file.FirstLineEnd();
             file.CloseFile();

@@ -14,9 +14,10 @@ cmake_minimum_required(VERSION 3.25)
 # and platform/win32/ are reachable only from inside themselves.
 # "*" allows any folder (tests/ and tools/); bench/ stands on its own.
 set(layers
-  "main.cpp       -> session files window platform"
-  "session        -> files window platform"
+  "main.cpp       -> session rules files window platform"
+  "session        -> rules files window platform"
   "files          -> platform"
+  "rules          -> platform"  # of platform, ascii_case.h alone, which links nothing
   "window         -> platform"
   "platform       -> "
   "platform/posix -> platform"

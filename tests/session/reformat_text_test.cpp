@@ -40,7 +40,7 @@ TEST(SessionReformatText, GivesExactlyTheBytesARunLeaves) {
     }
     for (const files::LineEnds line_ends : {files::LineEnds::kDos, files::LineEnds::kUnix}) {
       SCOPED_TRACE(::testing::PrintToString(input) + (line_ends == files::LineEnds::kUnix ? " unix" : " dos"));
-      IndentState state;
+      rules::IndentState state;
       const ReformatResult result = ReformatText(input, line_ends, state);
       const std::optional<std::string> run = RunOver(input, line_ends);
       if (result.stop) {

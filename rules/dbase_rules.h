@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane::session {
+#include "rules/block_stop.h"
+
+namespace quorvane::rules {
 
 // The lines of the file being processed, without their line ends. Entries
 // above the current line count may hold lines of an earlier file, so the
@@ -84,7 +86,8 @@ class IndentPass {
  public:
   static constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
 
-  explicit IndentPass(IndentState& state) : state_(state) {}
+  // Starts from `state`'s CaseOpenFlag; a copy of the pass is a copy of its state.
+  explicit IndentPass(const IndentState& state) : state_(state) {}
   std::size_t Next(std::string_view line) {
     // Most lines begin with no keyword's first letter and change nothing: they
     // take the prefix as it is, unless a DO CASE waits for its first CASE.
@@ -95,16 +98,54 @@ class IndentPass {
     return NextOfKeywordLine(line);
   }
   const std::optional<IndentStop>& stop() const { return stop_; }
+  // Counts `count` lines that the pass does not see (kept as they are).
+  void SkipLines(std::size_t count) { line_number_ += count; }
   void Finish() { state_.IndentPrefix.assign(depth_, ' '); }
+  // The state as the lines so far leave it, to carry to the next file.
+  const IndentState& state() const { return state_; }
 
  private:
   static bool MayBeginKeyword(std::string_view line) { return !line.empty() && IsKeywordInitial(line[0]); }
   std::size_t NextOfKeywordLine(std::string_view line);
 
-  IndentState& state_;
+  IndentState state_;
   std::size_t depth_ = 0;  // the length of the prefix, in blanks
   std::size_t line_number_ = 0;
   std::optional<IndentStop> stop_;
 };
 
-}  // namespace quorvane::session
+// The dbase rules in the shape the re-indent drives every dialect's rules
+// in (see XbaseRules): a copyable value over one file's lines, the
+// CaseOpenFlag taken from the file before and handed on by state().
+class DbaseRules {
+ public:
+  static constexpr std::size_t kStopped = IndentPass::kStopped;
+  static constexpr std::size_t kKeepBytes = kStopped - 1;
+
+  explicit DbaseRules(const IndentState& state) : pass_(state) {}
+
+  std::size_t Next(std::string_view line) { return pass_.Next(line); }
+  // Nothing but a TEXT block keeps its bytes under these rules.
+  bool NextLineKeepsBytes() const { return false; }
+  // A TEXT line with its ENDTEXT later: the lines between are kept, and the
+  // rules do not see them (they only count them, with NextKept).
+  bool KeepTextBlock() { return true; }
+  std::size_t NextKept(std::string_view) {
+    pass_.SkipLines(1);
+    return kKeepBytes;
+  }
+  // Nothing is left open under these rules: a file ends where it ends.
+  bool Finish() {
+    pass_.Finish();
+    return !pass_.stop().has_value();
+  }
+  // The stop in the common shape: the keyword and the words of a stray closer.
+  const std::optional<BlockStop>& stop();
+  const IndentState& state() const { return pass_.state(); }
+
+ private:
+  IndentPass pass_;
+  std::optional<BlockStop> stop_;
+};
+
+}  // namespace quorvane::rules

@@ -1,4 +1,4 @@
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <random>
 
 
-namespace quorvane::session {
+namespace quorvane::rules {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -256,4 +256,4 @@ TEST(SessionRules, TenThousandLevelsOfNesting) {
 }
 
 }  // namespace
-}  // namespace quorvane::session
+}  // namespace quorvane::rules

@@ -1,4 +1,4 @@
-#include "session/reformat_rules.h"
+#include "rules/dbase_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "platform/ascii_case.h"
 
-namespace quorvane::session {
+namespace quorvane::rules {
 namespace {
 
 constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -188,7 +188,17 @@ std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState&
     line.insert(0, indent, ' ');
   }
   pass.Finish();
+  state = pass.state();
   return pass.stop();
 }
 
-}  // namespace quorvane::session
+const std::optional<BlockStop>& DbaseRules::stop() {
+  if (!stop_ && pass_.stop()) {
+    const IndentStop& stop = *pass_.stop();
+    stop_ = BlockStop{stop.line_number, std::string(stop.keyword),
+                      std::string(stop.keyword) + " closes a block that is not open"};
+  }
+  return stop_;
+}
+
+}  // namespace quorvane::rules

@@ -1,0 +1,242 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "files/text_file.h"
+#include "rules/dbase_rules.h"
+#include "rules/dialect.h"
+#include "rules/text_block.h"
+#include "rules/xbase_rules.h"
+#include "session/packed_lines.h"
+
+namespace quorvane::session {
+
+// Where a file's blocks do not balance, as a run reports it.
+struct EngineStop {
+  std::size_t line_number = 0;  // from 1
+  std::string keyword;          // the keyword that stopped it, as the file spells it
+  std::string explanation;      // in plain words: "ENDIF closes a block that is not open"
+};
+
+// The one re-indent of a program, whatever its lines come from (a file, bytes
+// in memory: a TextFile open for reading either way) and wherever they go (a
+// file rewritten, replaced or compared, or memory: a TextFile open for any of
+// those). Every front end drives it: the run, --check and the filter.
+//
+// Reading stores each line without its leading bytes 0 to 32 (the one place
+// they are taken off), notes the "@" rule, and gives the line to the rules
+// of the dialect, which say where it stands. A line whose first word is TEXT
+// begins a block of lines kept byte for byte when a later line's first word
+// is ENDTEXT: the lines after it are stored whole until that line or the end
+// of the file decides. A stop of the rules is noted and the reading goes on,
+// so that the whole file is read and counted before the stop is reported.
+class ReformatEngine {
+ public:
+  explicit ReformatEngine(rules::Dialect dialect = rules::Dialect::kDbase) : dialect_(dialect) {}
+
+  void SetDialect(rules::Dialect dialect) { dialect_ = dialect; }
+  rules::Dialect dialect() const { return dialect_; }
+
+  // Reads every line of `source`, open for reading, as above. `state`
+  // carries the dbase rules' CaseOpenFlag from the file before and on to the
+  // next. Calls `on_line(count)` after each line. Throws std::bad_alloc when
+  // the lines do not fit in memory.
+  // `expected_bytes` is a hint of the text's size, so it fits without moving.
+  template <typename OnLine>
+  void Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
+
+  // After Read: where the rules stopped, if they did.
+  const std::optional<EngineStop>& stop() const { return stop_; }
+  // After Read: a line needed more blanks than a line can note.
+  bool out_of_space() const { return out_of_space_; }
+  std::size_t line_count() const { return lines_.size(); }
+
+  // Writes the lines to `sink`, each with its blanks, its "@" blank and the
+  // sink's line end, calling `on_line(count)` after each. With
+  // `while_same`, stops at the first line that makes a comparing sink differ.
+  template <typename OnLine>
+  void LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const;
+
+  // The line end a program is written with: under kUnix its own (the first
+  // line end read), CR LF otherwise.
+  static files::LineEnd WrittenLineEnd(files::LineEnds rules, files::LineEnd first_read) {
+    return rules == files::LineEnds::kUnix ? first_read : files::LineEnd::kCrLf;
+  }
+
+ private:
+  template <typename Rules>
+  class Pass;
+
+  template <typename Rules, typename OnLine>
+  void ReadWith(Rules& rules, files::TextFile& source, OnLine on_line);
+
+  rules::Dialect dialect_;
+  PackedLines lines_;
+  std::optional<EngineStop> stop_;
+  bool out_of_space_ = false;
+};
+
+// One file's lines through one dialect's rules, with the TEXT blocks held back
+// until they are decided.
+template <typename Rules>
+class ReformatEngine::Pass {
+ public:
+  Pass(Rules& rules, PackedLines& lines) : rules_(rules), lines_(lines) {}
+
+  // Whether the next line read must be stored with its leading blanks.
+  bool KeepsNextWhole() const { return pending_ || rules_.NextLineKeepsBytes(); }
+
+  // The line just stored at `index`, as the rules take it.
+  void Take(std::size_t index, std::string_view line) {
+    if (!pending_) {
+      Feed(index, line, true);
+      return;
+    }
+    if (rules::EndsTextBlock(line)) Decide(index, line);
+  }
+
+  // The end of the file: a TEXT line never ended keeps nothing.
+  void Finish() {
+    if (pending_) Release(std::nullopt);
+    if (!stopped_ && !rules_.Finish()) stopped_ = true;
+  }
+
+  bool stopped() const { return stopped_; }
+  bool out_of_space() const { return out_of_space_; }
+  std::string_view stop_line() const { return stop_line_; }
+
+ private:
+  void Feed(std::size_t index, std::string_view line, bool may_begin_text) {
+    if (stopped_) return;
+    const std::size_t blanks = rules_.Next(line);
+    if (blanks == Rules::kStopped) {
+      stopped_ = true;
+      stop_line_ = std::string(line.substr(0, 64));
+      return;
+    }
+    if (blanks == Rules::kKeepBytes) {
+      lines_.SetKept(index);
+      return;
+    }
+    try {
+      lines_.SetIndent(index, blanks);
+    } catch (const std::bad_alloc&) {
+      out_of_space_ = true;
+      stopped_ = true;
+      return;
+    }
+    // Most lines begin otherwise: one byte decides.
+    if (may_begin_text && !line.empty() && (line[0] | 0x20) == 't' && rules::BeginsTextBlock(line)) {
+      pending_ = lines_.End();
+    }
+  }
+
+  // An ENDTEXT line at `end` ends the lines held back since a TEXT line:
+  // kept, if the rules agree that the TEXT line began a statement of its own.
+  void Decide(std::size_t end, std::string_view line) {
+    if (!stopped_ && rules_.KeepTextBlock()) {
+      lines_.ForEachFrom(*pending_, [&](std::size_t index, std::string_view held) {
+        if (index >= end) return;
+        if (rules_.NextKept(held) == Rules::kKeepBytes) {
+          lines_.SetKept(index);
+        } else {
+          lines_.SetIndent(index, 0);
+        }
+      });
+      pending_.reset();
+      Feed(end, line, true);
+      return;
+    }
+    Release(end);
+  }
+
+  // The lines held back are ordinary lines after all (and the ENDTEXT line
+  // at `end`, when one came): the rules take them now, no TEXT among them
+  // beginning a block.
+  void Release(std::optional<std::size_t> end) {
+    const PackedLines::Position from = *pending_;
+    pending_.reset();
+    lines_.ForEachFrom(from, [&](std::size_t index, std::string_view held) {
+      if (!end || index <= *end) Feed(index, held, false);
+    });
+  }
+
+  Rules& rules_;
+  PackedLines& lines_;
+  std::optional<PackedLines::Position> pending_;  // the first line after a TEXT line
+  bool stopped_ = false;
+  bool out_of_space_ = false;
+  std::string stop_line_;  // the start of the line the rules stopped at
+};
+
+template <typename Rules, typename OnLine>
+void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_line) {
+  Pass<Rules> pass(rules, lines_);
+  std::size_t count = 0;
+  bool whole = false;
+  source.SetDropLeadingBlanks(true);
+  for (;;) {
+    if (pass.KeepsNextWhole() != whole) {
+      whole = !whole;
+      source.SetDropLeadingBlanks(!whole);
+    }
+    // Most lines are taken straight from the read buffer; the rest, and the
+    // end of the file, go the long way.
+    std::string_view line;
+    if (source.TakeLineInBuffer(line)) {
+      line = whole ? lines_.AddWhole(line) : lines_.Add(line);
+    } else {
+      if (source.AtEndOfFile()) break;
+      source.ReadLineOnto(lines_.BeginLine());
+      line = whole ? lines_.EndWholeLine() : lines_.EndLine();
+    }
+    pass.Take(count, line);
+    on_line(++count);
+  }
+  pass.Finish();
+  out_of_space_ = pass.out_of_space();
+  if (pass.stopped() && !out_of_space_) {
+    const rules::BlockStop& stop = *rules.stop();
+    if constexpr (std::is_same_v<Rules, rules::DbaseRules>) {
+      // The dbase rules find their keyword at the start of the line: as the file spells it.
+      const std::string keyword(pass.stop_line().substr(0, stop.keyword.size()));
+      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open"};
+      return;
+    }
+    const std::string& keyword = stop.keyword;
+    stop_ = EngineStop{stop.line_number, keyword, stop.explanation};
+  }
+}
+
+template <typename OnLine>
+void ReformatEngine::Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state,
+                          OnLine on_line) {
+  lines_.Clear();
+  lines_.Reserve(expected_bytes);
+  stop_.reset();
+  out_of_space_ = false;
+  if (dialect_ == rules::Dialect::kXbase) {
+    rules::XbaseRules xbase;
+    ReadWith(xbase, source, on_line);
+    return;
+  }
+  rules::DbaseRules dbase(state);
+  ReadWith(dbase, source, on_line);
+  state = dbase.state();
+}
+
+template <typename OnLine>
+void ReformatEngine::LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const {
+  std::size_t count = 0;
+  lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
+    sink.WriteStoredLine(blanks, line, blank_after_at);
+    on_line(++count);
+    return !while_same || !sink.Differs();
+  });
+}
+
+}  // namespace quorvane::session
