@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
       return 2;
     case session::CommandLine::Action::kCheck:
       return session::RunCheck(*host.files, *host.standard_output, *host.standard_error,
-                               command.line_ends);
+                               command.line_ends, command.dialect);
     case session::CommandLine::Action::kFilter:
-      return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends);
+      return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends,
+                                command.dialect);
     case session::CommandLine::Action::kRun:
       break;
   }
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
                                       *host.keyboard,        *host.standard_output,
                                       *host.termination_signals, screens, &stop_explanation,
                                       command.line_ends};
+    services.dialect = command.dialect;
     const int status = session::RunSession(services);
     if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
     return status;
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
                                     *host.keyboard,        report,
                                     *host.termination_signals, screens, &stop_explanation,
                                     command.line_ends};
+  services.dialect = command.dialect;
   const int status = session::RunSession(services);
   screens.EndOfRun();
   // After the screen is given back, so the last screen stays readable above it.

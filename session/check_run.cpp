@@ -60,13 +60,13 @@ std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string&
 
 // The verdict on one program, empty when it is already as a run leaves it.
 std::string CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
-                     rules::IndentState& state) {
+                     rules::Dialect dialect, rules::IndentState& state) {
   const std::string shown = QuotedName(name);
   std::string bytes;
   if (const platform::HostError error = ReadWhole(files, name, bytes)) {
     return shown + ": cannot be read: " + platform::HostErrorMessage(error) + "; a run would stop here";
   }
-  const ReformatResult result = ReformatText(bytes, line_ends, state);
+  const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
     return shown + " line " + std::to_string(result.stop->line_number) + ": " +
            QuotedName(result.stop->explanation) + "; a run would stop here";
@@ -81,7 +81,7 @@ std::string CheckOne(platform::HostFileSystem& files, const std::string& name, f
 }  // namespace
 
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
-             platform::DiagnosticOutput& errors, files::LineEnds line_ends) {
+             platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect) {
   static constexpr char kMask[] = "*.prg";
   files::DirectorySearch search(files);
   const std::int16_t found = search.FindFirst(std::string_view(kMask, sizeof kMask), 0);
@@ -115,7 +115,7 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
       if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
         verdict = shown + ": an earlier run was cut short while it rewrote it; a run would stop here";
       } else {
-        verdict = CheckOne(files, name, line_ends, state);
+        verdict = CheckOne(files, name, line_ends, dialect, state);
       }
     } catch (const files::RunError& error) {
       verdict = shown + ": cannot be checked: " +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/dialect.h"
+
 #include "files/text_file.h"
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
@@ -17,6 +19,7 @@ namespace quorvane::session {
 // when one would change or stop the run (a directory that cannot be listed
 // included, told on `errors`).
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
-             platform::DiagnosticOutput& errors, files::LineEnds line_ends);
+             platform::DiagnosticOutput& errors, files::LineEnds line_ends,
+             rules::Dialect dialect = rules::Dialect::kDbase);
 
 }  // namespace quorvane::session

@@ -3,6 +3,7 @@
 #include <quorvane_version.h>
 
 #include <array>
+#include <optional>
 
 namespace quorvane::session {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 using Action = CommandLine::Action;
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane [--unix] [--check | -]\n"
+    "Usage: quorvane [--unix] [--dialect NAME] [--check | -]\n"
     "Re-indents the dBASE programs (*.prg) of the current directory: each one is\n"
     "copied to its backup (NAME.BAK), then rewritten with three blanks for each open\n"
     "DO WHILE, IF/ELSE and DO CASE/CASE block, one blank after a leading @, and\n"
@@ -21,6 +22,11 @@ constexpr std::string_view kHelp =
     "                 it, touching nothing\n"
     "  -              re-indent one program from standard input to standard output\n"
     "  --unix         also end lines at LF, and keep each file's own line ends\n"
+    "  --dialect NAME the block rules: dbase (the default: dBASE III's DO WHILE,\n"
+    "                 IF/ELSE and DO CASE/CASE, keywords by a line's first letters)\n"
+    "                 or xbase (Clipper 5, Harbour, xHarbour, FoxPro: also WHILE,\n"
+    "                 FOR/NEXT, SCAN, SWITCH, BEGIN SEQUENCE, TRY, WITH, routines and\n"
+    "                 classes, as whole words; ';' lines, comments, #if branches)\n"
     "  -h, --help     show this text and end\n"
     "      --version  show the version and end\n"
     "\n"
@@ -42,14 +48,16 @@ constexpr std::string_view kVersion =
 
 struct LongOption {
   std::string_view name;
-  Action action;  // kRun for --unix, which only sets the line ends
+  Action action;  // kRun for --unix and --dialect, which only set how a run reads
+  bool takes_value = false;
 };
 
-constexpr std::array<LongOption, 4> kLongOptions = {{
+constexpr std::array<LongOption, 5> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
     {"unix", Action::kRun},
+    {"dialect", Action::kRun, true},
 }};
 
 // An argument as it may be shown: control bytes never reach the terminal.
@@ -91,7 +99,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool check = false;
   bool filter = false;
   bool options_ended = false;
-  for (const std::string_view argument : arguments) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view argument = arguments[at];
     if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (argument == "-") {
@@ -103,6 +112,24 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const std::string_view name = body.substr(0, body.find('='));
       const LongOption* option = name.empty() ? nullptr : FindLongOption(name);
       if (option == nullptr) return Refusal("unrecognized option '" + Shown(argument) + "'");
+      if (option->takes_value) {
+        // As getopt_long: "--dialect=xbase" or "--dialect xbase".
+        std::string_view value;
+        if (name.size() != body.size()) {
+          value = body.substr(name.size() + 1);
+        } else if (at + 1 < arguments.size()) {
+          value = arguments[++at];
+        } else {
+          return Refusal("option '--" + std::string(option->name) + "' requires an argument");
+        }
+        const std::optional<rules::Dialect> dialect = rules::DialectNamed(value);
+        if (!dialect) {
+          return Refusal("invalid argument '" + Shown(value) +
+                         "' for '--dialect'; valid arguments are 'dbase' and 'xbase'");
+        }
+        result.dialect = *dialect;
+        continue;
+      }
       if (name.size() != body.size()) {
         return Refusal("option '--" + std::string(option->name) + "' doesn't allow an argument");
       }

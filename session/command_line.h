@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/text_file.h"
+#include "rules/dialect.h"
 
 namespace quorvane::session {
 
@@ -21,6 +22,7 @@ struct CommandLine {
   };
   Action action = Action::kRun;
   files::LineEnds line_ends = files::LineEnds::kDos;  // --unix: kUnix
+  rules::Dialect dialect = rules::Dialect::kDbase;    // --dialect NAME
   std::string message;
 };
 

@@ -26,7 +26,7 @@ int ReportOutOfMemory(platform::DiagnosticOutput& errors) {
 }  // namespace
 
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
-              files::LineEnds line_ends) {
+              files::LineEnds line_ends, rules::Dialect dialect) {
   std::string bytes;
   ReformatResult result;
   try {
@@ -35,7 +35,7 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
       return kExitFailed;
     }
     rules::IndentState state;
-    result = ReformatText(bytes, line_ends, state);
+    result = ReformatText(bytes, line_ends, state, dialect);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
   }

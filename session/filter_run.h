@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/dialect.h"
+
 #include "files/text_file.h"
 #include "platform/console_device.h"
 
@@ -11,6 +13,6 @@ namespace quorvane::session {
 // written to standard output: the report and the plain-words line go to
 // `errors`. Gives the exit status.
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
-              files::LineEnds line_ends);
+              files::LineEnds line_ends, rules::Dialect dialect = rules::Dialect::kDbase);
 
 }  // namespace quorvane::session

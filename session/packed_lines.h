@@ -150,7 +150,7 @@ void PackedLines::ForEachWhile(Visit visit) const {
     text += length;
     std::size_t blanks = record.mark & kIndentBits;
     bool blank_after_at = (record.mark & kAtBit) != 0;
-    if ((record.mark & kWholeBit) != 0) {
+    if ((record.mark & kWholeBit) != 0) [[unlikely]] {
       if ((record.mark & kKeptBit) != 0) {
         blanks = 0;
         blank_after_at = false;

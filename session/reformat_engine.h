@@ -59,7 +59,13 @@ class ReformatEngine {
   // sink's line end, calling `on_line(count)` after each. With
   // `while_same`, stops at the first line that makes a comparing sink differ.
   template <typename OnLine>
-  void LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const;
+  void LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const {
+    if (while_same) {
+      LayOutLines<true>(sink, on_line);
+    } else {
+      LayOutLines<false>(sink, on_line);
+    }
+  }
 
   // The line end a program is written with: under kUnix its own (the first
   // line end read), CR LF otherwise.
@@ -73,6 +79,8 @@ class ReformatEngine {
 
   template <typename Rules, typename OnLine>
   void ReadWith(Rules& rules, files::TextFile& source, OnLine on_line);
+  template <bool kWhileSame, typename OnLine>
+  void LayOutLines(files::TextFile& sink, OnLine on_line) const;
 
   rules::Dialect dialect_;
   PackedLines lines_;
@@ -113,13 +121,14 @@ class ReformatEngine::Pass {
   void Feed(std::size_t index, std::string_view line, bool may_begin_text) {
     if (stopped_) return;
     const std::size_t blanks = rules_.Next(line);
-    if (blanks == Rules::kStopped) {
-      stopped_ = true;
-      stop_line_ = std::string(line.substr(0, 64));
-      return;
-    }
-    if (blanks == Rules::kKeepBytes) {
-      lines_.SetKept(index);
+    static_assert(Rules::kKeepBytes + 1 == Rules::kStopped, "one test for both");
+    if (blanks >= Rules::kKeepBytes) [[unlikely]] {
+      if (blanks == Rules::kStopped) {
+        stopped_ = true;
+        stop_line_ = std::string(line.substr(0, 64));
+      } else {
+        lines_.SetKept(index);
+      }
       return;
     }
     try {
@@ -229,13 +238,14 @@ void ReformatEngine::Read(files::TextFile& source, std::size_t expected_bytes, r
   state = dbase.state();
 }
 
-template <typename OnLine>
-void ReformatEngine::LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const {
+template <bool kWhileSame, typename OnLine>
+void ReformatEngine::LayOutLines(files::TextFile& sink, OnLine on_line) const {
   std::size_t count = 0;
   lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
     sink.WriteStoredLine(blanks, line, blank_after_at);
     on_line(++count);
-    return !while_same || !sink.Differs();
+    if constexpr (kWhileSame) return !sink.Differs();
+    return true;
   });
 }
 

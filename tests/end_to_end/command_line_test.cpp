@@ -43,7 +43,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     std::string output_starts;
     std::string errors_has;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorvane [--unix] [--check | -]\n", ""},
+      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check | -]\n", ""},
       {{"-h"}, 0, "Usage: quorvane", ""},
       {{"--unix", "--he"}, 0, "Usage: quorvane", ""},
       {{"--version"}, 0, "Quorvane 1.02\n", ""},

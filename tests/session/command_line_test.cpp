@@ -52,5 +52,36 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
   }
 }
 
+TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
+  using rules::Dialect;
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    Dialect dialect;
+    std::string message;  // a part of it, for refusals
+  } cases[] = {
+      {{}, Action::kRun, Dialect::kDbase, ""},
+      {{"--dialect", "xbase"}, Action::kRun, Dialect::kXbase, ""},
+      {{"--dialect=xbase", "--check"}, Action::kCheck, Dialect::kXbase, ""},
+      {{"--dia", "xbase", "-"}, Action::kFilter, Dialect::kXbase, ""},
+      {{"--dialect=xbase", "--dialect", "dbase"}, Action::kRun, Dialect::kDbase, ""},  // the last one holds
+      {{"--dialect", "-"}, Action::kRefuse, Dialect::kDbase, "invalid argument '-' for '--dialect'"},
+      {{"--dialect=XBASE"}, Action::kRefuse, Dialect::kDbase, "valid arguments are 'dbase' and 'xbase'"},
+      {{"--dialect="}, Action::kRefuse, Dialect::kDbase, "invalid argument '' for '--dialect'"},
+      {{"--dialect"}, Action::kRefuse, Dialect::kDbase, "option '--dialect' requires an argument"},
+      {{"--d", "xbase"}, Action::kRun, Dialect::kXbase, ""},  // the one option that begins so
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) {
+      EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
+    } else {
+      EXPECT_EQ(parsed.dialect, c.dialect);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::session
