@@ -6,7 +6,8 @@
 // its result changes nothing.
 //
 // The first byte, when it is 1 to 200, fails that call of the run with a
-// disk fault instead; the rest is the program.
+// disk fault instead; the second chooses the dialect by its lowest bit
+// (1: xbase); the rest is the program.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ struct Result {
   bool marked = false;
 };
 
-Result RunOver(const std::string& text, std::size_t failing_call) {
+Result RunOver(const std::string& text, std::size_t failing_call, quorvane::rules::Dialect dialect) {
   MemoryFileSystem files;
   files.AddFile("G.PRG", text);
   if (failing_call != 0) {
@@ -40,12 +41,13 @@ Result RunOver(const std::string& text, std::size_t failing_call) {
   quorvane::testing::FakeTerminationSignals signals;
   quorvane::testing::RecordingScreens screens;
   quorvane::session::SessionServices services{files, console, transcript, transcript, signals, screens};
+  services.dialect = dialect;
   Result result;
   result.status = quorvane::session::RunSession(services);
   result.program = files.Contents("G.PRG").value_or("<gone>");
   result.backup = files.Contents("G.BAK").value_or("<none>");
   result.report = transcript.text;
-  result.marked = files.Exists("G.PRG.quorvane-rewrite");
+  result.marked = files.Exists(".quorvane-rewrite");
   if (files.open_handles() != 0) std::abort();
   return result;
 }
@@ -57,16 +59,17 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const std::size_t failing_call = data[0] <= 200 ? data[0] : 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const auto dialect = (data[1] & 1) != 0 ? quorvane::rules::Dialect::kXbase : quorvane::rules::Dialect::kDbase;
+  const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  const Result first = RunOver(text, failing_call);
+  const Result first = RunOver(text, failing_call, dialect);
   if (first.status != 0) {
     Check(first.status == 1);
     // Stopped: untouched, or put back, or whole; and a marker only where its
     // own removal failed after a whole rewrite.
-    const std::string whole = failing_call != 0 ? RunOver(text, 0).program : text;
+    const std::string whole = failing_call != 0 ? RunOver(text, 0, dialect).program : text;
     Check(first.program == text || first.program == whole);
     Check(!first.marked || first.program == whole);
     return 0;
@@ -75,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(first.backup == text);
   Check(failing_call != 0 || first.report.empty());
 
-  const Result again = RunOver(text, 0);
+  const Result again = RunOver(text, 0, dialect);
   Check(again.status == 0 && again.program == first.program);
   if (text.find('\n') == std::string::npos) {
-    const Result twice = RunOver(first.program, 0);
+    const Result twice = RunOver(first.program, 0, dialect);
     Check(twice.status == 0 && twice.program == first.program);
   }
   return 0;
