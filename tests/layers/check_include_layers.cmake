@@ -17,6 +17,7 @@ set(layers
   "main.cpp       -> session files window platform"
   "session        -> files window platform"
   "files          -> platform"
+  "rules          -> platform"  # of platform, ascii_case.h alone, which links nothing
   "window         -> platform"
   "platform       -> "
   "platform/posix -> platform"

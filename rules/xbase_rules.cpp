@@ -1,0 +1,391 @@
+#include "rules/xbase_rules.h"
+
+#include <utility>
+
+#include "platform/ascii_case.h"
+#include "rules/text_block.h"
+#include "rules/xbase_scan.h"
+
+namespace quorvane::rules {
+namespace {
+
+// Whether `word` is `capitals` in any case.
+bool IsWord(std::string_view word, std::string_view capitals) {
+  if (word.size() != capitals.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (platform::AsciiUpper(word[i]) != capitals[i]) return false;
+  }
+  return true;
+}
+
+// The word of a directive line ("#  ifdef X" gives "ifdef"), and where it ends.
+std::string_view DirectiveWord(std::string_view line, std::size_t& end) {
+  const std::size_t pos = SkipBlanks(line, 1);
+  end = WordEnd(line, pos);
+  return line.substr(pos, end - pos);
+}
+
+// Whether the line is "#pragma WORD", blanks allowed after the "#" and
+// between the words, in any case.
+bool IsPragma(std::string_view line, std::string_view word) {
+  if (line.empty() || line[0] != '#') return false;
+  std::size_t end = 0;
+  if (!IsWord(DirectiveWord(line, end), "PRAGMA")) return false;
+  const std::size_t pos = SkipBlanks(line, end);
+  return pos > end && IsWord(line.substr(pos, WordEnd(line, pos) - pos), word);
+}
+
+// The blocks a dividing keyword belongs in, as the stop's text names them.
+std::string_view DividedBlocks(const KeywordRow& row) {
+  switch (row.kind) {
+    case BlockKind::kIf:
+      return "an IF";
+    case BlockKind::kSequence:
+      return "a BEGIN SEQUENCE";
+    case BlockKind::kTry:
+      return "a TRY";
+    case BlockKind::kSwitch:
+      return "a SWITCH";
+    default:
+      return "a DO CASE or SWITCH";
+  }
+}
+
+bool IsBlockKind(BlockKind kind) { return kind != BlockKind::kRoutine && kind != BlockKind::kClass; }
+
+}  // namespace
+
+std::size_t XbaseRules::NextOfOtherLine(std::string_view line) {
+  if (carry_ != 0) {
+    carried_line_ = line_number_;
+    if ((carry_ & kHasStopped) != 0) return kStopped;
+    if ((carry_ & kInDump) != 0) {
+      if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
+      carry_ &= static_cast<std::uint8_t>(~kInDump);
+      return 0;
+    }
+    if ((carry_ & kInText) != 0) {
+      if (!EndsTextBlock(line)) return kKeepBytes;
+      carry_ &= static_cast<std::uint8_t>(~kInText);
+      return depth_ * kIndentUnit;
+    }
+    return NextOfCarriedLine(line);
+  }
+  if (line[0] == '#') {  // an empty line is plain
+    carried_line_ = line_number_;
+    return NextOfDirective(line);
+  }
+  // Most lines that begin with a keyword's initial hold no keyword, and most
+  // hold one statement.
+  const KeywordMatch match = MatchKeyword(line);
+  if (!MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
+    const std::size_t stands = match.count == 0 ? depth_ : LayOutStatement(match);
+    return stands == kStopped ? kStopped : stands * kIndentUnit;
+  }
+  return LayOutStatements(line, 0, kUnfixed, false, &match);
+}
+
+std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
+  std::size_t pos = 0;
+  std::size_t stands = kUnfixed;
+  if ((carry_ & kInComment) != 0) {
+    // The comment's lines stand at the depth in hand; code after its end counts.
+    const std::size_t close = CommentCloseEnd(line, 0);
+    if (close == std::string_view::npos) return depth_ * kIndentUnit;
+    carry_ &= static_cast<std::uint8_t>(~kInComment);
+    pos = close;
+    stands = depth_;
+  }
+  // A directive stays one inside a continued statement ("#" and a letter:
+  // "# b" may be Clipper's not-equal operator).
+  if (pos == 0 && (carry_ & kDirectiveContinues) == 0 && line.size() > 1 && line[0] == '#' &&
+      IsWordByte(line[1])) {
+    return NextOfDirective(line);
+  }
+  if ((carry_ & kDirectiveContinues) != 0) {
+    // A directive's continuation lines stand one unit in from its column 1.
+    carry_ &= static_cast<std::uint8_t>(~kDirectiveContinues);
+    ContinueDirective(line, pos);
+    return (stands == kUnfixed ? 1 : stands) * kIndentUnit;
+  }
+  if ((carry_ & kContinues) != 0) {
+    return LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+  }
+  return LayOutStatements(line, pos, stands, false);
+}
+
+std::size_t XbaseRules::NextOfDirective(std::string_view line) {
+  std::size_t end = 0;
+  const std::string_view word = DirectiveWord(line, end);
+  if (IsWord(word, "IF") || IsWord(word, "IFDEF") || IsWord(word, "IFNDEF")) {
+    branches_.push_back({Saved(), std::nullopt});
+  } else if (IsWord(word, "ELSE") || IsWord(word, "ELIF")) {
+    // Each later branch is laid out from where the #if stood.
+    if (!branches_.empty()) {
+      Branch& branch = branches_.back();
+      if (!branch.first_end) branch.first_end = Saved();
+      Restore(branch.at_if);
+    }
+  } else if (IsWord(word, "ENDIF")) {
+    // After the #endif, the first branch's layout holds.
+    if (!branches_.empty()) {
+      if (branches_.back().first_end) Restore(*branches_.back().first_end);
+      branches_.pop_back();
+    }
+  } else if (IsPragma(line, "BEGINDUMP")) {
+    carry_ |= kInDump;
+  }
+  ContinueDirective(line, end);
+  return 0;
+}
+
+void XbaseRules::ContinueDirective(std::string_view line, std::size_t pos) {
+  // Only a final ";" counts: the ";" inside a #command's result joins nothing here.
+  StatementEnd end = FindStatementEnd(line, pos);
+  while (end.kind == StatementEnd::kJoined) end = FindStatementEnd(line, end.next);
+  if (end.opens_comment) carry_ |= kInComment;
+  if (end.kind == StatementEnd::kContinued) carry_ |= kDirectiveContinues;
+}
+
+std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos, std::size_t stands,
+                                         bool continuing, const KeywordMatch* first_match) {
+  carry_ &= static_cast<std::uint8_t>(~kContinues);
+  bool statement_begins = !continuing;
+  bool began_here = false;
+  for (;;) {
+    bool opens_comment = false;
+    pos = SkipBlanksAndComments(line, pos, opens_comment);
+    if (opens_comment) {
+      carry_ |= kInComment;
+      break;
+    }
+    if (pos >= line.size()) break;
+    if (statement_begins) {
+      if (IsCommentStatement(line, pos)) break;  // a comment never continues
+      const std::string_view statement = line.substr(pos);
+      const std::size_t at = LayOutStatement(first_match != nullptr && pos == 0 ? *first_match : MatchKeyword(statement));
+      first_match = nullptr;
+      if (at == kStopped) return kStopped;
+      if (stands == kUnfixed) stands = at;
+      began_here = true;
+      if (!MayHoldSeparator(statement)) break;
+    }
+    const StatementEnd end = FindStatementEnd(line, pos);
+    if (end.opens_comment) carry_ |= kInComment;
+    if (end.kind == StatementEnd::kJoined) {
+      pos = end.next;
+      statement_begins = true;
+      continue;
+    }
+    if (end.kind == StatementEnd::kContinued) {
+      carry_ |= kContinues;
+      if (began_here) continuation_depth_ = stands + 1;
+    }
+    break;
+  }
+  return (stands == kUnfixed ? depth_ : stands) * kIndentUnit;
+}
+
+std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
+  if (match.count == 0) return depth_;
+  const KeywordRow& row = ChosenRow(match);
+  // The roles of nearly every keyword line first, as plain tests: a switch
+  // jumps through a table, and such a jump is mispredicted on lines of
+  // varied keywords far more often.
+  if (row.role == KeywordRole::kOpen) return Open(row);
+  if (row.role == KeywordRole::kClose) return Close(row);
+  if (row.role == KeywordRole::kArm) return BeginArm(row);
+  if (row.role == KeywordRole::kDivide) return Divide(row);
+  switch (row.role) {
+    case KeywordRole::kOpen:
+      return Open(row);
+    case KeywordRole::kDivide:
+      return Divide(row);
+    case KeywordRole::kArm:
+      return BeginArm(row);
+    case KeywordRole::kSwitchArm:
+      if (Top() != nullptr && Top()->kind() == BlockKind::kSwitch) return BeginArm(row);
+      return depth_;
+    case KeywordRole::kClose:
+    case KeywordRole::kCloseAny:
+      return Close(row);
+    case KeywordRole::kMethod:
+      if (Top() != nullptr && Top()->kind() == BlockKind::kClass) return depth_;  // a declaration
+      return BeginRoutine(row);
+    case KeywordRole::kRoutine:
+      return BeginRoutine(row);
+    case KeywordRole::kRoutineEnd:
+      return EndRoutine(row);
+    case KeywordRole::kClassOpen:
+      return BeginClass(row);
+    case KeywordRole::kNoKeyword:
+      break;
+  }
+  return depth_;
+}
+
+// A cut that fits several closing keywords closes the innermost block when
+// it fits that block's closer; otherwise the stop names the keyword of a
+// block open further out, or the first.
+const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
+  if (match.count == 1) return *match.rows[0];
+  const Block* top = Top();
+  for (std::size_t i = 0; i < match.count; ++i) {
+    const KeywordRow& row = *match.rows[i];
+    if (row.role == KeywordRole::kRoutineEnd) {
+      if (top == nullptr || !IsBlockKind(top->kind())) return row;
+    } else if (row.role == KeywordRole::kClose) {
+      if (top != nullptr && top->kind() == row.kind) return row;
+      if (row.kind == BlockKind::kClass && top != nullptr && top->kind() == BlockKind::kRoutine &&
+          blocks_.size() > 1 && blocks_[blocks_.size() - 2].kind() == BlockKind::kClass) {
+        return row;
+      }
+    } else {
+      return row;
+    }
+  }
+  for (std::size_t i = 0; i < match.count; ++i) {
+    if (IsOpen(match.rows[i]->kind)) return *match.rows[i];
+  }
+  return *match.rows[0];
+}
+
+std::size_t XbaseRules::Open(const KeywordRow& row) {
+  const std::size_t stands = depth_;
+  Push(row);
+  return stands;
+}
+
+std::size_t XbaseRules::Divide(const KeywordRow& row) {
+  const Block* top = Top();
+  if (top == nullptr || top->kind() == BlockKind::kRoutine) {
+    return Stop(DividesNoBlock(line_number_, SpelledKeyword(row)));
+  }
+  if (top->kind() != row.kind) {
+    return Stop(DividesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line,
+                                  DividedBlocks(row)));
+  }
+  return depth_ - 1;  // at its block's opening depth
+}
+
+std::size_t XbaseRules::BeginArm(const KeywordRow& row) {
+  Block* top = blocks_.empty() ? nullptr : &blocks_.back();
+  if (top == nullptr || top->kind() == BlockKind::kRoutine) {
+    return Stop(DividesNoBlock(line_number_, SpelledKeyword(row)));
+  }
+  if (top->kind() != BlockKind::kCase && top->kind() != BlockKind::kSwitch) {
+    return Stop(DividesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line,
+                                  DividedBlocks(row)));
+  }
+  // An arm stands one unit in from its DO CASE, the lines under it one more.
+  if (!top->arm_open) {
+    top->arm_open = true;
+    ++depth_;
+  }
+  return depth_ - 1;
+}
+
+std::size_t XbaseRules::Close(const KeywordRow& row) {
+  if (row.role == KeywordRole::kCloseAny || row.kind == BlockKind::kClass) EndRoutineInClass();
+  const Block* top = Top();
+  if (top == nullptr || top->kind() == BlockKind::kRoutine) {
+    return Stop(ClosesNoBlock(line_number_, SpelledKeyword(row)));
+  }
+  if (row.role == KeywordRole::kClose && top->kind() != row.kind) {
+    return Stop(ClosesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+  }
+  Pop();
+  return depth_;
+}
+
+std::size_t XbaseRules::BeginRoutine(const KeywordRow& row) {
+  const Block* top = Top();
+  if (top != nullptr && IsBlockKind(top->kind())) {
+    return Stop(BeginsInsideBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+  }
+  if (top != nullptr && top->kind() == BlockKind::kRoutine) Pop();  // the routine in hand ends
+  return Open(row);
+}
+
+std::size_t XbaseRules::EndRoutine(const KeywordRow& row) {
+  const Block* top = Top();
+  // With no routine open, it ends the file's main body: nothing to close.
+  if (top == nullptr || top->kind() == BlockKind::kClass) return depth_;
+  if (top->kind() != BlockKind::kRoutine) {
+    return Stop(ClosesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+  }
+  Pop();
+  return depth_;
+}
+
+std::size_t XbaseRules::BeginClass(const KeywordRow& row) {
+  const Block* top = Top();
+  if (top != nullptr && top->kind() == BlockKind::kRoutine) {
+    Pop();  // the routine in hand ends
+    top = Top();
+  }
+  if (top != nullptr) {
+    return Stop(BeginsInsideBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+  }
+  return Open(row);
+}
+
+void XbaseRules::EndRoutineInClass() {
+  if (blocks_.size() > 1 && blocks_.back().kind() == BlockKind::kRoutine &&
+      blocks_[blocks_.size() - 2].kind() == BlockKind::kClass) {
+    Pop();
+  }
+}
+
+void XbaseRules::Push(const KeywordRow& row) {
+  blocks_.push_back(Block{&row, line_number_});
+  ++depth_;
+}
+
+void XbaseRules::Pop() {
+  depth_ -= blocks_.back().arm_open ? 2 : 1;
+  blocks_.pop_back();
+}
+
+bool XbaseRules::IsOpen(BlockKind kind) const {
+  for (const Block& block : blocks_) {
+    if (block.kind() == kind) return true;
+  }
+  return false;
+}
+
+std::size_t XbaseRules::Stop(BlockStop stop) {
+  stop_ = std::move(stop);
+  carry_ |= kHasStopped;
+  return kStopped;
+}
+
+bool XbaseRules::KeepTextBlock() {
+  if (carry_ != 0 || line_number_ == 0 || carried_line_ == line_number_) return false;
+  carry_ |= kInText;
+  return true;
+}
+
+bool XbaseRules::Finish() {
+  if (stop_) return false;
+  for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+    if (block->kind() != BlockKind::kRoutine) {
+      Stop(OpenAtEnd(SpelledKeyword(*block->opener), block->line));
+      return false;
+    }
+  }
+  return true;
+}
+
+XbaseRules::Layout XbaseRules::Saved() const {
+  return Layout{blocks_, depth_, (carry_ & kContinues) != 0, continuation_depth_};
+}
+
+void XbaseRules::Restore(const Layout& layout) {
+  blocks_ = layout.blocks;
+  depth_ = layout.depth;
+  continuation_depth_ = layout.continuation_depth;
+  carry_ = static_cast<std::uint8_t>((carry_ & ~kContinues) | (layout.continues ? kContinues : 0));
+}
+
+}  // namespace quorvane::rules

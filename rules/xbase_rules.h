@@ -1,0 +1,184 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "rules/block_stop.h"
+#include "rules/xbase_keywords.h"
+#include "rules/xbase_scan.h"
+
+namespace quorvane::rules {
+
+namespace xbase_detail {
+
+// The first byte of a line, for the test every line takes.
+enum FirstByte : unsigned char { kOrdinary, kComment, kLetter, kHash, kSlash, kAmpersand };
+
+constexpr std::array<unsigned char, 256> MakeFirstByteClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (const char initial : kKeywordInitials) {
+    classes[static_cast<unsigned char>(initial)] = kLetter;
+    classes[static_cast<unsigned char>(initial) | 0x20] = kLetter;
+  }
+  classes['#'] = kHash;
+  classes['*'] = kComment;
+  classes['/'] = kSlash;
+  classes['&'] = kAmpersand;
+  return classes;
+}
+inline constexpr std::array<unsigned char, 256> kFirstByteClasses = MakeFirstByteClasses();
+
+}  // namespace xbase_detail
+
+// The block rules of Clipper 5, Harbour, xHarbour, FoxPro and Visual FoxPro,
+// one set for all of them, over one file's lines in order. A stack of open
+// blocks, each with its kind and the line that opened it, gives each line its
+// depth: three blanks per open block, one unit more under a CASE or OTHERWISE
+// arm, and a routine's body one unit deeper than its routine line. Keywords
+// are whole words of a statement, in any case, cut to four letters or more
+// where they are that long. Comments, continued lines and preprocessor lines
+// are no statements; ";" joins statements on one line.
+//
+// A copyable value: a caller may copy it to try the lines ahead one way and
+// keep or drop the copy. Nothing carries over from one file to the next:
+// each file takes a fresh value.
+class XbaseRules {
+ public:
+  static constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kKeepBytes = static_cast<std::size_t>(-2);
+  static constexpr std::size_t kIndentUnit = 3;
+
+  // `line` is the next line, without its line end and with its leading bytes
+  // 0 to 32 taken off; any bytes. Gives the number of blanks to put before it
+  // (a multiple of three); or kKeepBytes for a line to be written byte for
+  // byte, as the file holds it (between #pragma BEGINDUMP and #pragma
+  // ENDDUMP, and inside a kept TEXT block); or kStopped when the line shows
+  // that the blocks do not balance: stop() then says where and why, and
+  // every later line gives kStopped too.
+  std::size_t Next(std::string_view line) {
+    ++line_number_;
+    // Most lines open, close and continue nothing: they take the depth as it is.
+    if (carry_ == 0 && IsPlainLine(line)) return depth_ * kIndentUnit;
+    return NextOfOtherLine(line);
+  }
+
+  // Whether the line after the last one given is to be kept byte for byte,
+  // so the caller keeps its leading blanks to write it as it was. Next still
+  // takes that line without them: it may end the kept lines instead.
+  bool NextLineKeepsBytes() const { return (carry_ & (kInDump | kInText)) != 0; }
+
+  // For the line just given, whose first word begins a TEXT block
+  // (BeginsTextBlock), when the caller has found a later line that ends it
+  // (EndsTextBlock): the lines in between are kept byte for byte, and the
+  // ending line takes the depth that the TEXT line left. False, and nothing
+  // changes, when that line was no statement of its own (inside a comment,
+  // a continued statement, a preprocessor line or kept lines).
+  bool KeepTextBlock();
+
+  // The end of the file: a block still open is a stop (a routine left open is
+  // none: the next routine or the end of the file ends it). False when the
+  // file stopped, here or before.
+  bool Finish();
+
+  const std::optional<BlockStop>& stop() const { return stop_; }
+
+ private:
+  struct Block {
+    const KeywordRow* opener;  // the row of the keyword that opened it
+    std::size_t line;
+    bool arm_open = false;  // DO CASE, SWITCH: a CASE or OTHERWISE arm has begun
+    BlockKind kind() const { return opener->kind; }
+  };
+  // What a preprocessor branch starts from: the open blocks and the state of
+  // a statement continued across the directive.
+  struct Layout {
+    std::vector<Block> blocks;
+    std::size_t depth = 0;
+    bool continues = false;
+    std::size_t continuation_depth = 0;
+  };
+  // An open #if: the layout at the #if, and the one the first branch left
+  // when a #else or #elif ended it.
+  struct Branch {
+    Layout at_if;
+    std::optional<Layout> first_end;
+  };
+
+  // What a line carries to the next (bits of carry_).
+  static constexpr std::uint8_t kInDump = 1;             // after #pragma BEGINDUMP
+  static constexpr std::uint8_t kInText = 2;             // inside a kept TEXT block
+  static constexpr std::uint8_t kInComment = 4;          // inside a "/* */" comment
+  static constexpr std::uint8_t kContinues = 8;          // the last statement ended in ";"
+  static constexpr std::uint8_t kDirectiveContinues = 16;  // the last directive ended in ";"
+  static constexpr std::uint8_t kHasStopped = 32;
+
+  // A line that begins no keyword and no directive and holds no ";" and no
+  // "/*": an ordinary statement, or a comment line, or an empty line.
+  static bool IsPlainLine(std::string_view line) {
+    using enum xbase_detail::FirstByte;
+    if (line.empty()) return true;
+    // Tests in the order of how often lines take them, and no switch: a
+    // jump through a table is mispredicted at once on lines of every kind.
+    const unsigned char first = xbase_detail::kFirstByteClasses[static_cast<unsigned char>(line[0])];
+    if (first == kLetter) {
+      if (MayBeginKeyword(line)) return false;
+    } else if (first != kOrdinary) {
+      if (first == kComment) return true;
+      if (first == kHash) return false;
+      if (line.size() > 1 && line[1] == line[0]) return true;  // "//" or "&&"
+    }
+    return !MayHoldSeparator(line);
+  }
+
+  std::size_t NextOfOtherLine(std::string_view line);
+  std::size_t NextOfCarriedLine(std::string_view line);
+  std::size_t NextOfDirective(std::string_view line);
+  void ContinueDirective(std::string_view line, std::size_t pos);
+  // Lays out the statements from `pos`; `stands` is the line's depth when
+  // already fixed (kUnfixed otherwise), `continuing` whether the text at
+  // `pos` continues the statement of the line before, `first_match` the
+  // keywords of the statement at `pos` when already found.
+  std::size_t LayOutStatements(std::string_view line, std::size_t pos, std::size_t stands, bool continuing,
+                               const KeywordMatch* first_match = nullptr);
+  // Applies the keyword a statement begins with (none when `match` is
+  // empty); gives the depth the statement stands at.
+  std::size_t LayOutStatement(const KeywordMatch& match);
+  const KeywordRow& ChosenRow(const KeywordMatch& match) const;
+
+  std::size_t Open(const KeywordRow& row);
+  std::size_t Divide(const KeywordRow& row);
+  std::size_t BeginArm(const KeywordRow& row);
+  std::size_t Close(const KeywordRow& row);
+  std::size_t BeginRoutine(const KeywordRow& row);
+  std::size_t EndRoutine(const KeywordRow& row);
+  std::size_t BeginClass(const KeywordRow& row);
+  void Push(const KeywordRow& row);
+  void Pop();
+  const Block* Top() const { return blocks_.empty() ? nullptr : &blocks_.back(); }
+  bool IsOpen(BlockKind kind) const;
+  // Ends a routine that a class's closing keyword finds inside the class.
+  void EndRoutineInClass();
+  std::size_t Stop(BlockStop stop);
+
+  Layout Saved() const;
+  void Restore(const Layout& layout);
+
+  static constexpr std::size_t kUnfixed = static_cast<std::size_t>(-1);
+
+  std::vector<Block> blocks_;
+  std::size_t depth_ = 0;  // in units: the blocks, and one more per open arm
+  std::size_t continuation_depth_ = 0;  // where the lines continuing a statement stand
+  std::uint8_t carry_ = 0;
+  std::size_t line_number_ = 0;
+  // The last line that began inside something carried over, or was a
+  // directive: a line that began no statement of its own.
+  std::size_t carried_line_ = 0;
+  std::vector<Branch> branches_;
+  std::optional<BlockStop> stop_;
+};
+
+}  // namespace quorvane::rules
