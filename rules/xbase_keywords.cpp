@@ -13,10 +13,11 @@ namespace {
 using Role = KeywordRole;
 using Kind = BlockKind;
 
-// One row per keyword, in the order of their first letters. Rows that share
-// a first word list the ones with a second word first: the first row that
-// fits wins over the later rows of the same first word. Among the closing
-// keywords that one cut fits, the more common comes first.
+// One row per keyword, alphabetical. Rows that share a first word stand
+// together, the ones with a second word first: the first row of a first word
+// that fits is the keyword (FOR EACH before FOR). Among the closing keywords
+// that one cut fits, the more common comes first: a stop names it when the
+// cut fits no open block.
 constexpr KeywordRow kRows[] = {
     {"ALWAYS", "", Role::kDivide, Kind::kSequence},
     {"BEGIN", "SEQUENCE", Role::kOpen, Kind::kSequence},
@@ -93,14 +94,24 @@ constexpr bool RowsBeginWithListedInitials() {
 }
 static_assert(RowsBeginWithListedInitials(), "every row is a listed initial's and fits a packed word");
 
+constexpr bool RowsOfAWordStandTogether() {
+  for (std::size_t i = 0; i < kRowCount; ++i) {
+    for (std::size_t j = i + 2; j < kRowCount; ++j) {
+      if (kRows[i].word == kRows[j].word && kRows[j - 1].word != kRows[i].word) return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsOfAWordStandTogether(), "the rows of one first word stand together");
+
 // A word in capitals, packed: its first eight letters in `head`, the rest in
 // `tail`, byte i of each at bits 8i to 8i+7, so that comparing two words, or
 // a word with the first letters of a keyword, is comparing two numbers.
 struct PackedWord {
-  std::uint64_t head = 0;
-  std::uint64_t tail = 0;
-  std::size_t size = 0;
-  std::size_t end = 0;  // where the word ends in the statement
+  std::uint64_t head;
+  std::uint64_t tail;
+  std::size_t size;
+  std::size_t end;  // where the word ends in the statement
 };
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -186,7 +197,7 @@ inline bool ReadWord(std::string_view text, std::size_t pos, PackedWord& word) {
 
 // A keyword packed, at compile time.
 constexpr PackedWord Packed(std::string_view keyword) {
-  PackedWord word;
+  PackedWord word{};
   for (std::size_t i = 0; i < keyword.size(); ++i) {
     const std::uint64_t letter = static_cast<unsigned char>(keyword[i]);
     if (i < 8) {
@@ -212,12 +223,6 @@ constexpr bool IsExactly(const PackedWord& word, const PackedWord& keyword) {
   return word.size == keyword.size && word.head == keyword.head && word.tail == keyword.tail;
 }
 
-// What a word must share with a keyword it fits: its first four letters, or
-// the whole of a shorter keyword, which no cut shortens (DO, IF, END).
-constexpr std::uint64_t LookupKey(const PackedWord& word) {
-  return word.head & BytesMask(kShortestCut);
-}
-
 // The rows' words, packed once.
 struct PackedRow {
   PackedWord word;
@@ -230,100 +235,110 @@ constexpr std::array<PackedRow, kRowCount> MakePackedRows() {
 }
 constexpr std::array<PackedRow, kRowCount> kPackedRows = MakePackedRows();
 
-// The rows that share a lookup key, which stand together in the table, as
-// [first, end); found by the key in a table where each key has a slot of its
-// own, so that a word that begins no keyword costs a multiplication and a
-// comparison.
-struct KeyRange {
-  std::uint64_t key = 0;  // 0: an empty slot
-  unsigned char first = 0;
-  unsigned char end = 0;
-  // One row's word begins another's (ELSE, ELSEIF): a word that is one of
-  // them exactly is that one.
-  bool nested = false;
+// For each row, the first row with the same first word: rows of one first
+// word stand together.
+constexpr std::array<unsigned char, kRowCount> MakeFirstOfWord() {
+  std::array<unsigned char, kRowCount> first{};
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    first[r] = r > 0 && kRows[r - 1].word == kRows[r].word ? first[r - 1] : static_cast<unsigned char>(r);
+  }
+  return first;
+}
+constexpr std::array<unsigned char, kRowCount> kFirstOfWord = MakeFirstOfWord();
+
+// Every word that fits a keyword, written out or cut, with the rows it fits
+// in the table's order: a word that is one keyword exactly fits that one
+// alone (ELSE is no cut of ELSEIF). Found by the word in an open-addressed
+// table, so that a keyword costs one lookup and no comparison per row.
+constexpr std::size_t kMostWords = 320;
+constexpr std::size_t kMostFits = 8;  // CLASS and its five two-word forms
+
+struct WordFits {
+  PackedWord word{};
+  std::array<unsigned char, kMostFits> rows{};
+  unsigned char count = 0;
+  bool one_keyword = true;  // the rows share their first word: the first that fits is the only one
 };
-constexpr std::size_t kSlotBits = 8;
+
+struct WordList {
+  std::array<WordFits, kMostWords> words{};
+  std::size_t count = 0;
+};
+
+constexpr WordList MakeWordList() {
+  WordList list;
+  for (const KeywordRow& keyword : kRows) {
+    const std::size_t shortest = keyword.word.size() < kShortestCut ? keyword.word.size() : kShortestCut;
+    for (std::size_t size = shortest; size <= keyword.word.size(); ++size) {
+      const PackedWord word = Packed(keyword.word.substr(0, size));
+      bool known = false;
+      for (std::size_t i = 0; i < list.count; ++i) known = known || IsExactly(list.words[i].word, word);
+      if (known) continue;
+      WordFits& fits = list.words[list.count++];
+      fits.word = word;
+      bool exact = false;
+      for (std::size_t r = 0; r < kRowCount; ++r) exact = exact || IsExactly(word, kPackedRows[r].word);
+      for (std::size_t r = 0; r < kRowCount; ++r) {
+        if (exact ? IsExactly(word, kPackedRows[r].word) : Fits(word, kPackedRows[r].word)) {
+          fits.rows[fits.count++] = static_cast<unsigned char>(r);
+          fits.one_keyword = fits.one_keyword && kRows[r].word == kRows[fits.rows[0]].word;
+        }
+      }
+    }
+  }
+  return list;
+}
+constexpr WordList kWordList = MakeWordList();
+
+constexpr std::size_t kSlotBits = 10;
 constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
+constexpr std::uint64_t kSlotMultiplier = 0x9E3779B97F4A7C15ULL;
 
-constexpr std::size_t SlotOf(std::uint64_t key, std::uint64_t multiplier) {
-  return static_cast<std::size_t>((key * multiplier) >> (64 - kSlotBits));
+constexpr std::size_t SlotOf(const PackedWord& word) {
+  const std::uint64_t mixed = (word.head ^ (word.tail << 3) ^ word.size) * kSlotMultiplier;
+  return static_cast<std::size_t>(mixed >> (64 - kSlotBits));
 }
 
-struct KeyTable {
-  std::uint64_t multiplier = 0;
-  std::array<KeyRange, kSlotCount> slots{};
-};
-
-// The candidate multipliers, well spread (splitmix64's steps), odd.
-constexpr std::uint64_t Candidate(std::uint64_t n) {
-  std::uint64_t z = (n + 1) * 0x9E3779B97F4A7C15ULL;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return (z ^ (z >> 31)) | 1;
+// Slot i holds 1 + the index of its word in kWordList, or 0 when empty.
+constexpr std::array<unsigned short, kSlotCount> MakeSlots() {
+  std::array<unsigned short, kSlotCount> slots{};
+  for (std::size_t i = 0; i < kWordList.count; ++i) {
+    std::size_t slot = SlotOf(kWordList.words[i].word);
+    while (slots[slot] != 0) slot = (slot + 1) % kSlotCount;
+    slots[slot] = static_cast<unsigned short>(i + 1);
+  }
+  return slots;
 }
+constexpr std::array<unsigned short, kSlotCount> kSlots = MakeSlots();
 
-// Whether every key falls in a slot of its own under `multiplier`.
-constexpr bool KeysFallApart(std::uint64_t multiplier) {
-  std::array<bool, kSlotCount> taken{};
-  for (std::size_t i = 0; i < kRowCount; ++i) {
-    const std::uint64_t key = LookupKey(kPackedRows[i].word);
-    if (i > 0 && LookupKey(kPackedRows[i - 1].word) == key) continue;
-    bool& slot = taken[SlotOf(key, multiplier)];
-    if (slot) return false;
-    slot = true;
+constexpr bool WordListIsSound() {
+  if (kWordList.count >= kMostWords || kWordList.count > kSlotCount / 2) return false;
+  for (std::size_t i = 0; i < kWordList.count; ++i) {
+    if (kWordList.words[i].count == 0 || kWordList.words[i].count > kMostFits) return false;
   }
   return true;
 }
+static_assert(WordListIsSound(), "every word fits a row, and the tables have room");
 
-constexpr KeyTable MakeKeyTable() {
-  std::uint64_t n = 0;
-  while (!KeysFallApart(Candidate(n))) ++n;
-  KeyTable table{Candidate(n), {}};
-  for (std::size_t i = 0; i < kRowCount;) {
-    const std::uint64_t key = LookupKey(kPackedRows[i].word);
-    std::size_t end = i + 1;
-    while (end < kRowCount && LookupKey(kPackedRows[end].word) == key) ++end;
-    bool nested = false;
-    for (std::size_t a = i; a < end; ++a) {
-      for (std::size_t b = i; b < end; ++b) {
-        const std::string_view shorter = kRows[a].word, longer = kRows[b].word;
-        nested = nested || (shorter.size() < longer.size() && longer.substr(0, shorter.size()) == shorter);
-      }
-    }
-    table.slots[SlotOf(key, table.multiplier)] = {key, static_cast<unsigned char>(i), static_cast<unsigned char>(end),
-                                                  nested};
-    i = end;
+// The rows `word` fits, or nullptr when it fits none.
+const WordFits* FitsOf(const PackedWord& word) {
+  for (std::size_t slot = SlotOf(word);; slot = (slot + 1) % kSlotCount) {
+    const unsigned short entry = kSlots[slot];
+    if (entry == 0) return nullptr;
+    const WordFits& fits = kWordList.words[entry - 1];
+    if (IsExactly(fits.word, word)) return &fits;
   }
-  return table;
-}
-constexpr KeyTable kKeyTable = MakeKeyTable();
-
-// Each key has one range: the rows of one key stand together.
-constexpr bool KeysStandTogether() {
-  std::size_t ranges = 0;
-  for (const KeyRange& slot : kKeyTable.slots) ranges += slot.key != 0;
-  std::size_t keys = 0;
-  for (std::size_t i = 0; i < kRowCount; ++i) {
-    bool seen = false;
-    for (std::size_t j = 0; j < i; ++j) seen = seen || LookupKey(kPackedRows[j].word) == LookupKey(kPackedRows[i].word);
-    keys += !seen;
-  }
-  return ranges == keys;
-}
-static_assert(KeysStandTogether(), "rows that share their first four letters stand together in the table");
-
-const KeyRange& RowsOfKey(std::uint64_t key) { return kKeyTable.slots[SlotOf(key, kKeyTable.multiplier)]; }
-
-constexpr std::size_t TrigramOf(std::string_view word) {
-  const unsigned third = word.size() > 2 ? LetterIndex(word[2]) : 26;
-  return (LetterIndex(word[0]) * 26 + LetterIndex(word[1])) * 27 + third;
 }
 
-constexpr std::array<std::uint64_t, (kTrigramCount + 63) / 64> MakeTrigrams() {
-  std::array<std::uint64_t, (kTrigramCount + 63) / 64> bits{};
+constexpr std::array<std::uint64_t, kTrigramCount / 64> MakeTrigrams() {
+  std::array<std::uint64_t, kTrigramCount / 64> bits{};
+  const auto set = [&bits](std::size_t index) { bits[index / 64] |= std::uint64_t{1} << (index % 64); };
   for (const KeywordRow& row : kRows) {
-    const std::size_t index = TrigramOf(row.word);
-    bits[index / 64] |= std::uint64_t{1} << (index % 64);
+    if (row.word.size() > 2) {
+      set(TrigramIndex(row.word[0], row.word[1], row.word[2]));
+    } else {
+      for (int third = 0; third < 32; ++third) set(TrigramIndex(row.word[0], row.word[1], static_cast<char>(third)));
+    }
   }
   return bits;
 }
@@ -332,12 +347,12 @@ constexpr bool WordsAreLettersFromTwoUp() {
   for (const KeywordRow& row : kRows) {
     if (row.word.size() < 2) return false;
     for (const char c : row.word) {
-      if (LetterIndex(c) > 25 || c != platform::AsciiUpper(c)) return false;
+      if (c < 'A' || c > 'Z') return false;
     }
   }
   return true;
 }
-static_assert(WordsAreLettersFromTwoUp(), "the trigrams take keywords of two capitals or more");
+static_assert(WordsAreLettersFromTwoUp(), "the keywords are words of two capitals or more");
 
 // The first byte from `pos` that is no blank, or NUL at the end.
 char StatementAt(std::string_view text, std::size_t pos) {
@@ -347,32 +362,23 @@ char StatementAt(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-constexpr std::array<std::uint64_t, (kTrigramCount + 63) / 64> kKeywordTrigrams = MakeTrigrams();
+constexpr std::array<std::uint64_t, kTrigramCount / 64> kKeywordTrigrams = MakeTrigrams();
 
 KeywordMatch MatchKeyword(std::string_view statement) {
   KeywordMatch match;
-  PackedWord first;
+  PackedWord first;  // ReadWord sets every member
   if (!ReadWord(statement, 0, first)) return match;
-  const std::uint64_t key = LookupKey(first);
-  const KeyRange& range = RowsOfKey(key);
-  if (range.key != key) return match;
+  const WordFits* fits = FitsOf(first);
+  if (fits == nullptr) return match;
 
-  // A word that is one keyword exactly is that keyword, never a cut of a
-  // longer one: ELSE is no ELSEIF.
-  bool exact = false;
-  if (range.nested) {
-    for (std::size_t i = range.first; i < range.end; ++i) exact = exact || IsExactly(first, kPackedRows[i].word);
-  }
-
-  PackedWord second;
+  PackedWord second;  // read when a row wants it
   bool second_read = false;
   bool second_exists = false;
-  const PackedWord* matched_word = nullptr;  // the first word of the last row that fitted
-  for (std::size_t i = range.first; i < range.end && match.count < match.rows.size(); ++i) {
-    const KeywordRow& row = kRows[i];
-    const PackedRow& packed = kPackedRows[i];
-    if (matched_word != nullptr && IsExactly(*matched_word, packed.word)) continue;
-    if (!Fits(first, packed.word) || (exact && !IsExactly(first, packed.word))) continue;
+  std::size_t matched_word = kRowCount;  // the first row of the first word of the last row that fitted
+  for (std::size_t i = 0; i < fits->count && match.count < match.rows.size(); ++i) {
+    const std::size_t index = fits->rows[i];
+    const KeywordRow& row = kRows[index];
+    if (kFirstOfWord[index] == matched_word) continue;  // a one-word form after its two-word forms
     std::size_t end = first.end;
     if (!row.second.empty()) {
       if (!second_read) {
@@ -380,18 +386,20 @@ KeywordMatch MatchKeyword(std::string_view statement) {
         const std::size_t pos = SkipBlanks(statement, first.end);
         second_exists = pos > first.end && ReadWord(statement, pos, second);
       }
-      if (!second_exists || !Fits(second, packed.second)) continue;
+      if (!second_exists || !Fits(second, kPackedRows[index].second)) continue;
       end = second.end;
     }
-    if (FollowerMakesName(statement, end)) continue;
-    if (row.may_be_function && StatementAt(statement, end) == '(' && IsWholeCallWithCommas(statement, end)) {
-      continue;  // IF(a, b, c)
+    if (end < statement.size()) {  // a keyword alone on its line needs no more tests
+      if (FollowerMakesName(statement, end)) continue;
+      if (row.may_be_function && StatementAt(statement, end) == '(' && IsWholeCallWithCommas(statement, end)) {
+        continue;  // IF(a, b, c)
+      }
     }
     if (row.role == Role::kSwitchArm && !StatementEndsAt(statement, end)) continue;
+    if (match.count == 0) match.end = end;
     match.rows[match.count++] = &row;
-    matched_word = &packed.word;
-    // A keyword written out in full is no cut of another: nothing else fits.
-    if (IsExactly(first, packed.word)) break;
+    if (fits->one_keyword) break;
+    matched_word = kFirstOfWord[index];
   }
   return match;
 }

@@ -58,41 +58,34 @@ struct KeywordRow {
 // no keyword (checked against the table where it is defined).
 inline constexpr std::string_view kKeywordInitials = "ABCDEFHIMNOPRSTW";
 
-// The first three letters of the keywords, as a set of bits: a letter's
-// index is 0 to 25, and a two-letter keyword's third is 26, the end of the
-// word. Made from the keyword table.
-inline constexpr std::size_t kTrigramCount = 26 * 26 * 27;
-extern const std::array<std::uint64_t, (kTrigramCount + 63) / 64> kKeywordTrigrams;
+// The first three bytes a keyword can begin with, as a set of bits: each
+// byte by its low five bits, which tell the letters apart in either case
+// (other bytes share them, so the set lets some other words through too).
+// For a keyword of two letters every third byte is in the set. Made from the
+// keyword table.
+inline constexpr std::size_t kTrigramCount = std::size_t{1} << 15;
+extern const std::array<std::uint64_t, kTrigramCount / 64> kKeywordTrigrams;
 
-// The index of an ASCII letter in either case, 0 to 25; more for any other byte.
-constexpr unsigned LetterIndex(char c) { return (static_cast<unsigned char>(c) | 0x20U) - 'a'; }
+constexpr std::size_t TrigramIndex(char first, char second, char third) {
+  const auto bits = [](char c) { return static_cast<std::size_t>(static_cast<unsigned char>(c) & 0x1F); };
+  return (bits(first) << 10) | (bits(second) << 5) | bits(third);
+}
 
 // Whether the statement at the start of `text` may begin with a keyword, by
 // its first three bytes alone: false for most other statements, which then
 // need no closer look; true does not say that it does.
 inline bool MayBeginKeyword(std::string_view text) {
-  if (text.size() < 2) return false;
-  const unsigned first = LetterIndex(text[0]);
-  const unsigned second = LetterIndex(text[1]);
-  if (first > 25 || second > 25) return false;
-  unsigned third = 26;  // a word of two letters
-  if (text.size() > 2) {
-    third = LetterIndex(text[2]);
-    if (third > 25) {
-      const char c = text[2];
-      if ((c >= '0' && c <= '9') || c == '_') return false;  // a longer name
-      third = 26;
-    }
-  }
-  const std::size_t index = (first * 26 + second) * 27 + third;
+  if (text.size() < 3) return text.size() == 2;  // DO, IF: a closer look
+  const std::size_t index = TrigramIndex(text[0], text[1], text[2]);
   return ((kKeywordTrigrams[index / 64] >> (index % 64)) & 1) != 0;
 }
 
 // The keyword rows a statement's first words fit; several only when a cut
 // fits several keywords ("ENDD": ENDDO and ENDDEFINE), in the table's order.
 struct KeywordMatch {
-  std::array<const KeywordRow*, 4> rows{};
+  std::array<const KeywordRow*, 4> rows{};  // the first `count` are set
   std::size_t count = 0;
+  std::size_t end = 0;  // where the first row's words end in the statement
 };
 
 // The rows the statement that starts at the beginning of `statement` fits:

@@ -78,7 +78,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line) {
   // Most lines that begin with a keyword's initial hold no keyword, and most
   // hold one statement.
   const KeywordMatch match = MatchKeyword(line);
-  if (!MayHoldSeparator(line)) {
+  if (!MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
     const std::size_t stands = match.count == 0 ? depth_ : LayOutStatement(match);
     return stands == kStopped ? kStopped : stands * kIndentUnit;
   }

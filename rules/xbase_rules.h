@@ -57,8 +57,8 @@ class XbaseRules {
   // (a multiple of three); or kKeepBytes for a line to be written byte for
   // byte, as the file holds it (between #pragma BEGINDUMP and #pragma
   // ENDDUMP, and inside a kept TEXT block); or kStopped when the line shows
-  // that the blocks do not balance: stop() then says where and why, and no
-  // further line may be given.
+  // that the blocks do not balance: stop() then says where and why, and
+  // every later line gives kStopped too.
   std::size_t Next(std::string_view line) {
     ++line_number_;
     // Most lines open, close and continue nothing: they take the depth as it is.

@@ -1,6 +1,5 @@
 #include "rules/xbase_scan.h"
 
-
 namespace quorvane::rules {
 namespace {
 
@@ -21,10 +20,6 @@ bool OpensIndex(char before) { return IsWordByte(before) || before == ')' || bef
 // What follows a ";": a continuation when only blanks and comments do.
 StatementEnd AfterSemicolon(std::string_view text, std::size_t pos) {
   StatementEnd end;
-  if (StartsTrailingComment(text, SkipBlanks(text, pos))) {
-    end.kind = StatementEnd::kContinued;
-    return end;
-  }
   const std::size_t next = SkipBlanksAndComments(text, pos, end.opens_comment);
   if (next >= text.size() || StartsTrailingComment(text, next)) {
     end.kind = StatementEnd::kContinued;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace quorvane::rules {
@@ -103,7 +104,14 @@ StatementEnd FindStatementEnd(std::string_view text, std::size_t pos);
 // comment: a ";" or a "/*" anywhere. A line without either is one statement
 // that ends on its line.
 inline bool MayHoldSeparator(std::string_view text) {
-  return text.find(';') != std::string_view::npos || text.find("/*") != std::string_view::npos;
+  if (text.empty()) return false;
+  const char* const end = text.data() + text.size();
+  if (std::memchr(text.data(), ';', text.size()) != nullptr) return true;
+  for (auto slash = static_cast<const char*>(std::memchr(text.data(), '/', text.size())); slash != nullptr;
+       slash = static_cast<const char*>(std::memchr(slash + 1, '/', static_cast<std::size_t>(end - slash - 1)))) {
+    if (slash + 1 < end && slash[1] == '*') return true;
+  }
+  return false;
 }
 
 }  // namespace quorvane::rules
