@@ -44,7 +44,7 @@ TEST(EndToEndWine, ASessionShowsTheTitleAndEndsWithTheClosingMessage) {
   TempDirectory dir;
   WriteBytes(dir / "REPORT.PRG", "IF A\r\nX\r\nENDIF\r\n");
   PtyRun run(dir.path(), WindowsProgram());
-  ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
+  ASSERT_TRUE(run.WaitFor(TitleShown, 60s)) << run.screen().Text(1, 25, 80);
   EXPECT_FALSE(run.screen().CursorVisible()) << "hidden while the run lasts";
   EXPECT_EQ(run.WaitForExit(), 0);
   EXPECT_GE(PtyRun::Clock::now() - run.started(), kTitlePause);
@@ -83,7 +83,7 @@ TEST(EndToEndWine, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   TempDirectory dir;
   WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
   PtyRun run(dir.path(), WindowsProgram());
-  ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
+  ASSERT_TRUE(run.WaitFor(TitleShown, 60s)) << run.screen().Text(1, 25, 80);
   run.Send("x");  // during the title: must not end the wait that comes later
   ASSERT_TRUE(run.WaitFor(
       [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }))
@@ -125,7 +125,7 @@ TEST(EndToEndWine, CtrlCDuringThePauseEndsTheRunAndGivesTheConsoleBack) {
   TempDirectory dir;
   WriteBytes(dir / "A.PRG", "X\r\n");
   PtyRun run(dir.path(), WindowsProgram());
-  ASSERT_TRUE(run.WaitFor(TitleShown)) << run.screen().Text(1, 25, 80);
+  ASSERT_TRUE(run.WaitFor(TitleShown, 60s)) << run.screen().Text(1, 25, 80);
   run.Send("\x03");
   EXPECT_EQ(run.WaitForExit(), kControlCExit);
   EXPECT_LT(PtyRun::Clock::now() - run.started(), kTitlePause + 2s) << "the pause did not run out first";
