@@ -325,17 +325,24 @@ bool TextFile::AtEndOfFile() {
 void TextFile::LoadWindow(std::size_t start) {
   std::uint64_t specials = 0;
   std::uint64_t blanks = 0;
+  std::uint64_t separators = 0;
   for (std::size_t part = 0; part < kWindow / 16; ++part) {
     const __m128i block = LoadBlock(buffer_.get() + start + 16 * part);
     const auto special = static_cast<unsigned>(SpecialBytes(block));
     const auto blank = static_cast<unsigned>(BlankBytes(block)) & ~special;
     specials |= std::uint64_t{special} << (16 * part);
     blanks |= std::uint64_t{blank} << (16 * part);
+    if (note_separators_) {
+      const auto separator = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')), _mm_cmpeq_epi8(block, _mm_set1_epi8('/')))));
+      separators |= std::uint64_t{separator} << (16 * part);
+    }
   }
   window_start_ = start;
   window_end_ = start + kWindow;
   window_specials_ = specials;
   window_blanks_ = blanks;
+  window_separators_ = separators;
 }
 #endif
 
@@ -361,11 +368,22 @@ bool TextFile::TakeLineInBuffer(std::string_view& line) {
       if (start == window_end_) start += OrdinaryBlanksLength(bytes + start, count_ - start);
     }
     const std::uint64_t specials = offset < kWindow ? window_specials_ >> offset : 0;
-    end = specials != 0 ? start + static_cast<std::size_t>(std::countr_zero(specials))
-                        : window_end_ + OrdinaryRunLength(bytes + window_end_, count_ - window_end_);
+    if (specials != 0) {
+      const auto length = static_cast<unsigned>(std::countr_zero(specials));
+      end = start + length;
+      if (note_separators_) {
+        // The line lies in the window: its ';' and '/' bits say whether it holds any.
+        const std::uint64_t within = length >= kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+        line_may_hold_separators_ = ((window_separators_ >> offset) & within) != 0;
+      }
+    } else {
+      end = window_end_ + OrdinaryRunLength(bytes + window_end_, count_ - window_end_);
+      line_may_hold_separators_ = true;
+    }
   } else
 #endif
   {
+    line_may_hold_separators_ = true;
     if (drop_leading_blanks_ && IsOrdinaryBlank(bytes[start])) {
       start += OrdinaryBlanksLength(bytes + start, count_ - start);
     }

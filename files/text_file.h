@@ -78,6 +78,13 @@ class TextFile {
   // with kCopySlack readable bytes after it. Otherwise false, and nothing is
   // taken: ReadLine reads that line.
   bool TakeLineInBuffer(std::string_view& line);
+  // Asks TakeLineInBuffer to note whether a line holds a ';' or a '/', for
+  // rules that look for statements joined or comments begun: they need not
+  // search a line that holds neither.
+  void SetNoteSeparators(bool note) { note_separators_ = note; }
+  // After TakeLineInBuffer: false when the line taken holds no ';' and no
+  // '/'; true when it may (or when that was not noted).
+  bool LineMayHoldSeparators() const { return !note_separators_ || line_may_hold_separators_; }
 
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
@@ -201,6 +208,9 @@ class TextFile {
   std::size_t window_end_ = 0;
   std::uint64_t window_specials_ = 0;  // CR, LF, NUL and Ctrl-Z
   std::uint64_t window_blanks_ = 0;    // the other bytes from 0 to 32
+  std::uint64_t window_separators_ = 0;  // ';' and '/', when they are noted
+  bool note_separators_ = false;
+  bool line_may_hold_separators_ = true;
 
   LineEnd written_end_ = LineEnd::kCrLf;
 

@@ -124,7 +124,8 @@ class DbaseRules {
 
   explicit DbaseRules(const IndentState& state) : pass_(state) {}
 
-  std::size_t Next(std::string_view line) { return pass_.Next(line); }
+  // The hint of XbaseRules::Next means nothing to these rules.
+  std::size_t Next(std::string_view line, bool = true) { return pass_.Next(line); }
   // Nothing but a TEXT block keeps its bytes under these rules.
   bool NextLineKeepsBytes() const { return false; }
   // A TEXT line with its ENDTEXT later: the lines between are kept, and the

@@ -59,10 +59,14 @@ class XbaseRules {
   // ENDDUMP, and inside a kept TEXT block); or kStopped when the line shows
   // that the blocks do not balance: stop() then says where and why, and
   // every later line gives kStopped too.
-  std::size_t Next(std::string_view line) {
+  //
+  // `may_hold_separators` false promises that the line holds no ';' and no
+  // '/' (a reader that found its end by the same scan can tell): then it is
+  // not searched for them.
+  std::size_t Next(std::string_view line, bool may_hold_separators = true) {
     ++line_number_;
     // Most lines open, close and continue nothing: they take the depth as it is.
-    if (carry_ == 0 && IsPlainLine(line)) return depth_ * kIndentUnit;
+    if (carry_ == 0 && IsPlainLine(line, may_hold_separators)) return depth_ * kIndentUnit;
     return NextOfOtherLine(line);
   }
 
@@ -122,7 +126,7 @@ class XbaseRules {
 
   // A line that begins no keyword and no directive and holds no ";" and no
   // "/*": an ordinary statement, or a comment line, or an empty line.
-  static bool IsPlainLine(std::string_view line) {
+  static bool IsPlainLine(std::string_view line, bool may_hold_separators) {
     using enum xbase_detail::FirstByte;
     if (line.empty()) return true;
     // Tests in the order of how often lines take them, and no switch: a
@@ -135,7 +139,7 @@ class XbaseRules {
       if (first == kHash) return false;
       if (line.size() > 1 && line[1] == line[0]) return true;  // "//" or "&&"
     }
-    return !MayHoldSeparator(line);
+    return !may_hold_separators || !MayHoldSeparator(line);
   }
 
   std::size_t NextOfOtherLine(std::string_view line);

@@ -98,10 +98,11 @@ class ReformatEngine::Pass {
   // Whether the next line read must be stored with its leading blanks.
   bool KeepsNextWhole() const { return pending_ || rules_.NextLineKeepsBytes(); }
 
-  // The line just stored at `index`, as the rules take it.
-  void Take(std::size_t index, std::string_view line) {
+  // The line just stored at `index`, as the rules take it; false
+  // `may_hold_separators` when the reader saw no ';' and no '/' in it.
+  void Take(std::size_t index, std::string_view line, bool may_hold_separators) {
     if (!pending_) {
-      Feed(index, line, true);
+      Feed(index, line, true, may_hold_separators);
       return;
     }
     if (rules::EndsTextBlock(line)) Decide(index, line);
@@ -118,9 +119,9 @@ class ReformatEngine::Pass {
   std::string_view stop_line() const { return stop_line_; }
 
  private:
-  void Feed(std::size_t index, std::string_view line, bool may_begin_text) {
+  void Feed(std::size_t index, std::string_view line, bool may_begin_text, bool may_hold_separators = true) {
     if (stopped_) return;
-    const std::size_t blanks = rules_.Next(line);
+    const std::size_t blanks = rules_.Next(line, may_hold_separators);
     static_assert(Rules::kKeepBytes + 1 == Rules::kStopped, "one test for both");
     if (blanks >= Rules::kKeepBytes) [[unlikely]] {
       if (blanks == Rules::kStopped) {
@@ -196,14 +197,16 @@ void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_l
     // Most lines are taken straight from the read buffer; the rest, and the
     // end of the file, go the long way.
     std::string_view line;
+    bool may_hold_separators = true;
     if (source.TakeLineInBuffer(line)) {
       line = whole ? lines_.AddWhole(line) : lines_.Add(line);
+      may_hold_separators = source.LineMayHoldSeparators();
     } else {
       if (source.AtEndOfFile()) break;
       source.ReadLineOnto(lines_.BeginLine());
       line = whole ? lines_.EndWholeLine() : lines_.EndLine();
     }
-    pass.Take(count, line);
+    pass.Take(count, line, may_hold_separators);
     on_line(++count);
   }
   pass.Finish();
@@ -228,6 +231,8 @@ void ReformatEngine::Read(files::TextFile& source, std::size_t expected_bytes, r
   lines_.Reserve(expected_bytes);
   stop_.reset();
   out_of_space_ = false;
+  // Only the xBase rules look for ';' and '/' in a line.
+  source.SetNoteSeparators(dialect_ == rules::Dialect::kXbase);
   if (dialect_ == rules::Dialect::kXbase) {
     rules::XbaseRules xbase;
     ReadWith(xbase, source, on_line);
