@@ -658,6 +658,10 @@ void TextFile::CloseFile() {
     mode_ = Mode::Closed;
     return;
   }
+  CloseHandleOrStop();
+}
+
+void TextFile::CloseHandleOrStop() {
   const platform::HostError error = host_->Close(handle_);
   mode_ = Mode::Closed;
   if (error) {
@@ -677,12 +681,7 @@ void TextFile::CloseUnwritten() {
     Abandon();
     return;
   }
-  const platform::HostError error = host_->Close(handle_);
-  mode_ = Mode::Closed;
-  if (error) {
-    throw RunError(TextForHostError(error, FileCall::Transfer),
-                   {FailureStep::CloseFile, DetailOf(error.code)}, error);
-  }
+  CloseHandleOrStop();
 }
 
 void TextFile::Abandon() {

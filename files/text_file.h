@@ -179,6 +179,8 @@ class TextFile {
   // CloseFile of the replacing mode, from the flush on.
   void FinishReplacement();
   void CheckReplacedIsUnchanged();
+  // Closes the host's file; a failed close stops the run.
+  void CloseHandleOrStop();
   void AllocateBuffer(FailureStep step);
   // WriteStoredLine for a line that does not fit in the buffer as it stands.
   void WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text, bool blank_after_first);
