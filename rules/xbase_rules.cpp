@@ -55,7 +55,7 @@ bool IsBlockKind(BlockKind kind) { return kind != BlockKind::kRoutine && kind !=
 
 }  // namespace
 
-std::size_t XbaseRules::NextOfOtherLine(std::string_view line) {
+std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_separators) {
   if (carry_ != 0) {
     carried_line_ = line_number_;
     if ((carry_ & kHasStopped) != 0) return kStopped;
@@ -78,7 +78,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line) {
   // Most lines that begin with a keyword's initial hold no keyword, and most
   // hold one statement.
   const KeywordMatch match = MatchKeyword(line);
-  if (!MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
+  if (!may_hold_separators || !MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
     const std::size_t stands = match.count == 0 ? depth_ : LayOutStatement(match);
     return stands == kStopped ? kStopped : stands * kIndentUnit;
   }

@@ -67,7 +67,7 @@ class XbaseRules {
     ++line_number_;
     // Most lines open, close and continue nothing: they take the depth as it is.
     if (carry_ == 0 && IsPlainLine(line, may_hold_separators)) return depth_ * kIndentUnit;
-    return NextOfOtherLine(line);
+    return NextOfOtherLine(line, may_hold_separators);
   }
 
   // Whether the line after the last one given is to be kept byte for byte,
@@ -142,7 +142,7 @@ class XbaseRules {
     return !may_hold_separators || !MayHoldSeparator(line);
   }
 
-  std::size_t NextOfOtherLine(std::string_view line);
+  std::size_t NextOfOtherLine(std::string_view line, bool may_hold_separators);
   std::size_t NextOfCarriedLine(std::string_view line);
   std::size_t NextOfDirective(std::string_view line);
   void ContinueDirective(std::string_view line, std::size_t pos);
