@@ -35,7 +35,10 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
       return kExitFailed;
     }
     rules::IndentState state;
-    result = ReformatText(bytes, line_ends, state, dialect);
+    // Editors send LF: the filter always finds line ends as --unix does, and
+    // gives each buffer back with its own.
+    (void)line_ends;
+    result = ReformatText(bytes, files::LineEnds::kUnix, state, dialect);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
   }

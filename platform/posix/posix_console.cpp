@@ -11,6 +11,7 @@
 
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_signals.h"
+#include "platform/posix/posix_terminal.h"
 #include "platform/posix/posix_terminal_modes.h"
 
 namespace quorvane::platform::posix {
@@ -31,7 +32,8 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 bool PosixConsoleCheck::InputIsConsole() { return isatty(STDIN_FILENO) == 1; }
-bool PosixConsoleCheck::OutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+// A dumb terminal shows no screens and so waits for no key either.
+bool PosixConsoleCheck::OutputIsConsole() { return IsScreenTerminal(STDOUT_FILENO); }
 
 void PosixKeyboard::DiscardTypedKeys() {
   // In the wait's mode Ctrl-C and Ctrl-\ come as bytes, and only after the

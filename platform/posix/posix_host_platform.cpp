@@ -26,7 +26,8 @@ HostPlatform MakeHostPlatform() {
   host.termination_signals = std::make_unique<posix::PosixTerminationSignals>();
   host.tick_clock = std::make_unique<posix::PosixTickClock>();
   host.open_display = [](const EmulatedVideoAdapter& adapter) -> std::unique_ptr<ScreenDisplay> {
-    if (isatty(STDOUT_FILENO) != 1) return nullptr;
+    // A dumb terminal gets no screens, as a file or a pipe gets none.
+    if (!posix::IsScreenTerminal(STDOUT_FILENO)) return nullptr;
     return std::make_unique<posix::PosixTerminalDisplay>(adapter, STDOUT_FILENO,
                                                          posix::LocaleCharacterSet());
   };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <cstring>
 
 #include "platform/posix/posix_signals.h"
@@ -44,6 +46,12 @@ TerminalCharacterSet LocaleCharacterSet() {
   const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   freelocale(user_locale);
   return utf8 ? TerminalCharacterSet::kUtf8 : TerminalCharacterSet::kAscii;
+}
+
+bool IsScreenTerminal(int fd) {
+  if (isatty(fd) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::string_view(term) != "dumb";
 }
 
 }  // namespace posix

@@ -20,4 +20,8 @@ class PosixTerminalSink final : public TerminalSink {
 // kAscii. Reads the locale without changing the program's own.
 TerminalCharacterSet LocaleCharacterSet();
 
+// Whether `fd` is a terminal that takes cursor codes: a terminal, with a
+// TERM that is set and not "dumb" (Emacs' shell, some CI consoles).
+bool IsScreenTerminal(int fd);
+
 }  // namespace quorvane::platform::posix

@@ -185,7 +185,7 @@ bool TitleShown(const VtermScreen& screen) {
 
 TEST(EndToEndTerminal, AStopDuringThePauseGivesTheTerminalBackAndFgRepaintsTheScreen) {
   // A pause of 10 seconds: the stop lands in it however busy the machine is.
-  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "182", 1);
+  const testing::ScopedTitlePause pause("182");
   for (const Stop& stop : kStops) {
     SCOPED_TRACE(stop.what);
     TempDirectory dir;
@@ -242,7 +242,7 @@ TEST(EndToEndTerminal, AStopInTheKeyWaitComesBackToTheSameWaitForOneKey) {
 // Ctrl-C and Ctrl-\\ at "Hit any key" are keys: the report and the stop line
 // stand, and the status is the stop's, not a signal's.
 TEST(EndToEndTerminal, CtrlCOrCtrlBackslashInTheKeyWaitIsTheKey) {
-  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "0", 1);
+  const testing::ScopedTitlePause pause("0");
   for (const std::string_view key : {std::string_view("\x03"), std::string_view("\x1c")}) {
     SCOPED_TRACE(key == "\x03" ? "Ctrl-C" : "Ctrl-\\");
     TempDirectory dir;
@@ -255,6 +255,29 @@ TEST(EndToEndTerminal, CtrlCOrCtrlBackslashInTheKeyWaitIsTheKey) {
     EXPECT_EQ(run.WaitForExit(), 1);
     EXPECT_TRUE(RowContains(run.screen(), 21, "quorvane: BAD.PRG line 1: ENDIF closes a block"))
         << run.screen().Text(18, 24, 80);
+    ExpectTerminalGivenBack(run);
+  }
+}
+
+// A terminal that takes no cursor codes (TERM=dumb, or no TERM at all) gets
+// what a file gets: no screens, the report as plain lines, no key wait.
+TEST(EndToEndTerminal, ADumbTerminalGetsNoScreensAndNoKeyWait) {
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(std::string("TERM=") + term);
+    setenv("QUORVANE_PTY_TERM", term, 1);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", "IF A\r\nX\r\nENDIF\r\n");
+    WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+    PtyRun run(dir.path());
+    EXPECT_EQ(run.WaitForExit(), 1) << "no key to wait for";
+    unsetenv("QUORVANE_PTY_TERM");
+    EXPECT_LT(PtyRun::Clock::now() - run.started(), kTitlePause) << "no title, no pause";
+    const std::string shown = run.screen().Text(1, 25, 80);
+    EXPECT_EQ(shown.find("Quorvane 1.02"), std::string::npos) << "no title screen";
+    EXPECT_EQ(shown.find("Hit any key"), std::string::npos);
+    EXPECT_NE(shown.find("Illegal function call in module QUORVANE at address 0007:0001"), std::string::npos)
+        << shown;
+    EXPECT_EQ(testing::ReadBytes(dir / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
     ExpectTerminalGivenBack(run);
   }
 }

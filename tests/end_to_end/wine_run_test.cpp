@@ -106,7 +106,7 @@ TEST(EndToEndWine, AnErrorWaitsForAKeyTypedAfterThePrompt) {
 
 // At "Hit any key" Ctrl-C is the key: the stop line stands, the status is the stop's.
 TEST(EndToEndWine, CtrlCInTheKeyWaitIsTheKey) {
-  setenv("QUORVANE_TEST_TITLE_PAUSE_TICKS", "0", 1);
+  const testing::ScopedTitlePause pause("0");
   TempDirectory dir;
   WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
   PtyRun run(dir.path(), WindowsProgram());

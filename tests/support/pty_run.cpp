@@ -84,7 +84,15 @@ PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> 
   if (shell_ < 0) throw std::runtime_error("forkpty failed");
   if (shell_ == 0) {
     close(program_pid[0]);
-    setenv("TERM", "xterm-256color", 1);
+    // A test may ask for another terminal type (QUORVANE_PTY_TERM, "" for none).
+    const char* term = getenv("QUORVANE_PTY_TERM");
+    if (term == nullptr) {
+      setenv("TERM", "xterm-256color", 1);
+    } else if (term[0] == '\0') {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", term, 1);
+    }
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
