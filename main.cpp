@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
       break;
   }
   std::string stop_explanation;
+  std::vector<std::string> notices;
 
   platform::EmulatedVideoAdapter adapter;
   const std::unique_ptr<platform::ScreenDisplay> display = host.OpenDisplay(adapter);
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
                                       *host.termination_signals, screens, &stop_explanation,
                                       command.line_ends};
     services.dialect = command.dialect;
+    services.notices = &notices;
     const int status = session::RunSession(services);
+    for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
     if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
     return status;
   }
@@ -70,9 +73,11 @@ int main(int argc, char** argv) {
                                     *host.termination_signals, screens, &stop_explanation,
                                     command.line_ends};
   services.dialect = command.dialect;
+  services.notices = &notices;
   const int status = session::RunSession(services);
   screens.EndOfRun();
   // After the screen is given back, so the last screen stays readable above it.
+  for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
   if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
   return status;
 }

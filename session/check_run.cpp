@@ -74,7 +74,10 @@ std::string CheckOne(platform::HostFileSystem& files, const std::string& name, f
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
     return shown + ": " + refusal + "; a run would stop here";
   }
-  if (result.text != bytes) return shown + ": would be re-indented";
+  if (result.text != bytes) {
+    return shown + ": would be re-indented" +
+           (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)" : "");
+  }
   return {};
 }
 

@@ -54,6 +54,17 @@ class ReformatEngine {
   // After Read: a line needed more blanks than a line can note.
   bool out_of_space() const { return out_of_space_; }
   std::size_t line_count() const { return lines_.size(); }
+  // After Read: the whole program was one line that holds LF bytes, as a
+  // file with Unix line ends is under the DOS rules.
+  bool ReadAsOneLineWithLineFeeds() const {
+    if (lines_.size() != 1) return false;
+    bool line_feeds = false;
+    lines_.ForEachWhile([&](std::string_view line, std::size_t, bool) {
+      line_feeds = line.find('\n') != std::string_view::npos;
+      return false;
+    });
+    return line_feeds;
+  }
 
   // Writes the lines to `sink`, each with its blanks, its "@" blank and the
   // sink's line end, calling `on_line(count)` after each. With

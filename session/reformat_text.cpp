@@ -12,6 +12,7 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
   reader.CloseFile();
 
   ReformatResult result;
+  result.read_as_one_line = line_ends == files::LineEnds::kDos && engine.ReadAsOneLineWithLineFeeds();
   if (engine.out_of_space()) throw std::bad_alloc();
   if (engine.stop()) {
     result.stop = engine.stop();

@@ -19,6 +19,7 @@ namespace quorvane::session {
 struct ReformatResult {
   std::string text;                 // the new bytes; empty on a stop
   std::optional<EngineStop> stop;   // where the blocks do not balance
+  bool read_as_one_line = false;    // LF bytes in one line: Unix line ends read the DOS way
 };
 
 // Throws std::bad_alloc when the program does not fit in memory.

@@ -338,6 +338,11 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   }
   text_file_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
+  if (services_.notices != nullptr && services_.line_ends == files::LineEnds::kDos &&
+      engine_.ReadAsOneLineWithLineFeeds()) {
+    services_.notices->push_back("quorvane: " + QuotedName(name) +
+                                 " has Unix line ends and was read as one line; run with --unix");
+  }
   ReportPassStop();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "files/text_file.h"
 #include "platform/console_device.h"
@@ -35,6 +36,10 @@ struct SessionServices {
   rules::Dialect dialect = rules::Dialect::kDbase;
   // The text-file layer's block; tests make it small to cross many blocks.
   std::size_t text_block_size = files::TextFile::kDefaultBlockSize;
+  // When given, receives lines for standard error about files the run read
+  // in a way their author may not have meant (Unix line ends read the DOS
+  // way), to be written once the screen is given back.
+  std::vector<std::string>* notices = nullptr;
 };
 
 // The whole run in the current directory: every ordinary file matching

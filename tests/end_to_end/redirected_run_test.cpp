@@ -192,5 +192,27 @@ TEST(EndToEndRedirected, ABackupBeyondTheFileSizeLimitStopsTheRunWithAReport) {
   EXPECT_EQ(ReadBytes(dir / "BIG.PRG"), text);
 }
 
+// A file with Unix line ends is one line to the DOS rules: the run and
+// --check say so, and how to read it as the author meant.
+TEST(EndToEndRedirected, UnixLineEndsReadTheDosWayAreSaid) {
+  TempDirectory dir;
+  WriteBytes(dir / "D.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  WriteBytes(dir / "U.PRG", "if a\nx\nendif\n");
+  testing::RunOptions check;
+  check.arguments = {"--check"};
+  EXPECT_EQ(RunQuorvaneIn(dir.path(), check).output,
+            "D.PRG: would be re-indented\n"
+            "U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n");
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.errors, "quorvane: U.PRG has Unix line ends and was read as one line; run with --unix\n");
+  testing::RunOptions unix_run;
+  unix_run.arguments = {"--unix"};
+  WriteBytes(dir / "U.PRG", "if a\nx\nendif\n");
+  const testing::ProgramRun read_as_meant = RunQuorvaneIn(dir.path(), unix_run);
+  EXPECT_EQ(read_as_meant.errors, "") << "nothing to say with --unix";
+  EXPECT_EQ(ReadBytes(dir / "U.PRG"), "if a\n   x\nendif\n");
+}
+
 }  // namespace
 }  // namespace quorvane
