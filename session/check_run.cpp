@@ -36,6 +36,19 @@ platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string
   return error ? error : closed;
 }
 
+struct CheckCounts {
+  std::size_t changed = 0;
+  std::size_t stopped = 0;
+  std::size_t right = 0;
+};
+
+// "3 files would be re-indented, 1 would stop, 12 already right"
+std::string Summary(const CheckCounts& counts) {
+  return std::to_string(counts.changed) + (counts.changed == 1 ? " file" : " files") +
+         " would be re-indented, " + std::to_string(counts.stopped) + " would stop, " +
+         std::to_string(counts.right) + " already right";
+}
+
 // What a run's rewrite checks before it cuts, and what it refuses with:
 // a read-only program, a backup's name that is no writable regular file.
 std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string& name) {
@@ -68,8 +81,7 @@ std::string CheckOne(platform::HostFileSystem& files, const std::string& name, f
   }
   const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
-    return shown + " line " + std::to_string(result.stop->line_number) + ": " +
-           QuotedName(result.stop->explanation) + "; a run would stop here";
+    return shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation);
   }
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
     return shown + ": " + refusal + "; a run would stop here";
@@ -84,11 +96,15 @@ std::string CheckOne(platform::HostFileSystem& files, const std::string& name, f
 }  // namespace
 
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
-             platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect) {
+             platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect,
+             bool verbose) {
   static constexpr char kMask[] = "*.prg";
   files::DirectorySearch search(files);
   const std::int16_t found = search.FindFirst(std::string_view(kMask, sizeof kMask), 0);
-  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) return 0;
+  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) {
+    errors.WriteLine("quorvane: no *.prg files in this directory");
+    return 0;
+  }
   if (found != files::find_result::kFound) {
     errors.WriteLine("quorvane: cannot list this directory: " +
                      platform::HostErrorMessage(search.last_error()));
@@ -102,7 +118,7 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
   } while (search.FindNext() == files::find_result::kFound);
 
   rules::IndentState state;
-  bool all_done = true;
+  CheckCounts counts;
   std::optional<files::UnfinishedRewrite> unfinished;
   try {
     unfinished = files::FindUnfinishedRewrite(files, names);
@@ -131,15 +147,19 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
       verdict = shown + ": out of memory; a run would stop here";
     }
     if (verdict.empty()) {
-      output.Write(shown + ": already re-indented");
-      output.EndLine();
+      ++counts.right;
+      if (verbose) {
+        output.Write(shown + ": already re-indented");
+        output.EndLine();
+      }
       continue;
     }
-    all_done = false;
+    ++(verdict.find(": would be re-indented") == shown.size() ? counts.changed : counts.stopped);
     output.Write(verdict);
     output.EndLine();
   }
-  return all_done ? 0 : 1;
+  errors.WriteLine(Summary(counts));
+  return counts.changed + counts.stopped == 0 ? 0 : 1;
 }
 
 }  // namespace quorvane::session

@@ -10,16 +10,19 @@ namespace quorvane::session {
 
 // --check: what a run in the current directory would do, done in memory.
 // Nothing is backed up, rewritten or locked, and no screen is shown. One
-// line per matching file, in run order, on `output`:
+// line on `output` per matching file that would change or stop the run, in
+// run order, and with `verbose` one per file already right too:
 //   REPORT.PRG: would be re-indented
+//   BAD.PRG:3: ENDDO closes a block that is not open
+//   RO.PRG: Path/File access error; a run would stop here
 //   MENU.PRG: already re-indented
-//   BAD.PRG line 3: ENDDO closes a block that is not open; a run would stop here
-// CaseOpenFlag is carried from file to file as in a run, and the check goes
-// on past a file a run would stop on. Gives 0 when no file would change, 1
-// when one would change or stop the run (a directory that cannot be listed
-// included, told on `errors`).
+// then a summary on `errors` ("1 file would be re-indented, 2 would stop,
+// 1 already right"). CaseOpenFlag is carried from file to file as in a run,
+// and the check goes on past a file a run would stop on. Gives 0 when no
+// file would change, 1 when one would change or stop the run (a directory
+// that cannot be listed included, told on `errors`).
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends,
-             rules::Dialect dialect = rules::Dialect::kDbase);
+             rules::Dialect dialect = rules::Dialect::kDbase, bool verbose = false);
 
 }  // namespace quorvane::session

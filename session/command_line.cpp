@@ -11,15 +11,16 @@ namespace {
 using Action = CommandLine::Action;
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane [--unix] [--dialect NAME] [--check | -]\n"
+    "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | -]\n"
     "Re-indents the dBASE programs (*.prg) of the current directory: each one is\n"
     "copied to its backup (NAME.BAK), then rewritten with three blanks for each open\n"
     "DO WHILE, IF/ELSE and DO CASE/CASE block, one blank after a leading @, and\n"
     "CR LF at the end of every line.\n"
     "\n"
     "  (no argument)  re-indent every *.prg file here, with the progress screen\n"
-    "  --check        say for each file whether a run would re-indent it or stop on\n"
-    "                 it, touching nothing\n"
+    "  --check        name each file a run would re-indent or stop on, touching\n"
+    "                 nothing, and sum them up on standard error\n"
+    "  --verbose      with --check, name the files already right too\n"
     "  -              re-indent one program from standard input to standard output\n"
     "  --unix         also end lines at LF, and keep each file's own line ends\n"
     "  --dialect NAME the block rules: dbase (the default: dBASE III's DO WHILE,\n"
@@ -52,12 +53,13 @@ struct LongOption {
   bool takes_value = false;
 };
 
-constexpr std::array<LongOption, 5> kLongOptions = {{
+constexpr std::array<LongOption, 6> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
     {"unix", Action::kRun},
     {"dialect", Action::kRun, true},
+    {"verbose", Action::kRun},
 }};
 
 // An argument as it may be shown: control bytes never reach the terminal.
@@ -137,6 +139,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       version |= option->action == Action::kVersion;
       check |= option->action == Action::kCheck;
       if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
+      if (option->name == "verbose") result.verbose = true;
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       for (const char letter : argument.substr(1)) {
         if (letter != 'h') return Refusal("invalid option -- '" + Shown(std::string_view(&letter, 1)) + "'");

@@ -23,6 +23,7 @@ struct CommandLine {
   Action action = Action::kRun;
   files::LineEnds line_ends = files::LineEnds::kDos;  // --unix: kUnix
   rules::Dialect dialect = rules::Dialect::kDbase;    // --dialect NAME
+  bool verbose = false;                               // --verbose: --check names files already right
   std::string message;
 };
 

@@ -43,7 +43,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     std::string output_starts;
     std::string errors_has;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check | -]\n", ""},
+      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | -]\n", ""},
       {{"-h"}, 0, "Usage: quorvane", ""},
       {{"--unix", "--he"}, 0, "Usage: quorvane", ""},
       {{"--version"}, 0, "Quorvane 1.02\n", ""},
@@ -107,10 +107,12 @@ TEST(EndToEndCommandLine, CheckSaysWhatARunWouldDoAndTouchesNothing) {
   EXPECT_EQ(dos.exit_status, 1);
   EXPECT_EQ(dos.output,
             "A.PRG: would be re-indented\n"
-            "B.PRG: already re-indented\n"
-            "C.PRG: already re-indented\n"
-            "D.PRG line 2: enddo closes a block that is not open; a run would stop here\n"
-            "E.PRG: would be re-indented\n");
+            "D.PRG:2: enddo closes a block that is not open\n"
+            "E.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n");
+  EXPECT_EQ(dos.errors, "2 files would be re-indented, 1 would stop, 2 already right\n");
+  const testing::ProgramRun verbose = RunWith(dir.path(), {"--check", "--verbose"});
+  EXPECT_THAT(verbose.output, HasSubstr("A.PRG: would be re-indented\nB.PRG: already re-indented\n"
+                                        "C.PRG: already re-indented\nD.PRG:2: "));
   const testing::ProgramRun unix_ends = RunWith(dir.path(), {"--check", "--unix"});
   EXPECT_EQ(unix_ends.exit_status, 1);
   EXPECT_THAT(unix_ends.output, HasSubstr("E.PRG: would be re-indented\n"));
@@ -121,7 +123,12 @@ TEST(EndToEndCommandLine, CheckSaysWhatARunWouldDoAndTouchesNothing) {
   WriteBytes(done / "U.PRG", "if a\n   x\nendif\n");
   const testing::ProgramRun clean = RunWith(done.path(), {"--unix", "--check"});
   EXPECT_EQ(clean.exit_status, 0) << clean.output;
-  EXPECT_EQ(clean.output, "A.PRG: already re-indented\nU.PRG: already re-indented\n");
+  EXPECT_EQ(clean.output, "") << "nothing to say of files already right";
+  EXPECT_EQ(clean.errors, "0 files would be re-indented, 0 would stop, 2 already right\n");
+  TempDirectory empty;
+  const testing::ProgramRun none = RunWith(empty.path(), {"--check"});
+  EXPECT_EQ(none.exit_status, 0);
+  EXPECT_EQ(none.errors, "quorvane: no *.prg files in this directory\n");
   EXPECT_EQ(RunWith(done.path(), {"--check"}).exit_status, 1) << "LF-only is one line without --unix";
 }
 

@@ -52,7 +52,8 @@ TEST(EndToEndDialect, TheClipperSampleComesOutAsExpectedInARunCheckAndTheFilter)
 
   const testing::ProgramRun again = RunQuorvaneIn(dir.path(), With({"--dialect=xbase", "--check"}));
   EXPECT_EQ(again.exit_status, 0);
-  EXPECT_EQ(again.output, "STOCK.PRG: already re-indented\n");
+  EXPECT_EQ(again.output, "");
+  EXPECT_EQ(again.errors, "0 files would be re-indented, 0 would stop, 1 already right\n");
 }
 
 TEST(EndToEndDialect, UnderTheDbaseRulesClipperStopsAtItsFirstBareWhile) {
@@ -67,12 +68,11 @@ TEST(EndToEndDialect, UnderTheDbaseRulesClipperStopsAtItsFirstBareWhile) {
 TEST(EndToEndDialect, AnUnbalancedClipperProgramStopsInPlainWords) {
   const struct {
     std::string program;
-    std::string check_line;
+    std::string line;  // where, and what the rules found
   } cases[] = {
-      {"WHILE x\r\n  IF y\r\n  ENDDO\r\n", "A.PRG line 3: ENDDO at line 3 closes the IF of line 2; a run would stop here\n"},
-      {"FUNCTION f()\r\nIF x\r\nFUNCTION g()\r\n",
-       "A.PRG line 3: FUNCTION at line 3 begins while the IF of line 2 is open; a run would stop here\n"},
-      {"FOR i := 1 TO 3\r\n? i\r\n", "A.PRG line 1: the FOR of line 1 is still open at the end of the file; a run would stop here\n"},
+      {"WHILE x\r\n  IF y\r\n  ENDDO\r\n", "3: ENDDO at line 3 closes the IF of line 2"},
+      {"FUNCTION f()\r\nIF x\r\nFUNCTION g()\r\n", "3: FUNCTION at line 3 begins while the IF of line 2 is open"},
+      {"FOR i := 1 TO 3\r\n? i\r\n", "1: the FOR of line 1 is still open at the end of the file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -80,11 +80,11 @@ TEST(EndToEndDialect, AnUnbalancedClipperProgramStopsInPlainWords) {
     WriteBytes(dir / "A.PRG", c.program);
     const testing::ProgramRun checked = RunQuorvaneIn(dir.path(), With({"--dialect=xbase", "--check"}));
     EXPECT_EQ(checked.exit_status, 1);
-    EXPECT_EQ(checked.output, c.check_line);
+    EXPECT_EQ(checked.output, "A.PRG:" + c.line + "\n");
     const testing::ProgramRun run = RunQuorvaneIn(dir.path(), With({"--dialect=xbase"}));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(run.output, HasSubstr("Illegal function call in module QUORVANE at address 0007:"));
-    EXPECT_THAT(run.errors, HasSubstr(c.check_line.substr(0, c.check_line.find(';'))));
+    EXPECT_THAT(run.errors, HasSubstr("A.PRG line " + c.line.substr(0, c.line.find(':')) + c.line.substr(c.line.find(':'))));
     EXPECT_EQ(ReadBytes(dir / "A.PRG"), c.program);
   }
 }

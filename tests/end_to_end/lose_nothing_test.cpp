@@ -165,7 +165,7 @@ TEST(EndToEndLoseNothing, NamesReachTheTerminalQuoted) {
   check.arguments = {"--check"};
   const testing::ProgramRun checked = RunQuorvaneIn(dir.path(), check);
   EXPECT_EQ(checked.output,
-            "\\e]0;owned\\a\\e[2JX.prg line 1: ENDIF closes a block that is not open; a run would stop here\n"
+            "\\e]0;owned\\a\\e[2JX.prg:1: ENDIF closes a block that is not open\n"
             "Y\\nZ: already re-indented\\n.prg: would be re-indented\n");
   const testing::ProgramRun run = RunQuorvaneIn(dir.path());
   EXPECT_EQ(run.exit_status, 1);
