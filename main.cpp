@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       return 2;
     case session::CommandLine::Action::kCheck:
       return session::RunCheck(*host.files, *host.standard_output, *host.standard_error,
-                               command.line_ends, command.dialect, command.verbose);
+                               command.line_ends, command.dialect, {command.verbose, command.diff});
     case session::CommandLine::Action::kFilter:
       return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends,
                                 command.dialect);

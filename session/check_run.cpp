@@ -13,6 +13,7 @@
 #include "session/file_names.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
+#include "session/unified_diff.h"
 
 namespace quorvane::session {
 namespace {
@@ -72,32 +73,43 @@ std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string&
 }
 
 // The verdict on one program, empty when it is already as a run leaves it.
-std::string CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
-                     rules::Dialect dialect, rules::IndentState& state) {
+// What a check says of one program.
+struct Verdict {
+  enum class Kind { kRight, kChanges, kStops } kind = Kind::kRight;
+  std::string line;  // what --check prints; empty for a file already right
+  std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
+};
+
+Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
+                 rules::Dialect dialect, rules::IndentState& state, bool diff) {
+  using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   std::string bytes;
   if (const platform::HostError error = ReadWhole(files, name, bytes)) {
-    return shown + ": cannot be read: " + platform::HostErrorMessage(error) + "; a run would stop here";
+    return {Kind::kStops, shown + ": cannot be read: " + platform::HostErrorMessage(error) + "; a run would stop here"};
   }
   const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
-    return shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation);
+    return {Kind::kStops,
+            shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
   }
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
-    return shown + ": " + refusal + "; a run would stop here";
+    return {Kind::kStops, shown + ": " + refusal + "; a run would stop here"};
   }
-  if (result.text != bytes) {
-    return shown + ": would be re-indented" +
-           (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)" : "");
-  }
-  return {};
+  if (result.text == bytes) return {};
+  Verdict changes{Kind::kChanges,
+                  shown + ": would be re-indented" +
+                      (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
+                                               : "")};
+  if (diff) changes.diff = UnifiedDiff(shown, bytes, result.text);
+  return changes;
 }
 
 }  // namespace
 
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect,
-             bool verbose) {
+             CheckOptions options) {
   static constexpr char kMask[] = "*.prg";
   files::DirectorySearch search(files);
   const std::int16_t found = search.FindFirst(std::string_view(kMask, sizeof kMask), 0);
@@ -129,34 +141,49 @@ int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
   }
   for (const std::string& name : names) {
     const std::string shown = QuotedName(name);
-    std::string verdict;
+    Verdict verdict;
     try {
       if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
-        verdict = shown + ": an earlier run was cut short while it rewrote it; a run would stop here";
+        verdict = {Verdict::Kind::kStops,
+                   shown + ": an earlier run was cut short while it rewrote it; a run would stop here"};
       } else {
-        verdict = CheckOne(files, name, line_ends, dialect, state);
+        verdict = CheckOne(files, name, line_ends, dialect, state, options.diff);
       }
     } catch (const files::RunError& error) {
-      verdict = shown + ": cannot be checked: " +
-                (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()) +
-                "; a run would stop here";
+      verdict = {Verdict::Kind::kStops,
+                 shown + ": cannot be checked: " +
+                     (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()) +
+                     "; a run would stop here"};
     } catch (const std::bad_alloc&) {
       // As a run reports it; the next file may well fit.
       errors.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
                                                   {files::FailureStep::StoreLine, 0})));
-      verdict = shown + ": out of memory; a run would stop here";
+      verdict = {Verdict::Kind::kStops, shown + ": out of memory; a run would stop here"};
     }
-    if (verdict.empty()) {
-      ++counts.right;
-      if (verbose) {
-        output.Write(shown + ": already re-indented");
-        output.EndLine();
-      }
-      continue;
+    switch (verdict.kind) {
+      case Verdict::Kind::kRight:
+        ++counts.right;
+        if (options.verbose && !options.diff) {
+          output.Write(shown + ": already re-indented");
+          output.EndLine();
+        }
+        break;
+      case Verdict::Kind::kChanges:
+        ++counts.changed;
+        // With --diff standard output is a patch and nothing else.
+        output.Write(options.diff ? verdict.diff : verdict.line);
+        if (!options.diff) output.EndLine();
+        break;
+      case Verdict::Kind::kStops:
+        ++counts.stopped;
+        if (options.diff) {
+          errors.WriteLine(verdict.line);
+        } else {
+          output.Write(verdict.line);
+          output.EndLine();
+        }
+        break;
     }
-    ++(verdict.find(": would be re-indented") == shown.size() ? counts.changed : counts.stopped);
-    output.Write(verdict);
-    output.EndLine();
   }
   errors.WriteLine(Summary(counts));
   return counts.changed + counts.stopped == 0 ? 0 : 1;

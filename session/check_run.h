@@ -21,8 +21,16 @@ namespace quorvane::session {
 // and the check goes on past a file a run would stop on. Gives 0 when no
 // file would change, 1 when one would change or stop the run (a directory
 // that cannot be listed included, told on `errors`).
+//
+// With `diff`, each file that would change is given on `output` as a
+// unified diff instead (a patch and nothing else), and the lines of files
+// that would stop go to `errors`.
+struct CheckOptions {
+  bool verbose = false;  // name the files already right too
+  bool diff = false;     // the changes as a patch
+};
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends,
-             rules::Dialect dialect = rules::Dialect::kDbase, bool verbose = false);
+             rules::Dialect dialect = rules::Dialect::kDbase, CheckOptions options = {});
 
 }  // namespace quorvane::session

@@ -11,7 +11,7 @@ namespace {
 using Action = CommandLine::Action;
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | -]\n"
+    "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | -]\n"
     "Re-indents the dBASE programs (*.prg) of the current directory: each one is\n"
     "copied to its backup (NAME.BAK), then rewritten with three blanks for each open\n"
     "DO WHILE, IF/ELSE and DO CASE/CASE block, one blank after a leading @, and\n"
@@ -21,6 +21,8 @@ constexpr std::string_view kHelp =
     "  --check        name each file a run would re-indent or stop on, touching\n"
     "                 nothing, and sum them up on standard error\n"
     "  --verbose      with --check, name the files already right too\n"
+    "  --diff         like --check, with each change as a unified diff on standard\n"
+    "                 output, ready for patch -p1 or git apply\n"
     "  -              re-indent one program from standard input to standard output\n"
     "  --unix         also end lines at LF, and keep each file's own line ends\n"
     "  --dialect NAME the block rules: dbase (the default: dBASE III's DO WHILE,\n"
@@ -53,13 +55,14 @@ struct LongOption {
   bool takes_value = false;
 };
 
-constexpr std::array<LongOption, 6> kLongOptions = {{
+constexpr std::array<LongOption, 7> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
     {"unix", Action::kRun},
     {"dialect", Action::kRun, true},
     {"verbose", Action::kRun},
+    {"diff", Action::kCheck},  // implies --check
 }};
 
 // An argument as it may be shown: control bytes never reach the terminal.
@@ -140,6 +143,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       check |= option->action == Action::kCheck;
       if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
       if (option->name == "verbose") result.verbose = true;
+      if (option->name == "diff") result.diff = true;
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       for (const char letter : argument.substr(1)) {
         if (letter != 'h') return Refusal("invalid option -- '" + Shown(std::string_view(&letter, 1)) + "'");
@@ -156,7 +160,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   } else if (version) {
     result.action = Action::kVersion;
   } else if (check && filter) {
-    return Refusal("--check and - cannot be used together");
+    return Refusal(std::string(result.diff ? "--diff" : "--check") + " and - cannot be used together");
   } else if (check) {
     result.action = Action::kCheck;
   } else if (filter) {

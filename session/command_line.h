@@ -24,6 +24,7 @@ struct CommandLine {
   files::LineEnds line_ends = files::LineEnds::kDos;  // --unix: kUnix
   rules::Dialect dialect = rules::Dialect::kDbase;    // --dialect NAME
   bool verbose = false;                               // --verbose: --check names files already right
+  bool diff = false;                                  // --diff: --check gives the changes as a patch
   std::string message;
 };
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -43,7 +44,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     std::string output_starts;
     std::string errors_has;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | -]\n", ""},
+      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | -]\n", ""},
       {{"-h"}, 0, "Usage: quorvane", ""},
       {{"--unix", "--he"}, 0, "Usage: quorvane", ""},
       {{"--version"}, 0, "Quorvane 1.02\n", ""},
@@ -175,6 +176,43 @@ TEST(EndToEndCommandLine, AUnixRunKeepsEachFilesOwnLineEnds) {
   EXPECT_EQ(ReadBytes(dir / "MIXED.PRG"), "if a\n   x\nendif\ny\n");
   EXPECT_EQ(ReadBytes(dir / "LONECR.PRG"), "if a\r\n   x\r\nendif\r\n");
   EXPECT_EQ(ReadBytes(dir / "LF.BAK"), "if a\nx\nendif\n");
+}
+
+// --diff is a patch that `git apply` takes and that leaves exactly the bytes
+// of a run: lines paired one to one, a whole-file hunk where a re-indent
+// changes the count of LF lines (lone CR ends, text after a Ctrl-Z), and
+// "\ No newline at end of file" where a side ends without one.
+TEST(EndToEndCommandLine, DiffIsAPatchThatGivesTheBytesOfARun) {
+  if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs git";
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {"A.PRG", "x\r\ny\r\nz\r\nw\r\nv\r\nIF A\r\nX\r\nENDIF\r\nu\r\nt\r\ns\r\nr\r\nq\r\np\r\nIF B\r\nY\r\nENDIF\r\n"},
+      {"B.PRG", "IF A\r\n   X\r\nENDIF\r\n"},  // already right: no diff
+      {"C.PRG", "IF A\rX\rENDIF\r\x1A" "after the end"},
+      {"D.PRG", "  @1,1 SAY x"},  // no line end at all
+      {"E.PRG", "if a\nx\nendif\n"},
+  };
+  TempDirectory original;
+  TempDirectory patched;
+  TempDirectory run_over;
+  for (const auto& [name, bytes] : programs) {
+    for (const TempDirectory* dir : {&original, &patched, &run_over}) WriteBytes(*dir / name, bytes);
+  }
+  const testing::ProgramRun diff = RunWith(original.path(), {"--diff"});
+  EXPECT_EQ(diff.exit_status, 1);
+  EXPECT_EQ(diff.output.find("B.PRG"), std::string::npos) << "nothing for a file already right";
+  EXPECT_THAT(diff.output, HasSubstr("--- a/A.PRG\n+++ b/A.PRG\n@@ -4,7 +4,7 @@\n w\r\n"));
+  EXPECT_THAT(diff.output, HasSubstr("@@ -13,5 +13,5 @@\n")) << "a second hunk, six lines on";
+  EXPECT_THAT(diff.output, HasSubstr("\\ No newline at end of file\n"));
+  EXPECT_EQ(diff.errors, "4 files would be re-indented, 0 would stop, 1 already right\n");
+  WriteBytes(original / "changes.diff", diff.output);
+  const std::string apply = "cd '" + patched.path().string() + "' && git apply -p1 --whitespace=nowarn '" +
+                            (original / "changes.diff").string() + "'";
+  ASSERT_EQ(std::system(apply.c_str()), 0) << diff.output;
+  ASSERT_EQ(RunQuorvaneIn(run_over.path()).exit_status, 0);
+  for (const auto& [name, bytes] : programs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadBytes(patched / name), ReadBytes(run_over / name));
+  }
 }
 
 }  // namespace

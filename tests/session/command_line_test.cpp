@@ -69,7 +69,7 @@ TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
       {{"--dialect=XBASE"}, Action::kRefuse, Dialect::kDbase, "valid arguments are 'dbase' and 'xbase'"},
       {{"--dialect="}, Action::kRefuse, Dialect::kDbase, "invalid argument '' for '--dialect'"},
       {{"--dialect"}, Action::kRefuse, Dialect::kDbase, "option '--dialect' requires an argument"},
-      {{"--d", "xbase"}, Action::kRun, Dialect::kXbase, ""},  // the one option that begins so
+      {{"--d", "xbase"}, Action::kRefuse, Dialect::kDbase, "unrecognized option '--d'"},  // --dialect or --diff
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvane::session {
+
+// The change from `before` to `after` as a unified diff of the file `path`
+// ("--- a/PATH", "+++ b/PATH", hunks with three lines of context), as
+// `diff -u` writes it and `patch -p1` and `git apply` take it. Lines are
+// split at LF; a CR before it is part of the line. A re-indent keeps the
+// lines of most programs, so lines are paired one to one when both sides
+// have as many; otherwise (lone CR line ends, text after a Ctrl-Z, LF read
+// as text) one hunk replaces the whole file. Empty when nothing changes.
+std::string UnifiedDiff(std::string_view path, std::string_view before, std::string_view after);
+
+}  // namespace quorvane::session
