@@ -42,8 +42,9 @@ class CellOutput {
   // Sends what this refresh collected.
   virtual void Flush() = 0;
   // Hands the display back: its own colours in force, the cursor shown at
-  // `cursor`; sent at once.
-  virtual void Finish(CellPosition cursor) = 0;
+  // `cursor`, then, with `then_new_line`, one row further down (scrolling
+  // the display when it stands on its last row); sent at once.
+  virtual void Finish(CellPosition cursor, bool then_new_line) = 0;
 };
 
 }  // namespace quorvane::platform

@@ -77,7 +77,9 @@ void ScreenRenderer::RefreshNow() {
 
 void ScreenRenderer::Finish() {
   RefreshNow();
-  output_.Finish(CursorPosition());
+  // On a display with fewer rows than the console cursor's, the cursor would
+  // stand on the screen's last row, in its text: the prompt goes below it.
+  output_.Finish(CursorPosition(), adapter_.Cursor().row > display_size_.rows);
   started_ = false;
 }
 

@@ -122,12 +122,13 @@ void VtCellOutput::Flush() {
   out_.clear();
 }
 
-void VtCellOutput::Finish(CellPosition cursor) {
+void VtCellOutput::Finish(CellPosition cursor, bool then_new_line) {
   if (pen_ != kDefaultColours) {
     out_ += "\x1b[0m";
     pen_ = kDefaultColours;
   }
   PlaceCursor(cursor);
+  if (then_new_line) out_ += "\r\n";
   Flush();
 }
 

@@ -64,8 +64,17 @@ void TakeBack() {
   g_restore.resumed.store(true);
 }
 
+// After an interrupt the shell's prompt goes below the screen's text, not
+// into its window: the cursor to the screen's last row, then one row down.
+void WriteResetBelowScreen() {
+  static constexpr char kBelow[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  if (write(STDOUT_FILENO, kBelow, sizeof kBelow - 1) < 0) {
+    // Nothing more can be done for a terminal that is gone.
+  }
+}
+
 extern "C" void GiveBackAndDie(int signal_number) {
-  WriteReset();
+  WriteResetBelowScreen();
   RestoreUserSettings();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

@@ -95,9 +95,13 @@ void Win32ConsoleCells::Flush() {
   }
 }
 
-void Win32ConsoleCells::Finish(CellPosition cursor) {
+void Win32ConsoleCells::Finish(CellPosition cursor, bool then_new_line) {
   PlaceCursor(cursor);
   Flush();
+  if (then_new_line) {
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\n", 1, &written, nullptr);
+  }
 }
 
 }  // namespace quorvane::platform::win32

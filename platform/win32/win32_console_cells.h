@@ -28,7 +28,7 @@ class Win32ConsoleCells final : public CellOutput {
                std::span<const ScreenCell> shown) override;
   void PlaceCursor(std::optional<CellPosition> at) override;
   void Flush() override;
-  void Finish(CellPosition cursor) override;
+  void Finish(CellPosition cursor, bool then_new_line) override;
 
  private:
   struct Rectangle {

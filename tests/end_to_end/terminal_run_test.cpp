@@ -282,5 +282,36 @@ TEST(EndToEndTerminal, ADumbTerminalGetsNoScreensAndNoKeyWait) {
   }
 }
 
+// A terminal smaller than 80 x 25 shows the part of the screen that fits,
+// and the shell's next prompt comes on a clean row below it, never on the
+// closing message; after an interrupt too.
+TEST(EndToEndTerminal, OnASmallTerminalThePromptLandsBelowTheScreensText) {
+  const testing::ScopedTitlePause pause("0");
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  PtyRun run(dir.path(), {QUORVANE_BINARY}, 20, 60);
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(run.screen().Text(19, 19, 60).substr(0, 27), "  Quorvane Session Complete")
+      << run.screen().Text(1, 20, 60);
+  EXPECT_EQ(run.screen().CursorRow(), 20);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  EXPECT_EQ(run.screen().Text(20, 20, 60), std::string(60, ' ') + "\n") << "a clean row for the prompt";
+  ExpectTerminalGivenBack(run);
+}
+
+TEST(EndToEndTerminal, AfterAnInterruptThePromptLandsBelowTheScreensText) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "X\r\n");
+  PtyRun run(dir.path());
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) { return RowContains(screen, 4, "Quorvane 1.02"); }));
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitForExit(), 128 + SIGINT);
+  EXPECT_EQ(run.screen().CursorRow(), 25);
+  EXPECT_EQ(run.screen().CursorColumn(), 1);
+  EXPECT_EQ(run.Row(25), "") << "below the screen's text, not in its window";
+  EXPECT_TRUE(RowContains(run.screen(), 3, "Quorvane 1.02")) << "the screen moved up one row, whole";
+  ExpectTerminalGivenBack(run);
+}
+
 }  // namespace
 }  // namespace quorvane

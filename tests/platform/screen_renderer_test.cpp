@@ -52,9 +52,11 @@ class GridOutput final : public CellOutput {
   }
   void PlaceCursor(std::optional<CellPosition> at) override { cursor = at; }
   void Flush() override { ++flushes; }
-  void Finish(CellPosition at) override {
+  bool new_line_at_finish = false;
+  void Finish(CellPosition at, bool then_new_line) override {
     cursor = at;
     finished = true;
+    new_line_at_finish = then_new_line;
   }
 
   ScreenCell& At(int row, int column) {

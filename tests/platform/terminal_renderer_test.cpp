@@ -295,7 +295,10 @@ TEST_F(PlatformTerminalRenderer, RepaintDrawsTheWholeScreenOverWhatOthersWrote) 
 }
 
 // Terminals of other sizes: the screen sits in the top-left corner, clipped
-// when the terminal is smaller, and never scrolls or wraps.
+// when the terminal is smaller, and never scrolls or wraps while it is shown.
+// Given back, the cursor stands at the console cursor; where the terminal has
+// fewer rows than that, one row below the screen's last, scrolling it once,
+// so that the shell's prompt never lands on the screen's text.
 class PlatformTerminalRendererSizes : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PlatformTerminalRendererSizes, ShowsTheTopLeftOfTheScreen) {
@@ -311,12 +314,26 @@ TEST_P(PlatformTerminalRendererSizes, ShowsTheTopLeftOfTheScreen) {
   adapter.SetCursorPosition(25, 80);
   renderer.RefreshNow();
   adapter.PutVisibleCell(std::min(rows, 25), std::min(columns, 80), {'#', 0x5B});
-  renderer.Finish();
+  renderer.RefreshNow();
   EXPECT_EQ(Mismatches(adapter, screen), std::vector<std::string>{});
   EXPECT_EQ(screen.ScrolledLines(), scrolled_by_left_over);
+  renderer.Finish();
   EXPECT_TRUE(screen.CursorVisible());
-  EXPECT_EQ(screen.CursorRow(), std::min(rows, 25));
-  EXPECT_EQ(screen.CursorColumn(), std::min(columns, 80));
+  if (rows >= 25) {
+    EXPECT_EQ(Mismatches(adapter, screen), std::vector<std::string>{});
+    EXPECT_EQ(screen.ScrolledLines(), scrolled_by_left_over);
+    EXPECT_EQ(screen.CursorRow(), 25);
+    EXPECT_EQ(screen.CursorColumn(), std::min(columns, 80));
+  } else {
+    // (libvterm keeps no scrollback of a terminal of one row.)
+    if (rows > 1) {
+      EXPECT_EQ(screen.ScrolledLines(), scrolled_by_left_over + 1) << "once, below the screen's text";
+    }
+    EXPECT_EQ(screen.CursorRow(), rows);
+    EXPECT_EQ(screen.CursorColumn(), 1);
+    EXPECT_EQ(screen.Text(rows, rows, columns), std::string(static_cast<std::size_t>(columns), ' ') + "\n")
+        << "a clean row for the prompt";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlatformTerminalRendererSizes, PlatformTerminalRendererSizes,

@@ -70,7 +70,9 @@ void DefaultSignals() {
 
 PtyRun::PtyRun(const std::filesystem::path& directory) : PtyRun(directory, {QUORVANE_BINARY}) {}
 
-PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> command) {
+PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> command, int rows,
+               int columns)
+    : screen_(rows, columns) {
   // Made before the fork: the children only make async-signal-safe calls.
   if (command.empty()) throw std::invalid_argument("no program to run");
   const std::string executable = command.front();
@@ -78,8 +80,8 @@ PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> 
   int program_pid[2];
   if (pipe2(program_pid, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   shell_ = forkpty(&master_, nullptr, nullptr, &size);
   if (shell_ < 0) throw std::runtime_error("forkpty failed");
   if (shell_ == 0) {

@@ -30,8 +30,10 @@ class PtyRun {
   using Clock = std::chrono::steady_clock;
 
   explicit PtyRun(const std::filesystem::path& directory);
-  // Runs `command` instead: the program's path and its arguments ({"wine-run.sh", "quorvane.exe"}).
-  PtyRun(const std::filesystem::path& directory, std::vector<std::string> command);
+  // Runs `command` instead: the program's path and its arguments ({"wine-run.sh", "quorvane.exe"}),
+  // in a terminal of `rows` x `columns`.
+  PtyRun(const std::filesystem::path& directory, std::vector<std::string> command, int rows = 25,
+         int columns = 80);
   ~PtyRun();
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;
@@ -79,7 +81,7 @@ class PtyRun {
   bool stopped_ = false;
   termios settings_at_start_{};
   Clock::time_point started_;
-  VtermScreen screen_{25, 80};
+  VtermScreen screen_;
 };
 
 }  // namespace quorvane::testing
