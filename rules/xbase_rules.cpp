@@ -188,7 +188,8 @@ std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos,
 
 std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   if (match.count == 0) return depth_;
-  const KeywordRow& row = ChosenRow(match);
+  // Nearly every keyword fits one row: no call to choose among them.
+  const KeywordRow& row = match.count == 1 ? *match.rows[0] : ChosenRow(match);
   // The roles of nearly every keyword line first, as plain tests: a switch
   // jumps through a table, and such a jump is mispredicted on lines of
   // varied keywords far more often.
