@@ -163,23 +163,25 @@ constexpr std::uint64_t UpperCased(std::uint64_t word) {
   return word ^ (small_letters >> 2);  // 80h >> 2 is the case bit, 20h
 }
 
-// The top bit of each byte of an upper-cased packed word that is a byte of a
-// name: A-Z, 0-9 or "_" (see IsWordByte).
-constexpr std::uint64_t WordBytes(std::uint64_t upper) {
+// The top bit of each byte of an upper-cased packed word that is a letter A-Z.
+constexpr std::uint64_t Letters(std::uint64_t upper) {
   const std::uint64_t low_seven = upper & ~kHighBits;
-  const auto in_range = [low_seven](unsigned lo, unsigned hi) {
-    return (low_seven + kOnes * (0x80 - lo)) & ~(low_seven + kOnes * (0x7F - hi));
-  };
-  const std::uint64_t underscore = ~((low_seven ^ (kOnes * '_')) + kOnes * 0x7F);
-  return (in_range('A', 'Z') | in_range('0', '9') | underscore) & ~upper & kHighBits;
+  const std::uint64_t from_a = low_seven + kOnes * (0x80 - 'A');
+  const std::uint64_t past_z = low_seven + kOnes * (0x80 - 'Z' - 1);
+  return from_a & ~past_z & ~upper & kHighBits;
 }
 
-// Packs the word at `pos`; false when there is none there or it is too long
-// to be a keyword.
+// Packs the word at `pos`; false when there is none there, or it is too long
+// to be a keyword, or a digit or "_" ends its first run of letters within
+// eight bytes: the keywords are letters alone, so such a word is a name
+// whatever it spells. (A digit further on packs into a word that fits none.)
 inline bool ReadWord(std::string_view text, std::size_t pos, PackedWord& word) {
   const std::uint64_t upper = UpperCased(LoadPacked(text, pos));
-  const std::uint64_t others = ~WordBytes(upper) & kHighBits;
+  // Letters only: the first byte that is none ends the word, or, when it is
+  // a byte of a name, rules it out.
+  const std::uint64_t others = ~Letters(upper) & kHighBits;
   const std::size_t size = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+  if (size < 8 && pos + size < text.size() && IsWordByte(text[pos + size])) return false;
   word.head = upper & BytesMask(size);
   word.tail = 0;
   word.size = size;

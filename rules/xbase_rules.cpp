@@ -188,7 +188,8 @@ std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos,
 
 std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   if (match.count == 0) return depth_;
-  const KeywordRow& row = ChosenRow(match);
+  // Nearly every keyword fits one row: no call to choose among them.
+  const KeywordRow& row = match.count == 1 ? *match.rows[0] : ChosenRow(match);
   // The roles of nearly every keyword line first, as plain tests: a switch
   // jumps through a table, and such a jump is mispredicted on lines of
   // varied keywords far more often.
@@ -259,11 +260,10 @@ std::size_t XbaseRules::Open(const KeywordRow& row) {
 std::size_t XbaseRules::Divide(const KeywordRow& row) {
   const Block* top = Top();
   if (top == nullptr || top->kind() == BlockKind::kRoutine) {
-    return Stop(DividesNoBlock(line_number_, SpelledKeyword(row)));
+    return StopDividesNoBlock(row);
   }
   if (top->kind() != row.kind) {
-    return Stop(DividesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line,
-                                  DividedBlocks(row)));
+    return StopDividesOtherBlock(row, *top);
   }
   return depth_ - 1;  // at its block's opening depth
 }
@@ -271,11 +271,10 @@ std::size_t XbaseRules::Divide(const KeywordRow& row) {
 std::size_t XbaseRules::BeginArm(const KeywordRow& row) {
   Block* top = blocks_.empty() ? nullptr : &blocks_.back();
   if (top == nullptr || top->kind() == BlockKind::kRoutine) {
-    return Stop(DividesNoBlock(line_number_, SpelledKeyword(row)));
+    return StopDividesNoBlock(row);
   }
   if (top->kind() != BlockKind::kCase && top->kind() != BlockKind::kSwitch) {
-    return Stop(DividesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line,
-                                  DividedBlocks(row)));
+    return StopDividesOtherBlock(row, *top);
   }
   // An arm stands one unit in from its DO CASE, the lines under it one more.
   if (!top->arm_open) {
@@ -289,10 +288,10 @@ std::size_t XbaseRules::Close(const KeywordRow& row) {
   if (row.role == KeywordRole::kCloseAny || row.kind == BlockKind::kClass) EndRoutineInClass();
   const Block* top = Top();
   if (top == nullptr || top->kind() == BlockKind::kRoutine) {
-    return Stop(ClosesNoBlock(line_number_, SpelledKeyword(row)));
+    return StopClosesNoBlock(row);
   }
   if (row.role == KeywordRole::kClose && top->kind() != row.kind) {
-    return Stop(ClosesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+    return StopClosesOtherBlock(row, *top);
   }
   Pop();
   return depth_;
@@ -301,7 +300,7 @@ std::size_t XbaseRules::Close(const KeywordRow& row) {
 std::size_t XbaseRules::BeginRoutine(const KeywordRow& row) {
   const Block* top = Top();
   if (top != nullptr && IsBlockKind(top->kind())) {
-    return Stop(BeginsInsideBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+    return StopBeginsInsideBlock(row, *top);
   }
   if (top != nullptr && top->kind() == BlockKind::kRoutine) Pop();  // the routine in hand ends
   return Open(row);
@@ -312,7 +311,7 @@ std::size_t XbaseRules::EndRoutine(const KeywordRow& row) {
   // With no routine open, it ends the file's main body: nothing to close.
   if (top == nullptr || top->kind() == BlockKind::kClass) return depth_;
   if (top->kind() != BlockKind::kRoutine) {
-    return Stop(ClosesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+    return StopClosesOtherBlock(row, *top);
   }
   Pop();
   return depth_;
@@ -325,7 +324,7 @@ std::size_t XbaseRules::BeginClass(const KeywordRow& row) {
     top = Top();
   }
   if (top != nullptr) {
-    return Stop(BeginsInsideBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top->opener), top->line));
+    return StopBeginsInsideBlock(row, *top);
   }
   return Open(row);
 }
@@ -352,6 +351,27 @@ bool XbaseRules::IsOpen(BlockKind kind) const {
     if (block.kind() == kind) return true;
   }
   return false;
+}
+
+std::size_t XbaseRules::StopDividesNoBlock(const KeywordRow& row) {
+  return Stop(DividesNoBlock(line_number_, SpelledKeyword(row)));
+}
+
+std::size_t XbaseRules::StopDividesOtherBlock(const KeywordRow& row, const Block& top) {
+  return Stop(DividesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top.opener), top.line,
+                                DividedBlocks(row)));
+}
+
+std::size_t XbaseRules::StopClosesNoBlock(const KeywordRow& row) {
+  return Stop(ClosesNoBlock(line_number_, SpelledKeyword(row)));
+}
+
+std::size_t XbaseRules::StopClosesOtherBlock(const KeywordRow& row, const Block& top) {
+  return Stop(ClosesOtherBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top.opener), top.line));
+}
+
+std::size_t XbaseRules::StopBeginsInsideBlock(const KeywordRow& row, const Block& top) {
+  return Stop(BeginsInsideBlock(line_number_, SpelledKeyword(row), SpelledKeyword(*top.opener), top.line));
 }
 
 std::size_t XbaseRules::Stop(BlockStop stop) {

@@ -171,6 +171,14 @@ class XbaseRules {
   // Ends a routine that a class's closing keyword finds inside the class.
   void EndRoutineInClass();
   std::size_t Stop(BlockStop stop);
+  // The stops a keyword makes, for the line in hand, each built out of line:
+  // the texts they make would otherwise weigh on every keyword that stops
+  // nothing.
+  [[gnu::cold, gnu::noinline]] std::size_t StopDividesNoBlock(const KeywordRow& row);
+  [[gnu::cold, gnu::noinline]] std::size_t StopDividesOtherBlock(const KeywordRow& row, const Block& top);
+  [[gnu::cold, gnu::noinline]] std::size_t StopClosesNoBlock(const KeywordRow& row);
+  [[gnu::cold, gnu::noinline]] std::size_t StopClosesOtherBlock(const KeywordRow& row, const Block& top);
+  [[gnu::cold, gnu::noinline]] std::size_t StopBeginsInsideBlock(const KeywordRow& row, const Block& top);
 
   Layout Saved() const;
   void Restore(const Layout& layout);

@@ -130,7 +130,10 @@ class ReformatEngine::Pass {
   std::string_view stop_line() const { return stop_line_; }
 
  private:
-  void Feed(std::size_t index, std::string_view line, bool may_begin_text, bool may_hold_separators = true) {
+  // Inlined by force: the compiler leaves it out of line for the xBase
+  // rules, whose Next is larger, and the call costs every line.
+  [[gnu::always_inline]] void Feed(std::size_t index, std::string_view line, bool may_begin_text,
+                                   bool may_hold_separators = true) {
     if (stopped_) return;
     const std::size_t blanks = rules_.Next(line, may_hold_separators);
     static_assert(Rules::kKeepBytes + 1 == Rules::kStopped, "one test for both");

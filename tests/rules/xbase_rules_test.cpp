@@ -99,6 +99,9 @@ TEST(XbaseRules, KeywordsAreWholeWordsNotNames) {
       {"keywords glued to what follows",
        {"IF.NOT.EOF()", "   SKIP", "ENDIF", "DO WHILE!EOF()", "   SKIP", "ENDDO", "IF\"a\"$x", "ENDIF"}},
       {"bytes from 128 up end a word", {"DO WHILE .T.", "   x", "ENDDO\x8D", "IF\xE9x", "ENDIF\xFF"}},
+      {"a digit or \"_\" after a keyword's letters makes a name, in a first or second word, short or long",
+       {"ENDIF2 := 1", "IF_A = 1", "case1 := 2", "END_X()", "Else_1()", "DO WHILE2", "DO CASE_", "BEGIN SEQUENCE1",
+        "OTHERWISE9 := 1", "ENDSEQUENCE_ = 1", "FUNCTION1()", "x"}},
   });
 }
 
