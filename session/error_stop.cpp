@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "session/session_driver.h"
+#include "session/exit_status.h"
 
 namespace quorvane::session {
 namespace {

@@ -8,7 +8,7 @@
 #include "session/error_stop.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
-#include "session/session_driver.h"
+#include "session/exit_status.h"
 
 namespace quorvane::session {
 

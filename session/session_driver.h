@@ -8,16 +8,11 @@
 #include "platform/host_file_system.h"
 #include "platform/termination_signals.h"
 #include "rules/dialect.h"
+#include "session/exit_status.h"
 #include "session/session_screens.h"
 
 namespace quorvane::session {
 
-// Exit statuses of a run.
-inline constexpr int kExitFinished = 0;  // every file done, or no file matched
-inline constexpr int kExitFailed = 1;    // the run stopped with an error report
-// Where an interrupt does not end the process itself (test doubles), a run
-// that it cut short in a backup copy ends with the shell's status for Ctrl-C.
-inline constexpr int kExitInterrupted = 130;
 
 // What a run works with; the real host or test doubles.
 struct SessionServices {
