@@ -42,8 +42,9 @@ class CellOutput {
   // Sends what this refresh collected.
   virtual void Flush() = 0;
   // Hands the display back: its own colours in force, the cursor shown at
-  // `cursor`, then, with `then_new_line`, one row further down (scrolling
-  // the display when it stands on its last row); sent at once.
+  // `cursor`, then, with `then_new_line` (`cursor` is on the last row), the
+  // display scrolled up one row under it, so the cursor stands on a clean
+  // row below the text; sent at once.
   virtual void Finish(CellPosition cursor, bool then_new_line) = 0;
 };
 

@@ -78,8 +78,13 @@ void ScreenRenderer::RefreshNow() {
 void ScreenRenderer::Finish() {
   RefreshNow();
   // On a display with fewer rows than the console cursor's, the cursor would
-  // stand on the screen's last row, in its text: the prompt goes below it.
-  output_.Finish(CursorPosition(), adapter_.Cursor().row > display_size_.rows);
+  // stand on the screen's last row, in its text: the prompt goes below it,
+  // at the start of a clean row.
+  if (adapter_.Cursor().row > display_size_.rows) {
+    output_.Finish(CellPosition{std::max(1, display_size_.rows) - 1, 0}, true);
+  } else {
+    output_.Finish(CursorPosition(), false);
+  }
   started_ = false;
 }
 

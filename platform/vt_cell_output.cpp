@@ -128,7 +128,8 @@ void VtCellOutput::Finish(CellPosition cursor, bool then_new_line) {
     pen_ = kDefaultColours;
   }
   PlaceCursor(cursor);
-  if (then_new_line) out_ += "\r\n";
+  // The cursor stands on the last row: scroll the display up one row under it.
+  if (then_new_line) out_ += "\x1b[S";
   Flush();
 }
 

@@ -65,9 +65,10 @@ void TakeBack() {
 }
 
 // After an interrupt the shell's prompt goes below the screen's text, not
-// into its window: the cursor to the screen's last row, then one row down.
+// into its window: the cursor to the screen's last row, and the display
+// scrolled up one row, so that row is a clean one.
 void WriteResetBelowScreen() {
-  static constexpr char kBelow[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  static constexpr char kBelow[] = "\x1b[0m\x1b[?25h\x1b[25;1H\x1b[S";  // scrolled up one row under it
   if (write(STDOUT_FILENO, kBelow, sizeof kBelow - 1) < 0) {
     // Nothing more can be done for a terminal that is gone.
   }
