@@ -46,9 +46,20 @@ void GiveBackLocked() {
   SetConsoleCursorInfo(Output(), &shown);
 }
 
-// With g_lock held; does not return.
+// With g_lock held; does not return. The prompt that follows goes below the
+// screen's text, not into its window: the cursor to the screen's last row,
+// then a new line under it.
 [[noreturn]] void GiveBackAndExit() {
+  if (g_state.taken) {
+    g_state.cursor_row = 25;
+    g_state.cursor_column = 1;
+  }
+  const bool was_taken = g_state.taken;
   GiveBackLocked();
+  if (was_taken) {
+    DWORD written = 0;
+    WriteConsoleW(Output(), L"\n", 1, &written, nullptr);
+  }
   ExitProcess(kControlExitCode);
 }
 

@@ -130,8 +130,10 @@ TEST(EndToEndWine, CtrlCDuringThePauseEndsTheRunAndGivesTheConsoleBack) {
   EXPECT_EQ(run.WaitForExit(), kControlCExit);
   EXPECT_LT(PtyRun::Clock::now() - run.started(), kTitlePause + 2s) << "the pause did not run out first";
   ExpectTerminalGivenBack(run);
-  EXPECT_EQ(run.Row(4), "          Quorvane 1.02                 Re-indents .PRG program files")
-      << "the screen stays as it was";
+  EXPECT_EQ(run.Row(3), "          Quorvane 1.02                 Re-indents .PRG program files")
+      << "the screen stays as it was, one row up";
+  EXPECT_EQ(run.screen().CursorRow(), 25) << "the prompt's row is below the screen's text";
+  EXPECT_EQ(run.Row(25), "");
   EXPECT_EQ(ReadBytes(dir / "A.PRG"), "X\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no backup, no lock file: nothing but A.PRG";
