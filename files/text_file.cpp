@@ -37,6 +37,11 @@ constexpr bool IsSpecial(char c) { return ClassOf(c) == kSpecial; }
 // A blank (0 to 32) that is no line end, NUL or end of file.
 constexpr bool IsOrdinaryBlank(char c) { return ClassOf(c) == kBlank; }
 
+// A read, write, close or flush the host refused, reported as such at `step`.
+[[noreturn]] void StopTransfer(const platform::HostError& error, FailureStep step) {
+  throw RunError(TextForHostError(error, FileCall::Transfer), {step, DetailOf(error.code)}, error);
+}
+
 // A name the host cannot hold at all; every name a directory returns passes.
 bool IsBadFileName(const std::string& name) {
   return name.empty() || name.find('\0') != std::string::npos;
@@ -524,13 +529,11 @@ void TextFile::FinishReplacement() {
   // Until the rename, every way out removes the new file, the name untouched.
   try {
     if (closed) {
-      throw RunError(TextForHostError(closed, FileCall::Transfer),
-                     {FailureStep::CloseFile, DetailOf(closed.code)}, closed);
+      StopTransfer(closed, FailureStep::CloseFile);
     }
     CheckReplacedIsUnchanged();
     if (const platform::HostError error = host_->Rename(replacement_, replaced_name_)) {
-      throw RunError(TextForHostError(error, FileCall::Transfer),
-                     {FailureStep::CloseFile, DetailOf(error.code)}, error);
+      StopTransfer(error, FailureStep::CloseFile);
     }
   } catch (...) {
     host_->Remove(replacement_);
@@ -540,8 +543,7 @@ void TextFile::FinishReplacement() {
   replacement_.clear();
   cut_done_ = true;  // the name holds the new text from here on
   if (const platform::HostError error = host_->FlushDirectory(DirectoryOf(replaced_name_))) {
-    throw RunError(TextForHostError(error, FileCall::Transfer),
-                   {FailureStep::CloseFile, DetailOf(error.code)}, error);
+    StopTransfer(error, FailureStep::CloseFile);
   }
 }
 
@@ -567,8 +569,7 @@ void TextFile::CheckReplacedIsUnchanged() {
   }
   if (const platform::HostError closed = host_->Close(check); !error) error = closed;
   if (error) {
-    throw RunError(TextForHostError(error, FileCall::Transfer),
-                   {FailureStep::OpenForWriting, DetailOf(error.code)}, error);
+    StopTransfer(error, FailureStep::OpenForWriting);
   }
   if (now != replaced_must_be_) throw changed;
 }
@@ -665,8 +666,7 @@ void TextFile::CloseHandleOrStop() {
   const platform::HostError error = host_->Close(handle_);
   mode_ = Mode::Closed;
   if (error) {
-    throw RunError(TextForHostError(error, FileCall::Transfer),
-                   {FailureStep::CloseFile, DetailOf(error.code)}, error);
+    StopTransfer(error, FailureStep::CloseFile);
   }
 }
 

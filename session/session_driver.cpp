@@ -43,6 +43,13 @@ struct FileKeyHash {
 // this ends the run where it does not.
 struct RunInterrupted {};
 
+// The report of a backup that could not be made or put in place, as
+// CopyFileKeepingDate's `result` and the host's `refusal` tell it.
+[[noreturn]] void StopBackingUp(std::int16_t result, const platform::HostError& refusal) {
+  throw files::RunError(files::BackupFailureText(result, refusal),
+                        {files::FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
+}
+
 using files::FailureStep;
 using files::RunError;
 
@@ -230,10 +237,7 @@ void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source
     throw RunError(files::failure_text::kFileChanged,
                    {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::BackupCopy)});
   }
-  if (result != files::copy_result::kCopied) {
-    throw RunError(files::BackupFailureText(result, refusal),
-                   {FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
-  }
+  if (result != files::copy_result::kCopied) StopBackingUp(result, refusal);
 }
 
 // A name the host leads to a file this run has rewritten already (two
@@ -262,8 +266,7 @@ void SessionRun::PlaceBackup(files::BackupCopy& backup) {
   }
   platform::HostError refusal;
   if (backup.PutInPlace(&refusal) != files::copy_result::kCopied) {
-    throw RunError(files::BackupFailureText(files::copy_result::kCopyFailed, refusal),
-                   {FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
+    StopBackingUp(files::copy_result::kCopyFailed, refusal);
   }
   backups_made_.insert_or_assign(FileKey(backup.copy_identity()), stop_context_.file);
 }
@@ -275,17 +278,13 @@ void SessionRun::PlaceBackup(files::BackupCopy& backup) {
 void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
   // The copy refused a backup's name that is no writable regular file already.
   if (backup.DestinationExists(nullptr)) {
-    if (const platform::HostError error = backup.Discard()) {
-      throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
-                     {FailureStep::BackupCopy, files::DetailOf(error.code)}, error);
-    }
+    if (const platform::HostError error = backup.Discard()) StopBackingUp(files::copy_result::kCopyFailed, error);
     return;
   }
   PlaceBackup(backup);
   const std::string directory = files::DirectoryOf(stop_context_.file);
   if (const platform::HostError error = services_.files.FlushDirectory(directory)) {
-    throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
-                   {FailureStep::BackupCopy, files::DetailOf(error.code)}, error);
+    StopBackingUp(files::copy_result::kCopyFailed, error);
   }
 }
 
