@@ -1,8 +1,9 @@
-// Quorvane: re-indents the dBASE program files of the current directory.
+// Quorvane: re-indents dBASE program files.
 // Wires the real host to the session and does nothing else.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "session/console_report.h"
 #include "session/console_screens.h"
 #include "session/filter_run.h"
+#include "session/run_targets.h"
 #include "session/session_driver.h"
 #include "session/session_screens.h"
 
@@ -32,14 +34,27 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kRefuse:
       host.standard_error->WriteLine(command.message);
       return 2;
-    case session::CommandLine::Action::kCheck:
-      return session::RunCheck(*host.files, *host.standard_output, *host.standard_error,
-                               command.line_ends, command.dialect, {command.verbose, command.diff});
     case session::CommandLine::Action::kFilter:
       return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends,
                                 command.dialect);
+    case session::CommandLine::Action::kCheck:
     case session::CommandLine::Action::kRun:
       break;
+  }
+  // Every path is looked at before anything is touched: one that cannot be
+  // taken refuses the whole command.
+  const session::RunTargets targets = session::FindRunTargets(*host.files, command.paths, command.recursive);
+  if (!targets.refusals.empty()) {
+    for (const std::string& refusal : targets.refusals) host.standard_error->WriteLine(refusal);
+    return session::kExitWrongArgument;
+  }
+  const bool plain = command.paths.empty() && !command.recursive;
+  const std::span<const session::RunUnit> units =
+      plain ? std::span<const session::RunUnit>() : std::span<const session::RunUnit>(targets.units);
+  if (command.action == session::CommandLine::Action::kCheck) {
+    session::CheckOptions options{command.verbose, command.diff, units, command.recursive};
+    return session::RunCheck(*host.files, *host.standard_output, *host.standard_error, command.line_ends,
+                             command.dialect, options);
   }
   std::string stop_explanation;
   std::vector<std::string> notices;
@@ -55,6 +70,8 @@ int main(int argc, char** argv) {
                                       command.line_ends};
     services.dialect = command.dialect;
     services.notices = &notices;
+    services.units = units;
+    services.recursive = command.recursive;
     const int status = session::RunSession(services);
     for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
     if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
@@ -74,6 +91,8 @@ int main(int argc, char** argv) {
                                     command.line_ends};
   services.dialect = command.dialect;
   services.notices = &notices;
+  services.units = units;
+  services.recursive = command.recursive;
   const int status = session::RunSession(services);
   screens.EndOfRun();
   // After the screen is given back, so the last screen stays readable above it.

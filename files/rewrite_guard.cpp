@@ -106,7 +106,10 @@ void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
   // Written whole under a name of its own, then renamed: a marker that exists
   // names its program, however the run ends.
   const std::string draft = marker + "-new";
-  const std::string note = MarkerNote(source, backup);
+  // The names as the directory holds them, so the marker reads the same
+  // whatever directory the run was started in.
+  const std::string note = MarkerNote(source.substr(platform::DirectoryPartLength(source)),
+                                      backup.substr(platform::DirectoryPartLength(backup)));
   FileHandle handle;
   HostError created = host.CreateExclusive(draft, kMarkerPermissions, handle);
   if (created.kind == platform::HostErrorKind::AlreadyExists) {
@@ -142,7 +145,14 @@ std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem&
                                                        const std::vector<std::string>& programs) {
   if (programs.empty()) return std::nullopt;
   const std::string marker = RewriteMarkerName(programs.front());
-  if (EntryExists(host, marker)) return ReadMarker(host, marker);
+  if (EntryExists(host, marker)) {
+    UnfinishedRewrite found = ReadMarker(host, marker);
+    // Names in the marker are of its directory; the run's have its directory part.
+    const std::string directory_part = marker.substr(0, platform::DirectoryPartLength(marker));
+    if (!found.program.empty()) found.program.insert(0, directory_part);
+    if (!found.backup.empty()) found.backup.insert(0, directory_part);
+    return found;
+  }
   // Names of up to 255 bytes: no host took longer ones, so earlier versions
   // never made a marker past that.
   constexpr std::size_t kLongestName = 255;

@@ -28,7 +28,8 @@ void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source);
 
 // A marker left by an earlier run: the program it names (empty when a
 // power cut took its text), its backup as the marker names it (empty for a
-// marker of the old form, which names neither inside), and the marker's own name.
+// marker of the old form, which names neither inside), and the marker's own
+// name; each with the directory part of the programs it was looked for beside.
 struct UnfinishedRewrite {
   std::string program;
   std::string backup;

@@ -70,6 +70,7 @@ enum class EntryKind {
 struct EntryInfo {
   EntryKind kind = EntryKind::Missing;
   bool read_only = false;  // the owner write bit is clear (the read-only attribute)
+  bool hidden = false;     // Windows: the hidden or system attribute (POSIX hides by a leading dot)
 };
 
 // Which file an open handle reaches, and which version of its content: two

@@ -23,4 +23,12 @@ std::size_t DirectoryPartLength(std::string_view name, PathStyle style = HostPat
 // also "C:\" for "C:\" and "C:" for "C:", since a root keeps its separator.
 std::string DirectoryNamed(std::string_view directory_part, PathStyle style = HostPathStyle());
 
+// `directory` as the directory part of the names in it: "" for "." and
+// "./", itself when it ends with a separator (or is a Windows drive, "C:"),
+// else with a separator added: '/', or on Windows '\' unless the name
+// holds '/' and no '\' ("src/sub" gives "src/sub/", "src\sub" "src\sub\").
+std::string AsDirectoryPart(std::string_view directory, PathStyle style = HostPathStyle());
+
+bool IsPathSeparator(char character, PathStyle style = HostPathStyle());
+
 }  // namespace quorvane::platform

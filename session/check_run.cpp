@@ -1,6 +1,9 @@
 #include "session/check_run.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "files/backup_copy.h"
 #include "files/failure_texts.h"
 #include "session/error_stop.h"
+#include "platform/path_names.h"
 #include "session/file_names.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
@@ -41,6 +45,7 @@ struct CheckCounts {
   std::size_t changed = 0;
   std::size_t stopped = 0;
   std::size_t right = 0;
+  std::size_t unlisted = 0;  // directories that could not be searched
 };
 
 // "3 files would be re-indented, 1 would stop, 12 already right"
@@ -80,6 +85,14 @@ struct Verdict {
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
 };
 
+// The name a patch gives a file: '/' between directories on every host,
+// as patch and git apply read them.
+std::string PatchName(const std::string& shown) {
+  std::string name = shown;
+  if (platform::HostPathStyle() == platform::PathStyle::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
 Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
                  rules::Dialect dialect, rules::IndentState& state, bool diff) {
   using Kind = Verdict::Kind;
@@ -96,13 +109,156 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
     return {Kind::kStops, shown + ": " + refusal + "; a run would stop here"};
   }
-  if (result.text == bytes) return {};
+  if (result.text == bytes) return {Kind::kRight, shown + ": already re-indented"};
   Verdict changes{Kind::kChanges,
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
                                                : "")};
-  if (diff) changes.diff = UnifiedDiff(shown, bytes, result.text);
+  if (diff) changes.diff = UnifiedDiff(PatchName(shown), bytes, result.text);
   return changes;
+}
+
+class CheckRun {
+ public:
+  CheckRun(platform::HostFileSystem& files, platform::ReportOutput& output, platform::DiagnosticOutput& errors,
+           files::LineEnds line_ends, rules::Dialect dialect, CheckOptions options)
+      : files_(files), output_(output), errors_(errors), line_ends_(line_ends), dialect_(dialect),
+        options_(options) {}
+
+  int Run();
+
+ private:
+  bool CheckDirectory(const RunUnit& unit);
+  bool FindNames(const RunUnit& unit, std::vector<std::string>& names);
+  void CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
+                    rules::IndentState& state);
+  void Say(const Verdict& verdict);
+
+  platform::HostFileSystem& files_;
+  platform::ReportOutput& output_;
+  platform::DiagnosticOutput& errors_;
+  files::LineEnds line_ends_;
+  rules::Dialect dialect_;
+  CheckOptions options_;
+  CheckCounts counts_;
+};
+
+int CheckRun::Run() {
+  static const RunUnit kPlainRun;
+  const std::span<const RunUnit> units =
+      options_.units.empty() ? std::span<const RunUnit>(&kPlainRun, 1) : options_.units;
+  bool path_has_programs = false;
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    path_has_programs |= CheckDirectory(units[k]);
+    if (k + 1 == units.size() || units[k + 1].path != units[k].path) {
+      if (!path_has_programs) {
+        errors_.WriteLine(options_.units.empty() ? std::string("quorvane: no *.prg files in this directory")
+                                                 : "quorvane: no *.prg files in " + QuotedName(units[k].path) +
+                                                       (options_.recursive ? " or below" : ""));
+      }
+      path_has_programs = false;
+    }
+  }
+  if (counts_.changed + counts_.stopped + counts_.right == 0) return counts_.unlisted == 0 ? 0 : 1;
+  errors_.WriteLine(Summary(counts_));
+  return counts_.changed + counts_.stopped + counts_.unlisted == 0 ? 0 : 1;
+}
+
+// The programs of the directory: those named, or every one the search finds.
+bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
+  if (!unit.programs.empty()) {
+    names = unit.programs;
+    return true;
+  }
+  files::DirectorySearch search(files_);
+  const std::int16_t found = search.FindFirst(unit.directory_part + "*.prg", 0);
+  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) return false;
+  if (found != files::find_result::kFound) {
+    ++counts_.unlisted;
+    errors_.WriteLine("quorvane: cannot list " +
+                      (unit.directory_part.empty() ? std::string("this directory")
+                                                   : QuotedName(platform::DirectoryNamed(unit.directory_part))) +
+                      ": " + platform::HostErrorMessage(search.last_error()));
+    return true;  // it may well hold programs
+  }
+  do {
+    std::string field(kNameField, ' ');
+    field.resize(static_cast<std::size_t>(search.GetFoundName(field)));
+    names.push_back(std::move(field));
+  } while (search.FindNext() == files::find_result::kFound);
+  return true;
+}
+
+// One directory as a check started in it: CaseOpenFlag carried from file to
+// file, and on past a file a run would stop on. Gives whether it held programs.
+bool CheckRun::CheckDirectory(const RunUnit& unit) {
+  std::vector<std::string> names;
+  if (!FindNames(unit, names)) return false;
+  if (names.empty()) return true;
+  std::optional<files::UnfinishedRewrite> unfinished;
+  try {
+    unfinished = files::FindUnfinishedRewrite(files_, names);
+  } catch (const files::RunError& error) {
+    ++counts_.unlisted;
+    errors_.WriteLine("quorvane: cannot look for an unfinished rewrite: " +
+                      (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
+    return true;
+  }
+  rules::IndentState state;
+  for (const std::string& name : names) CheckProgram(name, unfinished, state);
+  return true;
+}
+
+void CheckRun::CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
+                            rules::IndentState& state) {
+  const std::string shown = QuotedName(name);
+  Verdict verdict;
+  try {
+    if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
+      verdict = {Verdict::Kind::kStops,
+                 shown + ": an earlier run was cut short while it rewrote it; a run would stop here"};
+    } else {
+      verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff);
+    }
+  } catch (const files::RunError& error) {
+    verdict = {Verdict::Kind::kStops,
+               shown + ": cannot be checked: " +
+                   (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()) +
+                   "; a run would stop here"};
+  } catch (const std::bad_alloc&) {
+    // As a run reports it; the next file may well fit.
+    errors_.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
+                                                 {files::FailureStep::StoreLine, 0})));
+    verdict = {Verdict::Kind::kStops, shown + ": out of memory; a run would stop here"};
+  }
+  Say(verdict);
+}
+
+void CheckRun::Say(const Verdict& verdict) {
+  switch (verdict.kind) {
+    case Verdict::Kind::kRight:
+      ++counts_.right;
+      if (options_.verbose && !options_.diff) {
+        output_.Write(verdict.line);
+        output_.EndLine();
+      }
+      break;
+    case Verdict::Kind::kChanges:
+      ++counts_.changed;
+      // With --diff standard output is a patch and nothing else.
+      output_.Write(options_.diff ? verdict.diff : verdict.line);
+      if (!options_.diff) output_.EndLine();
+      break;
+    case Verdict::Kind::kStops:
+      ++counts_.stopped;
+      if (options_.diff) {
+        errors_.WriteLine(verdict.line);
+      } else {
+        output_.Write(verdict.line);
+        output_.EndLine();
+      }
+      break;
+  }
 }
 
 }  // namespace
@@ -110,83 +266,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect,
              CheckOptions options) {
-  static constexpr char kMask[] = "*.prg";
-  files::DirectorySearch search(files);
-  const std::int16_t found = search.FindFirst(std::string_view(kMask, sizeof kMask), 0);
-  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) {
-    errors.WriteLine("quorvane: no *.prg files in this directory");
-    return 0;
-  }
-  if (found != files::find_result::kFound) {
-    errors.WriteLine("quorvane: cannot list this directory: " +
-                     platform::HostErrorMessage(search.last_error()));
-    return 1;
-  }
-  std::vector<std::string> names;
-  do {
-    std::string field(kNameField, ' ');
-    field.resize(static_cast<std::size_t>(search.GetFoundName(field)));
-    names.push_back(std::move(field));
-  } while (search.FindNext() == files::find_result::kFound);
-
-  rules::IndentState state;
-  CheckCounts counts;
-  std::optional<files::UnfinishedRewrite> unfinished;
-  try {
-    unfinished = files::FindUnfinishedRewrite(files, names);
-  } catch (const files::RunError& error) {
-    errors.WriteLine("quorvane: cannot look for an unfinished rewrite: " +
-                     (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
-    return 1;
-  }
-  for (const std::string& name : names) {
-    const std::string shown = QuotedName(name);
-    Verdict verdict;
-    try {
-      if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
-        verdict = {Verdict::Kind::kStops,
-                   shown + ": an earlier run was cut short while it rewrote it; a run would stop here"};
-      } else {
-        verdict = CheckOne(files, name, line_ends, dialect, state, options.diff);
-      }
-    } catch (const files::RunError& error) {
-      verdict = {Verdict::Kind::kStops,
-                 shown + ": cannot be checked: " +
-                     (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()) +
-                     "; a run would stop here"};
-    } catch (const std::bad_alloc&) {
-      // As a run reports it; the next file may well fit.
-      errors.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
-                                                  {files::FailureStep::StoreLine, 0})));
-      verdict = {Verdict::Kind::kStops, shown + ": out of memory; a run would stop here"};
-    }
-    switch (verdict.kind) {
-      case Verdict::Kind::kRight:
-        ++counts.right;
-        if (options.verbose && !options.diff) {
-          output.Write(shown + ": already re-indented");
-          output.EndLine();
-        }
-        break;
-      case Verdict::Kind::kChanges:
-        ++counts.changed;
-        // With --diff standard output is a patch and nothing else.
-        output.Write(options.diff ? verdict.diff : verdict.line);
-        if (!options.diff) output.EndLine();
-        break;
-      case Verdict::Kind::kStops:
-        ++counts.stopped;
-        if (options.diff) {
-          errors.WriteLine(verdict.line);
-        } else {
-          output.Write(verdict.line);
-          output.EndLine();
-        }
-        break;
-    }
-  }
-  errors.WriteLine(Summary(counts));
-  return counts.changed + counts.stopped == 0 ? 0 : 1;
+  return CheckRun(files, output, errors, line_ends, dialect, options).Run();
 }
 
 }  // namespace quorvane::session

@@ -5,10 +5,13 @@
 #include "files/text_file.h"
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
+#include "session/run_targets.h"
+
+#include <span>
 
 namespace quorvane::session {
 
-// --check: what a run in the current directory would do, done in memory.
+// --check: what a run would do, done in memory.
 // Nothing is backed up, rewritten or locked, and no screen is shown. One
 // line on `output` per matching file that would change or stop the run, in
 // run order, and with `verbose` one per file already right too:
@@ -28,6 +31,10 @@ namespace quorvane::session {
 struct CheckOptions {
   bool verbose = false;  // name the files already right too
   bool diff = false;     // the changes as a patch
+  // The directories to check, each as a run would take it (CaseOpenFlag
+  // starting clear in each); none is the current directory.
+  std::span<const RunUnit> units = {};
+  bool recursive = false;  // the units include subdirectories (said when a path holds no programs)
 };
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends,

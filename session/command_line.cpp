@@ -11,13 +11,18 @@ namespace {
 using Action = CommandLine::Action;
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | -]\n"
-    "Re-indents the dBASE programs (*.prg) of the current directory: each one is\n"
-    "copied to its backup (NAME.BAK), then rewritten with three blanks for each open\n"
-    "DO WHILE, IF/ELSE and DO CASE/CASE block, one blank after a leading @, and\n"
-    "CR LF at the end of every line.\n"
+    "Usage: quorvane [OPTION]... [PATH]...\n"
+    "       quorvane [--unix] [--dialect NAME] -\n"
+    "Re-indents dBASE programs (*.prg): each one is copied to its backup (NAME.BAK),\n"
+    "then rewritten with three blanks for each open DO WHILE, IF/ELSE and\n"
+    "DO CASE/CASE block, one blank after a leading @, and CR LF at the end of every\n"
+    "line. A PATH is a directory, whose *.prg files are taken, or one *.prg file;\n"
+    "without one, the current directory is taken.\n"
     "\n"
-    "  (no argument)  re-indent every *.prg file here, with the progress screen\n"
+    "  (no option)    re-indent the programs, with the progress screen\n"
+    "  -r, --recursive\n"
+    "                 take each directory's subdirectories too, depth first (not\n"
+    "                 hidden ones, not symbolic links)\n"
     "  --check        name each file a run would re-indent or stop on, touching\n"
     "                 nothing, and sum them up on standard error\n"
     "  --verbose      with --check, name the files already right too\n"
@@ -35,7 +40,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the run finished (with --check: nothing would change),\n"
     "1 when it stopped with a report (with --check: some file would change or stop\n"
-    "the run), 2 for a wrong argument. The README and quorvane(1) list the reports.\n"
+    "the run), 2 for a wrong argument or path, with nothing touched. The README and\n"
+    "quorvane(1) list the reports.\n"
     "\n"
     "Report bugs as the README says under \"Reporting bugs\": README.md, in\n"
     "/usr/share/doc/quorvane/ from the Debian package, beside quorvane.exe in the\n"
@@ -55,7 +61,7 @@ struct LongOption {
   bool takes_value = false;
 };
 
-constexpr std::array<LongOption, 7> kLongOptions = {{
+constexpr std::array<LongOption, 8> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
@@ -63,6 +69,7 @@ constexpr std::array<LongOption, 7> kLongOptions = {{
     {"dialect", Action::kRun, true},
     {"verbose", Action::kRun},
     {"diff", Action::kCheck},  // implies --check
+    {"recursive", Action::kRun},
 }};
 
 // An argument as it may be shown: control bytes never reach the terminal.
@@ -144,15 +151,19 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
       if (option->name == "verbose") result.verbose = true;
       if (option->name == "diff") result.diff = true;
+      if (option->name == "recursive") result.recursive = true;
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       for (const char letter : argument.substr(1)) {
-        if (letter != 'h') return Refusal("invalid option -- '" + Shown(std::string_view(&letter, 1)) + "'");
-        help = true;
+        if (letter == 'h') {
+          help = true;
+        } else if (letter == 'r') {
+          result.recursive = true;
+        } else {
+          return Refusal("invalid option -- '" + Shown(std::string_view(&letter, 1)) + "'");
+        }
       }
     } else {
-      return Refusal("unexpected argument '" + Shown(argument) +
-                     "': Quorvane takes every *.prg file of the current directory, or - for "
-                     "standard input");
+      result.paths.emplace_back(argument);
     }
   }
   if (help) {
@@ -161,6 +172,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     result.action = Action::kVersion;
   } else if (check && filter) {
     return Refusal(std::string(result.diff ? "--diff" : "--check") + " and - cannot be used together");
+  } else if (filter && !result.paths.empty()) {
+    return Refusal("- reads standard input and takes no path ('" + Shown(result.paths.front()) + "')");
+  } else if (filter && result.recursive) {
+    return Refusal("- and --recursive cannot be used together");
   } else if (check) {
     result.action = Action::kCheck;
   } else if (filter) {

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/text_file.h"
 #include "rules/dialect.h"
@@ -13,7 +14,7 @@ namespace quorvane::session {
 // always was; no option ever changes which files a plain run takes.
 struct CommandLine {
   enum class Action {
-    kRun,      // re-indent every *.prg file of the current directory
+    kRun,      // re-indent the *.prg files of the paths (no path: the current directory)
     kCheck,    // --check: say what a run would do, touching nothing
     kFilter,   // -: one program from standard input to standard output
     kHelp,     // -h, --help (and /?)
@@ -25,6 +26,10 @@ struct CommandLine {
   rules::Dialect dialect = rules::Dialect::kDbase;    // --dialect NAME
   bool verbose = false;                               // --verbose: --check names files already right
   bool diff = false;                                  // --diff: --check gives the changes as a patch
+  bool recursive = false;                             // -r, --recursive: subdirectories too
+  // The directories and program files to work on, as given; none is the
+  // current directory.
+  std::vector<std::string> paths;
   std::string message;
 };
 

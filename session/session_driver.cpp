@@ -16,6 +16,7 @@
 #include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
+#include "platform/path_names.h"
 #include "session/quoted_name.h"
 #include "rules/dbase_rules.h"
 #include "session/reformat_engine.h"
@@ -85,10 +86,12 @@ class SessionRun {
   const StopContext& stop_context() const { return stop_context_; }
 
  private:
-  void LockDirectory();
+  bool RunDirectory(const RunUnit& unit, bool units_after);
+  bool FindNames(const RunUnit& unit);
+  void LockDirectory(const std::string& directory_part);
   void CollectNames();
   void RefuseUnfinishedRewrites();
-  void ProcessFile(const NameEntry& entry);
+  void ProcessFile(const NameEntry& entry, std::size_t directory_length);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
   void RefuseFileHandledBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
@@ -109,10 +112,12 @@ class SessionRun {
   bool directory_locked_ = false;
   files::DirectorySearch search_;
   files::TextFile text_file_;
-  std::vector<NameEntry> name_table_;
+  std::vector<NameEntry> name_table_;  // of the directory in hand
+  bool title_shown_ = false;
+  std::size_t files_done_ = 0;  // in the directories before
   ReformatEngine engine_;  // the lines of the file in hand
   std::size_t line_count_ = 0;
-  rules::IndentState indent_state_;  // lives for the whole run: CaseOpenFlag carries over
+  rules::IndentState indent_state_;  // lives for a directory: CaseOpenFlag carries over
   StopContext stop_context_;
   // Files by which file they are (device and number), to the name they were found under.
   using FilesByIdentity = std::unordered_map<FileKey, std::string, FileKeyHash>;
@@ -125,38 +130,92 @@ SessionRun::~SessionRun() {
 }
 
 int SessionRun::Run() {
-  static constexpr char kMask[] = "*.prg";
-  LockDirectory();
-  const std::int16_t found = search_.FindFirst(std::string_view(kMask, sizeof kMask), 0);
-  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) {
+  static const RunUnit kPlainRun;
+  const std::span<const RunUnit> units =
+      services_.units.empty() ? std::span<const RunUnit>(&kPlainRun, 1) : services_.units;
+  std::vector<std::string> paths_without_programs;
+  bool any_programs = false;
+  bool path_has_programs = false;
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    const bool found = RunDirectory(units[k], k + 1 < units.size());
+    any_programs |= found;
+    path_has_programs |= found;
+    // A path holds no programs when none of its directories has any.
+    if (k + 1 == units.size() || units[k + 1].path != units[k].path) {
+      if (!path_has_programs && !services_.units.empty()) paths_without_programs.push_back(units[k].path);
+      path_has_programs = false;
+    }
+  }
+  if (!any_programs) {
     services_.screens.ShowNoFiles();
     return kExitFinished;
   }
+  if (services_.notices != nullptr) {
+    for (const std::string& path : paths_without_programs) {
+      services_.notices->push_back("quorvane: no *.prg files in " + QuotedName(path) +
+                                   (services_.recursive ? " or below" : ""));
+    }
+  }
+  services_.screens.ShowSessionEnd();
+  return kExitFinished;
+}
+
+// One directory as a run started in it, without its own title and closing
+// screens. Gives whether it held programs.
+bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
+  indent_state_ = {};
+  LockDirectory(unit.directory_part);
+  if (!FindNames(unit)) return false;
+  RefuseUnfinishedRewrites();
+  if (!title_shown_) services_.screens.ShowTitle();
+  title_shown_ = true;
+  for (std::size_t k = 0; k < name_table_.size(); ++k) {
+    stop_context_.files_before = files_done_ + k;
+    stop_context_.files_after = name_table_.size() - k - 1 + (units_after ? 1 : 0);
+    ProcessFile(name_table_[k], unit.directory_part.size());
+  }
+  files_done_ += name_table_.size();
+  return true;
+}
+
+// The programs of the directory: those named, or every one the search finds.
+// The list is complete before the first file is touched, so nothing the run
+// creates or rewrites can enter it.
+bool SessionRun::FindNames(const RunUnit& unit) {
+  name_table_.clear();
+  if (!unit.programs.empty()) {
+    for (const std::string& program : unit.programs) {
+      NameEntry entry{program, program.size()};
+      if (entry.field.size() < kNameField) entry.field.resize(kNameField, ' ');
+      name_table_.push_back(std::move(entry));
+    }
+    return true;
+  }
+  const std::string mask = unit.directory_part + "*.prg";
+  const std::int16_t found = search_.FindFirst(mask, 0);
+  if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) return false;
   if (found != files::find_result::kFound) {
     // A directory that cannot be listed may well hold programs.
     const platform::HostError& refusal = search_.last_error();
     throw RunError(files::TextForHostError(refusal, files::FileCall::OpenForReading),
                    {FailureStep::DirectorySearch, files::DetailOf(refusal.code)}, refusal);
   }
-  // The list is complete before the first file is touched, so nothing the run
-  // creates or rewrites can enter it.
   CollectNames();
-  RefuseUnfinishedRewrites();
-  services_.screens.ShowTitle();
-  for (std::size_t k = 0; k < name_table_.size(); ++k) {
-    stop_context_.files_before = k;
-    stop_context_.files_after = name_table_.size() - k - 1;
-    ProcessFile(name_table_[k]);
-  }
-  services_.screens.ShowSessionEnd();
-  return kExitFinished;
+  return true;
 }
 
 // One run per directory: a second one would back up and rewrite the same
-// files under the first one's hands.
-void SessionRun::LockDirectory() {
-  if (const platform::HostError error =
-          services_.files.LockDirectory(".", directory_lock_, directory_locked_)) {
+// files under the first one's hands. The lock of the directory before is
+// let go first.
+void SessionRun::LockDirectory(const std::string& directory_part) {
+  if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  directory_locked_ = false;
+  if (const platform::HostError error = services_.files.LockDirectory(platform::DirectoryNamed(directory_part),
+                                                                      directory_lock_, directory_locked_)) {
+    if (!directory_part.empty()) {
+      stop_context_.reason = "another Quorvane run is at work in " +
+                             QuotedName(platform::DirectoryNamed(directory_part));
+    }
     throw RunError(files::TextForHostError(error, files::FileCall::OpenForWriting),
                    {FailureStep::LockDirectory, files::DetailOf(error.code)}, error);
   }
@@ -190,10 +249,11 @@ void SessionRun::RefuseUnfinishedRewrites() {
                  {FailureStep::UnfinishedRewrite, 0});
 }
 
-void SessionRun::ProcessFile(const NameEntry& entry) {
+// The window names the file as a run in its directory would.
+void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_length) {
   const std::string found_name = entry.FoundName();
   const std::string backup_name = BackupName(found_name);
-  services_.screens.ShowFileStart(PreparedName(entry.field));
+  services_.screens.ShowFileStart(PreparedName(std::string_view(entry.field).substr(directory_length)));
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/termination_signals.h"
 #include "rules/dialect.h"
 #include "session/exit_status.h"
+#include "session/run_targets.h"
 #include "session/session_screens.h"
 
 namespace quorvane::session {
@@ -35,10 +37,16 @@ struct SessionServices {
   // in a way their author may not have meant (Unix line ends read the DOS
   // way), to be written once the screen is given back.
   std::vector<std::string>* notices = nullptr;
+  // The directories of the run, one after the other; none is the plain run
+  // in the current directory.
+  std::span<const RunUnit> units = {};
+  bool recursive = false;  // the units include subdirectories (said in notices)
 };
 
-// The whole run in the current directory: every ordinary file matching
-// "*.prg" is backed up, read, re-indented and rewritten, one after the other.
+// The whole run: in each directory, every ordinary file matching "*.prg"
+// (or the programs named there) is backed up, read, re-indented and
+// rewritten, one after the other. The title shows before the first file and
+// the closing screen after the last, once for the whole run; a stop ends it.
 // Gives the exit status.
 int RunSession(SessionServices& services);
 

@@ -147,6 +147,7 @@ HostError Win32FileSystem::Inspect(const std::string& name, EntryInfo& info) {
     info.kind = EntryKind::RegularFile;
   }
   info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
   return {};
 }
 

@@ -44,21 +44,23 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     std::string output_starts;
     std::string errors_has;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | -]\n", ""},
+      {{"--help"}, 0, "Usage: quorvane [OPTION]... [PATH]...\n", ""},
       {{"-h"}, 0, "Usage: quorvane", ""},
       {{"--unix", "--he"}, 0, "Usage: quorvane", ""},
       {{"--version"}, 0, "Quorvane 1.02\n", ""},
-      {{"report.prg"}, 2, "", "quorvane: unexpected argument 'report.prg'"},
+      {{"report.prg"}, 2, "", "quorvane: report.prg: no such file or directory"},
+      {{"REPORT.PRG", "notes.txt"}, 2, "", "quorvane: notes.txt: not a *.prg program"},
       {{"--frobnicate"}, 2, "", "quorvane: unrecognized option '--frobnicate'; see 'quorvane --help'"},
       {{"-x"}, 2, "", "invalid option -- 'x'"},
       {{"--check=yes"}, 2, "", "option '--check' doesn't allow an argument"},
       {{"--check", "-"}, 2, "", "cannot be used together"},
-      {{"--", "--help"}, 2, "", "unexpected argument '--help'"},
+      {{"--", "--help"}, 2, "", "quorvane: --help: no such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     TempDirectory dir;
     WriteBytes(dir / "REPORT.PRG", "  if a\r\nx\r\nendif\r\n");
+    WriteBytes(dir / "notes.txt", "not a program\n");
     const auto before = Snapshot(dir.path());
     const testing::ProgramRun run = RunWith(dir.path(), c.arguments);
     EXPECT_EQ(run.exit_status, c.status);

@@ -30,13 +30,10 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
       {{"--check", "--help"}, Action::kHelp, files::LineEnds::kDos, ""},
       {{"--version", "--check"}, Action::kVersion, files::LineEnds::kDos, ""},
       {{"--"}, Action::kRun, files::LineEnds::kDos, ""},
-      {{"--", "/?"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument '/?'"},
       {{"-hx"}, Action::kRefuse, files::LineEnds::kDos, "invalid option -- 'x'"},
       {{"---"}, Action::kRefuse, files::LineEnds::kDos, "unrecognized option '---'"},
       {{"--=x"}, Action::kRefuse, files::LineEnds::kDos, "unrecognized option '--=x'"},
       {{"--unix=1"}, Action::kRefuse, files::LineEnds::kDos, "option '--unix' doesn't allow an argument"},
-      {{"a.prg"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument 'a.prg'"},
-      {{"\x1b[2J"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument '?[2J'"},
       {{"-", "--check"}, Action::kRefuse, files::LineEnds::kDos, "cannot be used together"},
   };
   for (const auto& c : cases) {
@@ -48,6 +45,39 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
       EXPECT_THAT(parsed.message, ::testing::EndsWith("; see 'quorvane --help'"));
     } else {
       EXPECT_EQ(parsed.line_ends, c.line_ends);
+    }
+  }
+}
+
+// Operands are paths, in the order given, wherever they stand among the options.
+TEST(SessionCommandLine, TakesPathsAndRecursive) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::vector<std::string> paths;
+    bool recursive;
+    std::string message;  // a part of it, for refusals
+  } cases[] = {
+      {{"src"}, Action::kRun, {"src"}, false, ""},
+      {{"a.prg", "--check", "lib/"}, Action::kCheck, {"a.prg", "lib/"}, false, ""},
+      {{"-r"}, Action::kRun, {}, true, ""},
+      {{"--rec", "src", "--diff"}, Action::kCheck, {"src"}, true, ""},
+      {{"-rh"}, Action::kHelp, {}, true, ""},
+      {{"--", "-r", "/?", "--check"}, Action::kRun, {"-r", "/?", "--check"}, false, ""},
+      {{"\x1b[2J"}, Action::kRun, {"\x1b[2J"}, false, ""},  // a name; shown quoted where it is shown
+      {{"-", "src"}, Action::kRefuse, {}, false, "- reads standard input and takes no path ('src')"},
+      {{"-r", "-"}, Action::kRefuse, {}, false, "- and --recursive cannot be used together"},
+      {{"-rx"}, Action::kRefuse, {}, false, "invalid option -- 'x'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) {
+      EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
+    } else {
+      EXPECT_EQ(parsed.paths, c.paths);
+      EXPECT_EQ(parsed.recursive, c.recursive);
     }
   }
 }

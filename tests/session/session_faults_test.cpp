@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <optional>
 
 #include "files/rewrite_guard.h"
@@ -52,10 +53,10 @@ std::string Nested(int count) {
 // larger than several blocks, one whose backup is a hard link of an
 // unrelated file, one already right whose backup holds an earlier original;
 // and a file that is none of the run's business.
-std::vector<Program> Programs() {
+std::vector<Program> Programs(const std::string& directory_part = "") {
   const std::string nested = Nested(40);
   const std::size_t split = nested.find('\x1F');
-  return {
+  std::vector<Program> programs = {
       {"A.PRG", "A.BAK", "  if a\r\n@1,1 say b\r\n\telse\r\nc\r\n endif\r\n",
        DosText({"if a", "   @ 1,1 say b", "else", "   c", "endif"})},
       {"B.PRG", "B.BAK", nested.substr(0, split), nested.substr(split + 1)},
@@ -64,6 +65,11 @@ std::vector<Program> Programs() {
       {"D.PRG", "D.BAK", DosText({"if x", "   y", "endif"}), DosText({"if x", "   y", "endif"}),
        DosText({" if x", "y", " endif"})},
   };
+  for (Program& program : programs) {
+    program.name.insert(0, directory_part);
+    program.backup.insert(0, directory_part);
+  }
+  return programs;
 }
 
 const std::string kNotes = "not a program\n";
@@ -77,14 +83,21 @@ struct Outcome {
 
 class SessionFaultsTest : public ::testing::Test {
  protected:
+  // The programs of the run's one directory: "" for the current one, or a
+  // directory named on the command line ("sub/").
+  std::string dir_;
+  std::vector<Program> Programs() const { return session::Programs(dir_); }
+  std::string Notes() const { return dir_ + "NOTES.TXT"; }
+
   void Fresh(MemoryFileSystem& files) {
     for (const Program& program : Programs()) {
       files.AddFile(program.name, program.original);
       if (!program.old_backup.empty()) files.AddFile(program.backup, program.old_backup);
     }
-    files.AddLink("A.BAK", "A.PRG");
-    files.AddFile("NOTES.TXT", kNotes);
-    files.AddLink("c.bak", "NOTES.TXT");
+    files.AddLink(dir_ + "A.BAK", dir_ + "A.PRG");
+    files.AddFile(Notes(), kNotes);
+    files.AddLink(dir_ + "c.bak", Notes());
+    if (!dir_.empty()) files.AddFile("OUTSIDE.PRG", "  ? not in the run\r\n");
   }
 
   quorvane::testing::FakeTerminationSignals signals;
@@ -97,6 +110,8 @@ class SessionFaultsTest : public ::testing::Test {
     SessionServices services{files,   console, transcript,           transcript,
                              signals, screens, &outcome.explanation};
     services.text_block_size = 512;  // several blocks a file: more calls to fail
+    const RunUnit unit{dir_, {}, dir_};
+    if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
     try {
       outcome.status = RunSession(services);
     } catch (const quorvane::testing::SimulatedCrash&) {
@@ -109,7 +124,7 @@ class SessionFaultsTest : public ::testing::Test {
   // What every way out must leave: each program holds its original or its
   // whole new text, a rewritten one has its original in its backup, and a
   // program in any other state is marked, with its original in its backup.
-  static void ExpectNoTextLost(const MemoryFileSystem& files) {
+  void ExpectNoTextLost(const MemoryFileSystem& files) const {
     for (const Program& program : Programs()) {
       SCOPED_TRACE(program.name);
       const std::optional<std::string> text = files.Contents(program.name);
@@ -127,14 +142,18 @@ class SessionFaultsTest : public ::testing::Test {
         EXPECT_EQ(files.Contents(program.backup), program.old_backup) << "nothing to change, backup kept";
       }
     }
-    EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes) << "a file linked to a backup keeps its text";
+    EXPECT_EQ(files.Contents(Notes()), kNotes) << "a file linked to a backup keeps its text";
+    if (!dir_.empty()) {
+      EXPECT_EQ(files.Contents("OUTSIDE.PRG"), "  ? not in the run\r\n");
+    }
   }
 
   // The program that a marker left in the directory names ("" when it names
   // none), or nothing without a marker.
-  static std::optional<std::string> MarkedProgram(const MemoryFileSystem& files) {
+  std::optional<std::string> MarkedProgram(const MemoryFileSystem& files) const {
     MemoryFileSystem copy = files;
-    const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(copy, copy.Names());
+    const std::optional<files::UnfinishedRewrite> found =
+        files::FindUnfinishedRewrite(copy, {Programs().front().name});
     if (!found) return std::nullopt;
     return found->program;
   }
@@ -148,7 +167,17 @@ class SessionFaultsTest : public ::testing::Test {
   }
 };
 
-TEST_F(SessionFaultsTest, ARunWithoutFaultsGivesTheExpectedBytes) {
+// The same runs in a directory named on the command line: every name the run
+// makes (backups, work files, the marker) must be in that directory, and
+// nothing outside it is touched.
+class SessionFaultsInDirectoryTest : public SessionFaultsTest,
+                                     public ::testing::WithParamInterface<const char*> {
+ protected:
+  SessionFaultsInDirectoryTest() { dir_ = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(HereAndInASubdirectory, SessionFaultsInDirectoryTest, ::testing::Values("", "sub/"));
+
+TEST_P(SessionFaultsInDirectoryTest, ARunWithoutFaultsGivesTheExpectedBytes) {
   MemoryFileSystem files;
   Fresh(files);
   const Outcome outcome = Run(files);
@@ -160,13 +189,17 @@ TEST_F(SessionFaultsTest, ARunWithoutFaultsGivesTheExpectedBytes) {
     EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
     EXPECT_FALSE(files.SameFile(program.name, program.backup));
   }
-  EXPECT_EQ(files.Contents("NOTES.TXT"), kNotes);
-  EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG", "D.BAK", "D.PRG", "NOTES.TXT",
-                                         "c.bak", "c.prg"));
+  EXPECT_EQ(files.Contents(Notes()), kNotes);
+  std::vector<std::string> expected;
+  if (!dir_.empty()) expected.push_back("OUTSIDE.PRG");
+  for (const char* name : {"A.BAK", "A.PRG", "B.BAK", "B.PRG", "D.BAK", "D.PRG", "NOTES.TXT", "c.bak", "c.prg"}) {
+    expected.push_back(dir_ + name);
+  }
+  EXPECT_EQ(files.Names(), expected);
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
-TEST_F(SessionFaultsTest, EveryCallThatFailsStopsTheRunAndLosesNoText) {
+TEST_P(SessionFaultsInDirectoryTest, EveryCallThatFailsStopsTheRunAndLosesNoText) {
   MemoryFileSystem clean;
   Fresh(clean);
   ASSERT_EQ(Run(clean).status, kExitFinished);
@@ -211,7 +244,7 @@ TEST_F(SessionFaultsTest, EveryCallThatFailsStopsTheRunAndLosesNoText) {
   }
 }
 
-TEST_F(SessionFaultsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
+TEST_P(SessionFaultsInDirectoryTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
   MemoryFileSystem clean;
   Fresh(clean);
   ASSERT_EQ(Run(clean).status, kExitFinished);
@@ -235,6 +268,11 @@ TEST_F(SessionFaultsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheO
         const std::optional<std::string> marker = MarkedProgram(files);
         return marker && (marker->empty() || *marker == p.name);
       });
+      if (marked && !dir_.empty()) {
+        // Names of its own directory: a run started there reads it the same.
+        const std::string marker = files.Contents(dir_ + ".quorvane-rewrite").value_or("");
+        EXPECT_EQ(marker.find(dir_), std::string::npos) << marker;
+      }
       const Outcome again = Run(files);
       if (marked) {
         EXPECT_EQ(again.status, kExitFailed);

@@ -28,6 +28,13 @@ std::string_view FsCallName(FsCall call) {
 
 MemoryFileSystem::MemoryFileSystem() = default;
 
+// Names are flat keys; "sub/A.PRG" is in the directory "sub".
+bool MemoryFileSystem::InDirectory(const std::string& name, const std::string& directory) {
+  if (directory == ".") return name.find('/') == std::string::npos;
+  return name.size() > directory.size() + 1 && name.starts_with(directory) && name[directory.size()] == '/' &&
+         name.find('/', directory.size() + 1) == std::string::npos;
+}
+
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewNode(EntryKind kind) {
   auto node = std::make_shared<Node>();
   node->kind = kind;
@@ -166,10 +173,15 @@ HostError MemoryFileSystem::ListDirectory(const std::string& directory,
                                           std::vector<platform::DirectoryEntry>& entries) {
   HostError refusal;
   if (Enter(FsCall::ListDirectory, directory, refusal) == Verdict::Refuse) return refusal;
-  if (directory != ".") return HostError{HostErrorKind::PathNotFound, 2};
+  bool found = directory == ".";
   for (const auto& [name, node] : entries_) {
-    entries.push_back({name, node->kind == EntryKind::RegularFile});
+    if (InDirectory(name, directory)) {
+      entries.push_back({name.substr(directory == "." ? 0 : directory.size() + 1),
+                         node->kind == EntryKind::RegularFile});
+    }
+    found |= name.starts_with(directory + "/");
   }
+  if (!found) return HostError{HostErrorKind::PathNotFound, 2};
   return {};
 }
 
@@ -366,7 +378,11 @@ HostError MemoryFileSystem::Remove(const std::string& name) {
 HostError MemoryFileSystem::FlushDirectory(const std::string& directory) {
   HostError refusal;
   if (Enter(FsCall::FlushDirectory, directory, refusal) == Verdict::Refuse) return refusal;
-  durable_entries_ = entries_;
+  // Only the entries of that directory reach the disk.
+  std::erase_if(durable_entries_, [&](const auto& entry) { return InDirectory(entry.first, directory); });
+  for (const auto& [name, node] : entries_) {
+    if (InDirectory(name, directory)) durable_entries_[name] = node;
+  }
   return {};
 }
 

@@ -26,7 +26,9 @@ std::string_view FsCallName(FsCall call);
 // nothing the run does after it reaches the files any more.
 struct SimulatedCrash {};
 
-// One flat directory, ".", held in memory, able to fail any call of a run.
+// A directory, ".", held in memory, able to fail any call of a run. A name
+// with a '/' ("sub/A.PRG") is in a subdirectory, which exists while a name
+// is in it.
 //
 // Calls are numbered from 1 in the order the run makes them, whatever their
 // kind; each of `faults` fails one of them, `crash_at_call` ends the run at one. What
@@ -138,6 +140,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // allocation failure, and gives an injected error in `refusal`.
   Verdict Enter(FsCall call, const std::string& name, platform::HostError& refusal);
   std::shared_ptr<Node> NewNode(platform::EntryKind kind);
+  static bool InDirectory(const std::string& name, const std::string& directory);
   void Touch(Node& node);
   std::uint32_t LinksOf(const Node& node) const;
   OpenFile* Find(platform::FileHandle handle);

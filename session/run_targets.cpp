@@ -1,0 +1,173 @@
+#include "session/run_targets.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "files/wildcard_match.h"
+#include "platform/ascii_case.h"
+#include "session/quoted_name.h"
+
+namespace quorvane::session {
+namespace {
+
+using platform::EntryInfo;
+using platform::EntryKind;
+using platform::PathStyle;
+
+constexpr std::string_view kProgramMask = "*.prg";
+
+// A directory part in one spelling, so that "src/", "./src//" and, on
+// Windows, "SRC\" are seen as one directory: no empty or "." steps, '/'
+// between steps, and on Windows lower case.
+std::string DirectoryKey(std::string_view directory_part, PathStyle style) {
+  std::string key;
+  if (!directory_part.empty() && platform::IsPathSeparator(directory_part.front(), style)) key.push_back('/');
+  std::size_t at = 0;
+  while (at < directory_part.size()) {
+    std::size_t end = at;
+    while (end < directory_part.size() && !platform::IsPathSeparator(directory_part[end], style)) ++end;
+    const std::string_view step = directory_part.substr(at, end - at);
+    if (!step.empty() && step != ".") {
+      key.append(step);
+      key.push_back('/');
+    }
+    at = end + 1;
+  }
+  if (style == PathStyle::kWindows) {
+    for (char& c : key) c = platform::AsciiLower(c);
+  }
+  return key;
+}
+
+class TargetFinder {
+ public:
+  TargetFinder(platform::HostFileSystem& files, bool recursive, PathStyle style)
+      : files_(files), recursive_(recursive), style_(style) {}
+
+  void TakePath(const std::string& path);
+  RunTargets Finish();
+
+ private:
+  void TakeDirectory(const std::string& directory_part, const std::string& path);
+  void TakeProgram(const std::string& path, const EntryInfo& info);
+  std::vector<std::string> Subdirectories(const std::string& directory_part);
+  bool LeadsToDirectory(const std::string& path, const EntryInfo& info);
+  void Refuse(const std::string& path, const std::string& why) {
+    targets_.refusals.push_back("quorvane: " + QuotedName(path) + ": " + why);
+  }
+
+  platform::HostFileSystem& files_;
+  bool recursive_;
+  PathStyle style_;
+  RunTargets targets_;
+  std::unordered_set<std::string> whole_directories_;  // by DirectoryKey
+};
+
+void TargetFinder::TakePath(const std::string& path) {
+  if (path.empty()) return Refuse(path, "no such file or directory");
+  EntryInfo info;
+  if (const platform::HostError error = files_.Inspect(path, info)) {
+    return Refuse(path, platform::HostErrorMessage(error));
+  }
+  if (info.kind == EntryKind::Missing) return Refuse(path, "no such file or directory");
+  if (info.kind == EntryKind::Directory || LeadsToDirectory(path, info)) {
+    return TakeDirectory(platform::AsDirectoryPart(path, style_), path);
+  }
+  if (info.kind != EntryKind::RegularFile) {
+    // As the search: writing through a link could reach a file anywhere.
+    return Refuse(path, info.kind == EntryKind::SymbolicLink
+                            ? "a symbolic link, not a program; name the file it leads to"
+                            : "not a regular file or a directory");
+  }
+  TakeProgram(path, info);
+}
+
+// A symbolic link named on the command line may lead to a directory; it is
+// taken as one, since the user chose it.
+bool TargetFinder::LeadsToDirectory(const std::string& path, const EntryInfo& info) {
+  if (info.kind != EntryKind::SymbolicLink) return false;
+  std::vector<platform::DirectoryEntry> entries;
+  return !files_.ListDirectory(path, entries);
+}
+
+void TargetFinder::TakeDirectory(const std::string& directory_part, const std::string& path) {
+  if (!whole_directories_.insert(DirectoryKey(directory_part, style_)).second) return;
+  targets_.units.push_back({directory_part, {}, path});
+  if (!recursive_) return;
+  for (const std::string& subdirectory : Subdirectories(directory_part)) {
+    TakeDirectory(platform::AsDirectoryPart(directory_part + subdirectory, style_), path);
+  }
+}
+
+// The subdirectories a tree walk enters, in byte order. One that cannot be
+// listed is found all the same when its unit is run: a run stops there as
+// a run started in it would.
+std::vector<std::string> TargetFinder::Subdirectories(const std::string& directory_part) {
+  std::vector<platform::DirectoryEntry> entries;
+  std::vector<std::string> names;
+  if (files_.ListDirectory(platform::DirectoryNamed(directory_part, style_), entries)) return names;
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (entry.is_regular_file || entry.name.empty() || entry.name.front() == '.') continue;
+    EntryInfo info;
+    if (files_.Inspect(directory_part + entry.name, info)) continue;
+    if (info.kind == EntryKind::Directory && !info.hidden) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void TargetFinder::TakeProgram(const std::string& path, const EntryInfo& info) {
+  const std::size_t directory_length = platform::DirectoryPartLength(path, style_);
+  const std::string_view name = std::string_view(path).substr(directory_length);
+  if (name.empty() || !files::MatchesWildcard(kProgramMask, name)) {
+    return Refuse(path, "not a *.prg program; a path is a directory or a *.prg file");
+  }
+  if (name.front() == '.' || info.hidden) return Refuse(path, "a hidden file, which a run passes over");
+  const std::string directory_part = path.substr(0, directory_length);
+  const bool joins_last = !targets_.units.empty() && !targets_.units.back().programs.empty() &&
+                          targets_.units.back().directory_part == directory_part;
+  if (!joins_last) targets_.units.push_back({directory_part, {}, path});
+  std::vector<std::string>& programs = targets_.units.back().programs;
+  if (std::find(programs.begin(), programs.end(), path) == programs.end()) programs.push_back(path);
+}
+
+// Drops the programs that a whole directory of the run takes anyway, and the
+// units left empty by it.
+RunTargets TargetFinder::Finish() {
+  std::unordered_set<std::string> programs_seen;
+  std::vector<RunUnit> units;
+  for (RunUnit& unit : targets_.units) {
+    if (unit.programs.empty()) {
+      units.push_back(std::move(unit));
+      continue;
+    }
+    const std::string key = DirectoryKey(unit.directory_part, style_);
+    if (whole_directories_.contains(key)) continue;
+    std::erase_if(unit.programs, [&](const std::string& program) {
+      std::string name = program.substr(unit.directory_part.size());
+      if (style_ == PathStyle::kWindows) {
+        for (char& c : name) c = platform::AsciiLower(c);
+      }
+      return !programs_seen.insert(key + name).second;
+    });
+    if (!unit.programs.empty()) units.push_back(std::move(unit));
+  }
+  targets_.units = std::move(units);
+  return std::move(targets_);
+}
+
+}  // namespace
+
+RunTargets FindRunTargets(platform::HostFileSystem& files, const std::vector<std::string>& paths,
+                          bool recursive, PathStyle style) {
+  if (paths.empty() && !recursive) return {{RunUnit{}}, {}};  // the plain run, as it always was
+  TargetFinder finder(files, recursive, style);
+  if (paths.empty()) {
+    finder.TakePath(".");
+  } else {
+    for (const std::string& path : paths) finder.TakePath(path);
+  }
+  return finder.Finish();
+}
+
+}  // namespace quorvane::session
