@@ -53,7 +53,7 @@ class TargetFinder {
   std::vector<std::string> Subdirectories(const std::string& directory_part);
   bool LeadsToDirectory(const std::string& path, const EntryInfo& info);
   void Refuse(const std::string& path, const std::string& why) {
-    targets_.refusals.push_back("quorvane: " + QuotedName(path) + ": " + why);
+    targets_.refusals.push_back("quorvane: " + (path.empty() ? std::string("''") : QuotedName(path)) + ": " + why);
   }
 
   platform::HostFileSystem& files_;

@@ -164,6 +164,7 @@ int SessionRun::Run() {
 // screens. Gives whether it held programs.
 bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   indent_state_ = {};
+  stop_context_.files_before = files_done_;
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();

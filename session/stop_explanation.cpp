@@ -33,17 +33,21 @@ std::string Reason(const files::RunError& error) {
 std::string WhatItLeft(const files::RunError& error, const StopContext& context) {
   const std::string file = QuotedName(context.file);
   const std::string backup = QuotedName(context.backup);
+  // A stop in a later directory of the run: those before it are done.
+  const std::string before = context.files_before > 0 ? "; the files before it were rewritten" : "";
+  const std::string nothing = context.files_before > 0 ? "nothing there was touched" : "nothing was touched";
   if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause() && file.empty()) {
-    return "nothing was touched; one program here may be cut short: compare each with its backup, "
-           "copy the backup over one that is cut short, then remove " + QuotedName(context.marker);
+    return nothing + "; one program here may be cut short: compare each with its backup, "
+           "copy the backup over one that is cut short, then remove " + QuotedName(context.marker) + before;
   }
   if (error.location().step == FailureStep::UnfinishedRewrite && !error.cause()) {
-    return "nothing was touched; look at " + file + ", and if it is cut short copy " +
-           backup + " over it, then remove " + QuotedName(context.marker);
+    return nothing + "; look at " + file + ", and if it is cut short copy " +
+           backup + " over it, then remove " + QuotedName(context.marker) + before;
   }
   std::string left;
   switch (context.stage) {
-    case Stage::NoFile: return "no file was touched";
+    case Stage::NoFile:
+      return context.files_before > 0 ? "no file there was touched" + before : "no file was touched";
     case Stage::BackingUp: left = file + " was left as it was"; break;
     case Stage::BackedUp: left = file + " was left as it was (its copy is " + backup + ")"; break;
     case Stage::PutBack:

@@ -21,7 +21,7 @@ struct StopContext {
   Stage stage = Stage::NoFile;
   std::string file;    // as found; empty when none is in hand
   std::string backup;
-  std::size_t files_before = 0;  // rewritten earlier in this run
+  std::size_t files_before = 0;  // rewritten earlier in this run, in this directory or one before
   std::size_t files_after = 0;   // not reached
   // A closing keyword that closed too much: its line, and the keyword as the
   // file wrote it.

@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -229,6 +230,46 @@ TEST(EndToEndWine, TwoProgramsNeverShareOneBackup) {
   EXPECT_EQ(ReadBytes(dir / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
   EXPECT_EQ(ReadBytes(dir / "A.BAK"), upper) << "the first program's original is not lost";
   EXPECT_EQ(ReadBytes(dir / "a.prg"), lower) << "the second is not cut";
+}
+
+// Paths as Windows users write them: '\\' between folders, a drive letter
+// (Wine's Z: is the Linux root). Names are shown as given, with '\\' added
+// between a folder and its files; a patch has '/' on every host.
+TEST(EndToEndWine, PathsWithBackslashesAndADriveLetter) {
+  TempDirectory dir;
+  fs::create_directories(dir / "project" / "src" / "deep");
+  const std::string changes = "IF A\r\nX\r\nENDIF\r\n";
+  WriteBytes(dir / "project" / "A.PRG", changes);
+  WriteBytes(dir / "project" / "src" / "B.PRG", "IF A\r\n   X\r\nENDIF\r\n");
+  WriteBytes(dir / "project" / "src" / "deep" / "C.PRG", changes);
+  WriteBytes(dir / "project" / "NOTES.TXT", "not a program");
+  testing::RunOptions windows;
+  windows.command = WindowsProgram();
+  windows.timeout = 120s;
+
+  windows.arguments = {"--check", "-r", "project\\src"};
+  const testing::ProgramRun check = testing::RunQuorvaneIn(dir.path(), windows);
+  EXPECT_EQ(check.exit_status, 1) << check.errors;
+  EXPECT_EQ(check.output, "project\\src\\deep\\C.PRG: would be re-indented\r\n");
+
+  windows.arguments = {"--diff", "project\\src\\deep\\C.PRG"};
+  const testing::ProgramRun diff = testing::RunQuorvaneIn(dir.path(), windows);
+  EXPECT_NE(diff.output.find("--- a/project/src/deep/C.PRG\n+++ b/project/src/deep/C.PRG\n"), std::string::npos)
+      << diff.output;
+
+  windows.arguments = {"project\\NOTES.TXT"};
+  const testing::ProgramRun refused = testing::RunQuorvaneIn(dir.path(), windows);
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_NE(refused.errors.find("project\\NOTES.TXT: not a *.prg program"), std::string::npos) << refused.errors;
+
+  std::string drive_path = "Z:" + (dir / "project").string();
+  std::replace(drive_path.begin(), drive_path.end(), '/', '\\');
+  windows.arguments = {"-r", drive_path};
+  const testing::ProgramRun run = testing::RunQuorvaneIn(dir.path(), windows);
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "project" / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  EXPECT_EQ(ReadBytes(dir / "project" / "src" / "deep" / "C.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  EXPECT_EQ(ReadBytes(dir / "project" / "src" / "deep" / "C.BAK"), changes);
 }
 
 }  // namespace

@@ -42,5 +42,34 @@ TEST(PlatformPathNames, SplitAtTheHostsSeparatorsAndKeepARootWhole) {
   }
 }
 
+// A directory of the command line as the front of the names in it.
+TEST(PlatformPathNames, ADirectoryGivenBecomesTheFrontOfItsNames) {
+  const struct {
+    std::string_view directory;
+    PathStyle style;
+    std::string_view part;
+  } cases[] = {
+      {".", PathStyle::kPosix, ""},
+      {"./", PathStyle::kPosix, ""},
+      {"src", PathStyle::kPosix, "src/"},
+      {"src/", PathStyle::kPosix, "src/"},
+      {"/", PathStyle::kPosix, "/"},
+      {"src\\", PathStyle::kPosix, "src\\/"},
+      {"C:", PathStyle::kPosix, "C:/"},
+      {".\\", PathStyle::kWindows, ""},
+      {"src", PathStyle::kWindows, "src\\"},
+      {"src\\sub", PathStyle::kWindows, "src\\sub\\"},
+      {"src/sub", PathStyle::kWindows, "src/sub/"},  // as typed in a Git Bash: patches want '/'
+      {"src/sub\\x", PathStyle::kWindows, "src/sub\\x\\"},
+      {"C:", PathStyle::kWindows, "C:"},
+      {"C:\\", PathStyle::kWindows, "C:\\"},
+      {"C:\\work", PathStyle::kWindows, "C:\\work\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.directory) + (c.style == PathStyle::kPosix ? " (POSIX)" : " (Windows)"));
+    EXPECT_EQ(AsDirectoryPart(c.directory, c.style), c.part);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::platform

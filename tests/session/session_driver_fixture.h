@@ -28,6 +28,7 @@ class SessionDriverTest : public ::testing::Test {
     const quorvane::testing::CurrentDirectory here(dir.path());
     SessionServices services{host, console, transcript, transcript, signals, screens};
     services.text_block_size = 512;  // many blocks: the faults pick one
+    services.units = units;
     return RunSession(services);
   }
 
@@ -49,6 +50,7 @@ class SessionDriverTest : public ::testing::Test {
   quorvane::testing::ReportTranscript transcript;
   quorvane::testing::FakeTerminationSignals signals;
   quorvane::testing::RecordingScreens screens;
+  std::vector<RunUnit> units;  // none: the plain run
 };
 
 }  // namespace quorvane::session

@@ -43,6 +43,26 @@ TEST_F(SessionDriverTest, ScreenPointsFollowTheLineCounts) {
   EXPECT_THAT(transcript.text, IsEmpty());
 }
 
+// Directories of one run share its title and closing screen; the window
+// names each file as a run in its directory would, and CaseOpenFlag starts
+// clear in each directory.
+TEST_F(SessionDriverTest, SeveralDirectoriesShareTheScreensButNotTheCaseFlag) {
+  for (const char* sub : {"one", "none", "two", "three"}) fs::create_directories(dir / sub);
+  WriteBytes(*this / "one/b.prg", "do case\r\n");
+  WriteBytes(*this / "one/c.prg", "case x\r\n");  // in place, thanks to b.prg's DO CASE
+  WriteBytes(*this / "two/d.prg", "x\r\n");
+  WriteBytes(*this / "three/c.prg", "case x\r\n");
+  units = {{"one/", {}, "one"}, {"none/", {}, "none"}, {"two/", {"two/d.prg"}, "two/d.prg"}};
+  EXPECT_EQ(Run(), kExitFinished) << transcript.text;
+  EXPECT_THAT(screens.points, ElementsAre("S1", "S2 B.PRG", "S3", "R 1", "W 1", "S2 C.PRG", "S3", "R 1", "W 1",
+                                          "S2 D.PRG", "S3", "R 1", "W 1", "S8"));
+  EXPECT_TRUE(fs::exists(dir / "one" / "c.bak"));
+
+  units = {{"one/", {}, "one"}, {"three/", {}, "three"}};
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(ReadBytes(dir / "three" / "c.prg"), "case x\r\n");
+}
+
 TEST_F(SessionDriverTest, WithoutMatchingFilesNothingIsTouched) {
   WriteBytes(*this / "notes.txt", "x");
   fs::create_directory(*this / "dir.prg");

@@ -1,0 +1,259 @@
+// The built program given directories and program files, with and without
+// -r, as a user in a project of folders and CI call it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "support/run_program.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::RunOptions;
+using testing::RunQuorvaneIn;
+using testing::TempDirectory;
+using testing::WriteBytes;
+using ::testing::HasSubstr;
+
+// Every file of a tree by its path, symbolic links as where they lead,
+// without following them.
+std::map<std::string, std::string> TreeSnapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[name] = ReadBytes(entry.path());
+    } else if (!entry.is_directory()) {
+      files[name] = "(special)";
+    }
+  }
+  return files;
+}
+
+testing::ProgramRun RunWith(const fs::path& directory, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return RunQuorvaneIn(directory, options);
+}
+
+// A project of folders: programs to change, already right, with Unix line
+// ends; a hidden folder and a symbolic link to a folder, which a tree walk
+// passes over; a folder without programs. src/B.PRG leaves CaseOpenFlag set
+// for src/C.PRG. With `with_stop`, two programs to stop on: lib/BAD.PRG, and
+// case/C.PRG, the text of src/C.PRG in a folder of its own, where the flag
+// starts clear.
+void MakeTree(const fs::path& root, bool with_stop) {
+  fs::create_directories(root / "src" / "deep");
+  fs::create_directories(root / "empty");
+  fs::create_directories(root / ".hidden");
+  WriteBytes(root / "A.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  WriteBytes(root / "NOTES.TXT", "not a program\n");
+  WriteBytes(root / "src" / "B.PRG", "DO CASE\r\n");
+  WriteBytes(root / "src" / "C.PRG", "CASE X\r\nY\r\n");
+  WriteBytes(root / "src" / "U.PRG", "if a\nx\nendif\n");
+  WriteBytes(root / "src" / "deep" / "D.PRG", "IF A\r\n   X\r\nENDIF\r\n");
+  WriteBytes(root / "src" / "deep" / "E.PRG", "DO CASE\r\nCASE X\r\nY\r\nENDCASE\r\n");
+  WriteBytes(root / "empty" / "README.TXT", "nothing here\n");
+  WriteBytes(root / ".hidden" / "H.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  fs::create_directory_symlink("src", root / "linked");
+  if (with_stop) {
+    fs::create_directories(root / "lib");
+    WriteBytes(root / "lib" / "BAD.PRG", "X\r\nENDIF\r\n");
+    fs::create_directories(root / "case");
+    WriteBytes(root / "case" / "C.PRG", "CASE X\r\nY\r\n");
+  }
+}
+
+// What the issue asks of a tree: each directory is handled as a plain run
+// started in it, byte for byte, backups included; hidden folders and
+// symbolic links are passed over.
+TEST(EndToEndPaths, ARecursiveRunIsAPlainRunInEachDirectory) {
+  TempDirectory recursive;
+  TempDirectory one_by_one;
+  MakeTree(recursive.path(), false);
+  MakeTree(one_by_one.path(), false);
+
+  const testing::ProgramRun run = RunWith(recursive.path(), {"-r"});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "quorvane: src/U.PRG has Unix line ends and was read as one line; run with --unix\n");
+  for (const char* directory : {".", "src", "src/deep", "empty"}) {
+    SCOPED_TRACE(directory);
+    EXPECT_EQ(RunQuorvaneIn(one_by_one / directory).exit_status, 0);
+  }
+  EXPECT_EQ(TreeSnapshot(recursive.path()), TreeSnapshot(one_by_one.path()));
+  const auto tree = TreeSnapshot(recursive.path());
+  EXPECT_TRUE(tree.contains("src/deep/E.BAK")) << "subdirectories are taken";
+  EXPECT_FALSE(tree.contains(".hidden/H.BAK")) << "hidden folders are passed over";
+
+  // The same tree named from outside, with the path in front of each name.
+  TempDirectory outside;
+  MakeTree(outside / "project", false);
+  EXPECT_EQ(RunWith(outside.path(), {"--recursive", "project"}).exit_status, 0);
+  EXPECT_EQ(TreeSnapshot(outside / "project"), TreeSnapshot(one_by_one.path()));
+}
+
+TEST(EndToEndPaths, CheckNamesEachFileByThePathGiven) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {{"--check", "-r"}, 1,
+       "A.PRG: would be re-indented\n"
+       "case/C.PRG:1: CASE closes a block that is not open\n"
+       "lib/BAD.PRG:2: ENDIF closes a block that is not open\n"
+       "src/C.PRG: would be re-indented\n"
+       "src/U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n"
+       "src/deep/E.PRG: would be re-indented\n",
+       "4 files would be re-indented, 2 would stop, 2 already right\n"},
+      {{"--check", "src"}, 1,
+       "src/C.PRG: would be re-indented\n"
+       "src/U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n",
+       "2 files would be re-indented, 0 would stop, 1 already right\n"},
+      {{"--check", "--verbose", "-r", "./src//", "lib", "src/deep"}, 1,
+       "./src//B.PRG: already re-indented\n"
+       "./src//C.PRG: would be re-indented\n"
+       "./src//U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n"
+       "./src//deep/D.PRG: already re-indented\n"
+       "./src//deep/E.PRG: would be re-indented\n"
+       "lib/BAD.PRG:2: ENDIF closes a block that is not open\n",
+       "3 files would be re-indented, 1 would stop, 2 already right\n"},
+      {{"--check", "src/deep/E.PRG", "A.PRG", "src/deep/D.PRG", "A.PRG"}, 1,
+       "src/deep/E.PRG: would be re-indented\n"
+       "A.PRG: would be re-indented\n",
+       "2 files would be re-indented, 0 would stop, 1 already right\n"},
+      {{"--check", "src/B.PRG", "src/C.PRG", "case/C.PRG"}, 1,  // CaseOpenFlag within a directory only
+       "src/C.PRG: would be re-indented\ncase/C.PRG:1: CASE closes a block that is not open\n",
+       "1 file would be re-indented, 1 would stop, 1 already right\n"},
+      {{"--check", "src/deep", "src/deep/E.PRG"}, 1, "src/deep/E.PRG: would be re-indented\n",
+       "1 file would be re-indented, 0 would stop, 1 already right\n"},
+      {{"--check", "linked"}, 1,
+       "linked/C.PRG: would be re-indented\n"
+       "linked/U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n",
+       "2 files would be re-indented, 0 would stop, 1 already right\n"},
+      {{"--check", "empty"}, 0, "", "quorvane: no *.prg files in empty\n"},
+      {{"--check", "-r", "empty", "src/deep/D.PRG"}, 0, "",
+       "quorvane: no *.prg files in empty or below\n0 files would be re-indented, 0 would stop, 1 already right\n"},
+  };
+  TempDirectory dir;
+  MakeTree(dir.path(), true);
+  const auto before = TreeSnapshot(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const testing::ProgramRun check = RunWith(dir.path(), c.arguments);
+    EXPECT_EQ(check.exit_status, c.status);
+    EXPECT_EQ(check.output, c.output);
+    EXPECT_EQ(check.errors, c.errors);
+  }
+  EXPECT_EQ(TreeSnapshot(dir.path()), before) << "--check touches nothing";
+}
+
+// Every path is looked at before anything is touched; one that is not a
+// directory or a program a run would take refuses the whole command.
+TEST(EndToEndPaths, APathARunWouldNotTakeRefusesTheCommandAndTouchesNothing) {
+  TempDirectory dir;
+  MakeTree(dir.path(), false);
+  fs::create_symlink("A.PRG", dir / "LINK.PRG");
+  ASSERT_EQ(mkfifo((dir / "PIPE.PRG").c_str(), 0644), 0);
+  WriteBytes(dir / "src" / ".X.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"NOTES.TXT"}, "quorvane: NOTES.TXT: not a *.prg program; a path is a directory or a *.prg file\n"},
+      {{"src", "missing"}, "quorvane: missing: no such file or directory\n"},
+      {{"A.PRG", "LINK.PRG"}, "quorvane: LINK.PRG: a symbolic link, not a program; name the file it leads to\n"},
+      {{"-r", "PIPE.PRG"}, "quorvane: PIPE.PRG: not a regular file or a directory\n"},
+      {{"src/.X.PRG"}, "quorvane: src/.X.PRG: a hidden file, which a run passes over\n"},
+      {{"--check", "", "x.txt"},
+       "quorvane: '': no such file or directory\nquorvane: x.txt: no such file or directory\n"},
+      {{"src/A.PRG/"}, "quorvane: src/A.PRG/: no such file or directory\n"},
+  };
+  const auto before = TreeSnapshot(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const testing::ProgramRun run = RunWith(dir.path(), c.arguments);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(TreeSnapshot(dir.path()), before) << "nothing touched";
+  }
+}
+
+// A stop ends the whole run: the directories before it are done, those
+// after it untouched, and the plain-words line names the file by its path.
+TEST(EndToEndPaths, AStopEndsTheWholeRunAndNamesTheFileByItsPath) {
+  TempDirectory dir;
+  MakeTree(dir.path(), true);
+  const auto before = TreeSnapshot(dir.path());
+  const testing::ProgramRun run = RunWith(dir.path(), {"-r"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_THAT(run.output, HasSubstr("Illegal function call in module QUORVANE at address "));
+  EXPECT_EQ(run.errors,
+            "quorvane: case/C.PRG line 1: CASE closes a block that is not open; case/C.PRG was left as it "
+            "was (its copy is case/C.BAK); the files before it were rewritten, those after it are untouched\n");
+  const auto after = TreeSnapshot(dir.path());
+  EXPECT_EQ(after.at("A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  for (const auto& [name, bytes] : before) {
+    if (name.starts_with("src/") || name.starts_with("lib/")) {
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
+  }
+  EXPECT_FALSE(after.contains("src/C.BAK"));
+  EXPECT_FALSE(after.contains("lib/BAD.BAK"));
+}
+
+// Each directory has its own lock: a run at work in one of them stops this
+// run there, after the directories before it.
+TEST(EndToEndPaths, ARunAtWorkInOneDirectoryStopsTheTreeThere) {
+  TempDirectory dir;
+  MakeTree(dir.path(), false);
+  const int held = open((dir / "src").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const testing::ProgramRun run = RunWith(dir.path(), {"-r"});
+  close(held);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors,
+            "quorvane: another Quorvane run is at work in src; no file there was touched; the files before it "
+            "were rewritten\n");
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  EXPECT_FALSE(fs::exists(dir / "src" / "C.BAK"));
+}
+
+// --diff over a tree is one patch that git apply takes, leaving exactly the
+// bytes a run leaves in every directory.
+TEST(EndToEndPaths, DiffOfATreeIsAPatchThatGivesTheBytesOfARun) {
+  if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs git";
+  TempDirectory original;
+  TempDirectory patched;
+  TempDirectory run_over;
+  for (const TempDirectory* dir : {&original, &patched, &run_over}) MakeTree(dir->path(), false);
+  const testing::ProgramRun diff = RunWith(original.path(), {"--diff", "-r"});
+  EXPECT_EQ(diff.exit_status, 1);
+  EXPECT_THAT(diff.output, HasSubstr("--- a/src/deep/E.PRG\n+++ b/src/deep/E.PRG\n"));
+  WriteBytes(original / "changes.diff", diff.output);
+  const std::string apply = "cd '" + patched.path().string() + "' && git apply -p1 --whitespace=nowarn '" +
+                            (original / "changes.diff").string() + "'";
+  ASSERT_EQ(std::system(apply.c_str()), 0) << diff.output;
+  ASSERT_EQ(RunWith(run_over.path(), {"-r"}).exit_status, 0);
+  std::map<std::string, std::string> expected = TreeSnapshot(run_over.path());
+  std::erase_if(expected, [](const auto& entry) { return entry.first.ends_with(".BAK"); });
+  EXPECT_EQ(TreeSnapshot(patched.path()), expected);
+}
+
+}  // namespace
+}  // namespace quorvane
