@@ -93,7 +93,7 @@ class SessionRun {
   void RefuseUnfinishedRewrites();
   void ProcessFile(const NameEntry& entry, std::size_t directory_length);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
-  void RefuseFileHandledBefore(const platform::FileIdentity& source);
+  bool HandledInADirectoryBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
   bool WouldChange(const std::string& name, const platform::FileIdentity& source);
   void KeepUnchanged(files::BackupCopy& backup, const std::string& name,
@@ -121,7 +121,13 @@ class SessionRun {
   StopContext stop_context_;
   // Files by which file they are (device and number), to the name they were found under.
   using FilesByIdentity = std::unordered_map<FileKey, std::string, FileKeyHash>;
-  FilesByIdentity handled_;       // the files this run has rewritten, as they are now
+  struct HandledFile {
+    std::string name;
+    std::size_t directory = 0;  // the count of directories before its own
+  };
+  // The files this run has rewritten, as they are now.
+  std::unordered_map<FileKey, HandledFile, FileKeyHash> handled_;
+  std::size_t directories_done_ = 0;
   FilesByIdentity backups_made_;  // the backups this run put in place, to their programs
 };
 
@@ -176,6 +182,7 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
     ProcessFile(name_table_[k], unit.directory_part.size());
   }
   files_done_ += name_table_.size();
+  ++directories_done_;
   return true;
 }
 
@@ -261,7 +268,13 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   files::BackupCopy backup(services_.files, &services_.termination_signals);
   MakeBackup(backup, found_name, backup_name);
   const platform::FileIdentity source = backup.source_identity();
-  RefuseFileHandledBefore(source);
+  if (HandledInADirectoryBefore(source)) {
+    // Reached again through another path (a symbolic link to a directory of
+    // the run): done already, and its backup holds its original.
+    if (const platform::HostError error = backup.Discard()) StopBackingUp(files::copy_result::kCopyFailed, error);
+    stop_context_ = {};
+    return;
+  }
   services_.screens.ShowBackupDone();
   try {
     ReadLines(found_name, source);
@@ -301,15 +314,18 @@ void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source
   if (result != files::copy_result::kCopied) StopBackingUp(result, refusal);
 }
 
-// A name the host leads to a file this run has rewritten already (two
-// spellings of one name on a host that folds them) would be handled twice,
-// and the program behind the other spelling never.
-void SessionRun::RefuseFileHandledBefore(const platform::FileIdentity& source) {
-  if (const auto handled = handled_.find(FileKey(source)); handled != handled_.end()) {
-    stop_context_.reason = "the host gives the file that " + QuotedName(handled->second) +
-                           " was, which this run has rewritten already";
-    throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
-  }
+// A name the host leads to a file this run has rewritten already in this
+// directory (two spellings of one name on a host that folds them) would be
+// handled twice, and the program behind the other spelling never: the run
+// stops. One rewritten in a directory before, reached again by another path
+// to it, is passed over.
+bool SessionRun::HandledInADirectoryBefore(const platform::FileIdentity& source) {
+  const auto handled = handled_.find(FileKey(source));
+  if (handled == handled_.end()) return false;
+  if (handled->second.directory != directories_done_) return true;
+  stop_context_.reason = "the host gives the file that " + QuotedName(handled->second.name) +
+                         " was, which this run has rewritten already";
+  throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
 }
 
 // Renames the new copy over the backup's name, unless that name leads to the
@@ -450,7 +466,8 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     throw;
   }
   stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.insert_or_assign(FileKey(replace ? text_file_.replacement_identity() : source), name);
+  handled_.insert_or_assign(FileKey(replace ? text_file_.replacement_identity() : source),
+                            HandledFile{name, directories_done_});
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }

@@ -234,6 +234,18 @@ TEST(EndToEndPaths, ARunAtWorkInOneDirectoryStopsTheTreeThere) {
   EXPECT_FALSE(fs::exists(dir / "src" / "C.BAK"));
 }
 
+// A directory named twice, once through a symbolic link to it, is done once:
+// its programs keep their originals in their backups.
+TEST(EndToEndPaths, ADirectoryReachedByTwoPathsIsDoneOnce) {
+  TempDirectory dir;
+  MakeTree(dir.path(), false);
+  const std::string original = ReadBytes(dir / "src" / "C.PRG");
+  const testing::ProgramRun run = RunWith(dir.path(), {"src", "./src", "linked", "src/C.PRG"});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "src" / "C.BAK"), original);
+  EXPECT_EQ(ReadBytes(dir / "src" / "C.PRG"), "CASE X\r\n   Y\r\n");
+}
+
 // --diff over a tree is one patch that git apply takes, leaving exactly the
 // bytes a run leaves in every directory.
 TEST(EndToEndPaths, DiffOfATreeIsAPatchThatGivesTheBytesOfARun) {
