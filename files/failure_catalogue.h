@@ -10,7 +10,7 @@ namespace quorvane::files {
 
 // Every text a report can show and every step code of its location, each with
 // what it means in a few words. The rows name the constants the run raises, so
-// the table cannot drift from what the run says; the README's tables and the
+// the table cannot drift from what the run says; the tables of docs/stops.md and the
 // manual page's DIAGNOSTICS list exactly these rows, and a test holds both
 // documents and both headers to it.
 
@@ -29,7 +29,7 @@ struct FailureStepRow {
 inline constexpr std::string_view kUnfinishedRewriteTemplate =
     "Unfinished rewrite of NAME: its original is in BACKUP";
 
-// In the order of the README's table.
+// In the order of the table in docs/stops.md.
 inline constexpr std::array kFailureTexts{
     FailureTextRow{failure_text::kIllegalFunctionCall, "a closing keyword with no block open"},
     FailureTextRow{failure_text::kFileNotFound, "a file vanished, or no file handle was free"},

@@ -10,7 +10,7 @@
 namespace quorvane::files {
 
 // The step of the run that failed: the first group of four hex digits of a
-// report's location. The numbers are listed in the README; never renumber them.
+// report's location. The numbers are listed in docs/stops.md; never renumber them.
 enum class FailureStep : std::uint16_t {
   DirectorySearch = 0x0001,
   BackupCopy = 0x0002,

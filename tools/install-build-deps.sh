@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs with apt-get the Debian packages that building Quorvane and running
 # its tests need, plus any package named on the command line (CI adds the
-# fuzzing and packaging tools). Only what is missing is installed; as root
-# directly, otherwise through sudo.
+# fuzzing and packaging tools). With --program first, only what building the
+# program alone needs (tools/run-samples.sh). Only what is missing is
+# installed; as root directly, otherwise through sudo.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev groff-base "$@")
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev groff-base)
+if [ "${1:-}" = --program ]; then
+  shift
+  packages=(cmake g++ make)
+fi
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

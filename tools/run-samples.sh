@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds Quorvane and runs it on a scratch copy of the bundled sample programs,
-# then shows what it left there and whether each file came out as
-# samples/expected/ says. The samples in the repository stay untouched.
+# Installs what building the program needs (only what is missing), builds
+# Quorvane and runs it on a scratch copy of the bundled sample programs, then
+# shows what it left there and whether each file came out as samples/expected/
+# says. The samples in the repository stay untouched.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/tools/install-build-deps.sh" --program
 # The release build: the program alone, which needs no test library. Presets
 # are read from the current directory.
 cd "$top"
 cmake --preset release >/dev/null
-cmake --build --preset release --target quorvane >/dev/null
+cmake --build --preset release >/dev/null  # the program and the manual page an install takes
 
 scratch="$(mktemp -d /tmp/quorvane-samples-XXXXXX)"
 # Only the programs: samples/expected/ holds the bytes a run should leave.
@@ -27,4 +29,7 @@ for expected in "$top"/samples/expected/*; do
     echo "$name: differs from samples/expected"
   fi
 done
+echo
+echo "The program is $top/build/release/quorvane; to have it on PATH as quorvane:"
+echo "  cmake --install $top/build/release --prefix ~/.local"
 exit "$status"

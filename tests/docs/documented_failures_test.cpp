@@ -1,7 +1,8 @@
 // The report texts and step codes of files/failure_catalogue.h against what
 // defines them (the constants and the enum the run raises) and against the
-// two documents that list them for the user (README.md and the manual page):
-// each of the four must hold exactly the rows of the catalogue.
+// two documents that list them for the user (docs/stops.md, which the README
+// links, and the manual page): each of the four must hold exactly the rows of
+// the catalogue.
 #include "files/failure_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,10 @@ Listing CatalogueListing() {
 
 // The first cell of every row of the Markdown table under `heading`, up to the
 // next heading.
-std::vector<std::string> ReadmeTableKeys(const std::string& readme, const std::string& heading) {
+std::vector<std::string> MarkdownTableKeys(const std::string& page, const std::string& heading) {
   std::vector<std::string> keys;
   bool inside = false;
-  for (const std::string& line : Lines(readme)) {
+  for (const std::string& line : Lines(page)) {
     if (line.rfind('#', 0) == 0) {
       inside = line == heading;
       continue;
@@ -71,11 +72,12 @@ std::vector<std::string> ReadmeTableKeys(const std::string& readme, const std::s
   return keys;
 }
 
-Listing ReadmeListing() {
-  const std::string readme = ReadSource("README.md");
+// The page "When something goes wrong" that the README links.
+Listing StopsPageListing() {
+  const std::string page = ReadSource("docs/stops.md");
   Listing listing;
-  for (const std::string& text : ReadmeTableKeys(readme, "### The texts")) listing.texts.insert(text);
-  for (const std::string& code : ReadmeTableKeys(readme, "### The location")) {
+  for (const std::string& text : MarkdownTableKeys(page, "## The texts")) listing.texts.insert(text);
+  for (const std::string& code : MarkdownTableKeys(page, "## The location")) {
     listing.step_codes.insert(code);
   }
   return listing;
@@ -172,16 +174,16 @@ TEST(DocsFailureCatalogue, EveryRowIsUniqueAndSaysWhatItMeans) {
   EXPECT_EQ(UnfinishedRewriteText("NAME", "BACKUP"), kUnfinishedRewriteTemplate);
 }
 
-// The catalogue, the headers that define the texts and the steps, the README and
-// the manual page hold the same texts and the same step codes.
-TEST(DocsFailureCatalogue, HeadersReadmeAndManPageListExactlyTheCatalogue) {
+// The catalogue, the headers that define the texts and the steps, the stops
+// page and the manual page hold the same texts and the same step codes.
+TEST(DocsFailureCatalogue, HeadersStopsPageAndManPageListExactlyTheCatalogue) {
   const Listing catalogue = CatalogueListing();
   const struct {
     const char* name;
     Listing listing;
   } sources[] = {
       {"files/failure_texts.h and files/run_error.h", HeaderListing()},
-      {"README.md", ReadmeListing()},
+      {"docs/stops.md", StopsPageListing()},
       {"the manual page", ManPageListing()},
   };
   for (const auto& source : sources) {
