@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,14 +25,17 @@ namespace {
 
 constexpr std::size_t kNameField = 12;
 
-// The whole file, read without regard to lines.
-platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string& name,
-                              std::string& bytes) {
+// Files by which file they are: device and file number.
+using FileKeys = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
+// The whole file, read without regard to lines, and which file it is.
+platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
+                              platform::FileIdentity& identity) {
   platform::FileHandle handle;
   if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
-  platform::HostError error;
+  platform::HostError error = files.GetIdentity(handle, identity);
   char buffer[65536];
-  for (;;) {
+  while (!error) {
     std::size_t got = 0;
     error = files.Read(handle, buffer, sizeof buffer, got);
     if (error || got == 0) break;
@@ -80,7 +84,8 @@ std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string&
 // The verdict on one program, empty when it is already as a run leaves it.
 // What a check says of one program.
 struct Verdict {
-  enum class Kind { kRight, kChanges, kStops } kind = Kind::kRight;
+  // kDoneBefore: checked in a directory before, reached again by another path.
+  enum class Kind { kRight, kChanges, kStops, kDoneBefore } kind = Kind::kRight;
   std::string line;  // what --check prints; empty for a file already right
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
 };
@@ -93,14 +98,22 @@ std::string PatchName(const std::string& shown) {
   return name;
 }
 
+// `done_before`: the files of the directories checked before; the file is
+// added to `done_here`.
 Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
-                 rules::Dialect dialect, rules::IndentState& state, bool diff) {
+                 rules::Dialect dialect, rules::IndentState& state, bool diff, const FileKeys& done_before,
+                 FileKeys& done_here) {
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   std::string bytes;
-  if (const platform::HostError error = ReadWhole(files, name, bytes)) {
+  platform::FileIdentity identity;
+  if (const platform::HostError error = ReadWhole(files, name, bytes, identity)) {
     return {Kind::kStops, shown + ": cannot be read: " + platform::HostErrorMessage(error) + "; a run would stop here"};
   }
+  // As a run passes it over: one patch per file, however many paths lead to it.
+  const std::pair<std::uint64_t, std::uint64_t> key{identity.device, identity.file_number};
+  if (done_before.contains(key)) return {Kind::kDoneBefore, ""};
+  done_here.insert(key);
   const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
     return {Kind::kStops,
@@ -141,6 +154,8 @@ class CheckRun {
   rules::Dialect dialect_;
   CheckOptions options_;
   CheckCounts counts_;
+  FileKeys done_before_;  // the files of the directories before
+  FileKeys done_here_;    // the files of the directory in hand
 };
 
 int CheckRun::Run() {
@@ -206,6 +221,8 @@ bool CheckRun::CheckDirectory(const RunUnit& unit) {
   }
   rules::IndentState state;
   for (const std::string& name : names) CheckProgram(name, unfinished, state);
+  done_before_.merge(done_here_);
+  done_here_.clear();
   return true;
 }
 
@@ -218,7 +235,7 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
       verdict = {Verdict::Kind::kStops,
                  shown + ": an earlier run was cut short while it rewrote it; a run would stop here"};
     } else {
-      verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff);
+      verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff, done_before_, done_here_);
     }
   } catch (const files::RunError& error) {
     verdict = {Verdict::Kind::kStops,
@@ -236,6 +253,8 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
 
 void CheckRun::Say(const Verdict& verdict) {
   switch (verdict.kind) {
+    case Verdict::Kind::kDoneBefore:
+      break;
     case Verdict::Kind::kRight:
       ++counts_.right;
       if (options_.verbose && !options_.diff) {

@@ -152,15 +152,15 @@ int SessionRun::Run() {
       path_has_programs = false;
     }
   }
-  if (!any_programs) {
-    services_.screens.ShowNoFiles();
-    return kExitFinished;
-  }
   if (services_.notices != nullptr) {
     for (const std::string& path : paths_without_programs) {
       services_.notices->push_back("quorvane: no *.prg files in " + QuotedName(path) +
                                    (services_.recursive ? " or below" : ""));
     }
+  }
+  if (!any_programs) {
+    services_.screens.ShowNoFiles();
+    return kExitFinished;
   }
   services_.screens.ShowSessionEnd();
   return kExitFinished;

@@ -240,10 +240,30 @@ TEST(EndToEndPaths, ADirectoryReachedByTwoPathsIsDoneOnce) {
   TempDirectory dir;
   MakeTree(dir.path(), false);
   const std::string original = ReadBytes(dir / "src" / "C.PRG");
+  const testing::ProgramRun check = RunWith(dir.path(), {"--check", "src", "linked", "linked/C.PRG"});
+  EXPECT_EQ(check.output,
+            "src/C.PRG: would be re-indented\n"
+            "src/U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n");
+  EXPECT_EQ(check.errors, "2 files would be re-indented, 0 would stop, 1 already right\n");
+  const testing::ProgramRun diff = RunWith(dir.path(), {"--diff", "src", "linked"});
+  EXPECT_EQ(diff.output.find("linked/"), std::string::npos) << "one patch per file";
+
   const testing::ProgramRun run = RunWith(dir.path(), {"src", "./src", "linked", "src/C.PRG"});
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(ReadBytes(dir / "src" / "C.BAK"), original);
   EXPECT_EQ(ReadBytes(dir / "src" / "C.PRG"), "CASE X\r\n   Y\r\n");
+}
+
+// A run given only directories without programs says so once the screens
+// are done, and finishes.
+TEST(EndToEndPaths, ARunOverFoldersWithoutProgramsSaysSo) {
+  TempDirectory dir;
+  MakeTree(dir.path(), false);
+  const testing::ProgramRun run = RunWith(dir.path(), {"empty", "-r"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.errors, "quorvane: no *.prg files in empty or below\n");
+  const testing::ProgramRun flat = RunWith(dir.path(), {"empty"});
+  EXPECT_EQ(flat.errors, "quorvane: no *.prg files in empty\n");
 }
 
 // --diff over a tree is one patch that git apply takes, leaving exactly the
