@@ -11,7 +11,7 @@ namespace {
 using Action = CommandLine::Action;
 
 constexpr std::string_view kHelp =
-    "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | -]\n"
+    "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | - | --lsp]\n"
     "Re-indents the dBASE programs (*.prg) of the current directory: each one is\n"
     "copied to its backup (NAME.BAK), then rewritten with three blanks for each open\n"
     "DO WHILE, IF/ELSE and DO CASE/CASE block, one blank after a leading @, and\n"
@@ -24,6 +24,8 @@ constexpr std::string_view kHelp =
     "  --diff         like --check, with each change as a unified diff on standard\n"
     "                 output, ready for patch -p1 or git apply\n"
     "  -              re-indent one program from standard input to standard output\n"
+    "  --lsp          serve editors as a language server (LSP) on standard input\n"
+    "                 and output: formatting, and each stop as a diagnostic\n"
     "  --unix         also end lines at LF, and keep each file's own line ends\n"
     "  --dialect NAME the block rules: dbase (the default: dBASE III's DO WHILE,\n"
     "                 IF/ELSE and DO CASE/CASE, keywords by a line's first letters)\n"
@@ -55,7 +57,7 @@ struct LongOption {
   bool takes_value = false;
 };
 
-constexpr std::array<LongOption, 7> kLongOptions = {{
+constexpr std::array<LongOption, 8> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
@@ -63,6 +65,7 @@ constexpr std::array<LongOption, 7> kLongOptions = {{
     {"dialect", Action::kRun, true},
     {"verbose", Action::kRun},
     {"diff", Action::kCheck},  // implies --check
+    {"lsp", Action::kLanguageServer},
 }};
 
 // An argument as it may be shown: control bytes never reach the terminal.
@@ -103,6 +106,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool version = false;
   bool check = false;
   bool filter = false;
+  bool language_server = false;
   bool options_ended = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
@@ -141,6 +145,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       help |= option->action == Action::kHelp;
       version |= option->action == Action::kVersion;
       check |= option->action == Action::kCheck;
+      language_server |= option->action == Action::kLanguageServer;
       if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
       if (option->name == "verbose") result.verbose = true;
       if (option->name == "diff") result.diff = true;
@@ -159,6 +164,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     result.action = Action::kHelp;
   } else if (version) {
     result.action = Action::kVersion;
+  } else if (language_server && (check || filter)) {
+    return Refusal(std::string(filter ? "-" : result.diff ? "--diff" : "--check") +
+                   " and --lsp cannot be used together");
+  } else if (language_server) {
+    result.action = Action::kLanguageServer;
   } else if (check && filter) {
     return Refusal(std::string(result.diff ? "--diff" : "--check") + " and - cannot be used together");
   } else if (check) {

@@ -38,6 +38,11 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
       {{"a.prg"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument 'a.prg'"},
       {{"\x1b[2J"}, Action::kRefuse, files::LineEnds::kDos, "unexpected argument '?[2J'"},
       {{"-", "--check"}, Action::kRefuse, files::LineEnds::kDos, "cannot be used together"},
+      {{"--lsp"}, Action::kLanguageServer, files::LineEnds::kDos, ""},
+      {{"--ls"}, Action::kLanguageServer, files::LineEnds::kDos, ""},
+      {{"--lsp", "-"}, Action::kRefuse, files::LineEnds::kDos, "- and --lsp cannot be used together"},
+      {{"--check", "--lsp"}, Action::kRefuse, files::LineEnds::kDos, "--check and --lsp cannot be used together"},
+      {{"--lsp=1"}, Action::kRefuse, files::LineEnds::kDos, "option '--lsp' doesn't allow an argument"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -64,6 +69,7 @@ TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
       {{"--dialect", "xbase"}, Action::kRun, Dialect::kXbase, ""},
       {{"--dialect=xbase", "--check"}, Action::kCheck, Dialect::kXbase, ""},
       {{"--dia", "xbase", "-"}, Action::kFilter, Dialect::kXbase, ""},
+      {{"--lsp", "--dialect=xbase"}, Action::kLanguageServer, Dialect::kXbase, ""},
       {{"--dialect=xbase", "--dialect", "dbase"}, Action::kRun, Dialect::kDbase, ""},  // the last one holds
       {{"--dialect", "-"}, Action::kRefuse, Dialect::kDbase, "invalid argument '-' for '--dialect'"},
       {{"--dialect=XBASE"}, Action::kRefuse, Dialect::kDbase, "valid arguments are 'dbase' and 'xbase'"},
