@@ -34,6 +34,8 @@ std::string Shown(std::string_view value) {
   return shown;
 }
 
+std::string OverlongHeader() { return "a header of over " + std::to_string(kMaxHeaderBytes) + " bytes"; }
+
 }  // namespace
 
 std::optional<MessageReader::Header> MessageReader::FindHeader() const {
@@ -41,9 +43,14 @@ std::optional<MessageReader::Header> MessageReader::FindHeader() const {
   if (end == std::string::npos) return std::nullopt;
   Header header;
   header.header_end = end - start_ + kHeaderEnd.size();
+  if (end - start_ > kMaxHeaderBytes) {
+    header.problem = OverlongHeader();
+    return header;
+  }
   const std::string_view block(buffer_.data() + start_, end - start_);
   const std::size_t field = LastLengthField(block);
   if (field == std::string_view::npos) {
+    header.blank = block.find_first_not_of(" \t\r\n") == std::string_view::npos;
     header.problem = "the header has no Content-Length";
     return header;
   }
@@ -63,7 +70,7 @@ std::optional<MessageReader::Header> MessageReader::FindHeader() const {
     size = size * 10 + static_cast<std::size_t>(c - '0');
   }
   if (!number) {
-    header.problem = "Content-Length is not a number: '" + Shown(value) + "'";
+    header.problem = "Content-Length is not a number: '" + Shown(digits) + "'";
     return header;
   }
   header.body_size = size;
@@ -94,6 +101,7 @@ FramedMessage MessageReader::Next() {
   for (;;) {
     if (const std::optional<Header> header = FindHeader()) {
       start_ += header->header_end;
+      if (header->blank) continue;  // empty lines between messages
       if (!header->body_size) {
         Compact();
         return {FramedMessage::Kind::kBadFrame, {}, header->problem};
@@ -127,7 +135,7 @@ FramedMessage MessageReader::Next() {
 }
 
 FramedMessage MessageReader::SkipOverlongHeader() {
-  const std::string problem = "a header of over " + std::to_string(kMaxHeaderBytes) + " bytes";
+  const std::string problem = OverlongHeader();
   for (;;) {
     const std::size_t end = buffer_.find(kHeaderEnd, start_);
     if (end != std::string::npos) {
@@ -160,7 +168,7 @@ FramedMessage MessageReader::SkipBody(std::size_t size, std::string problem) {
 
 bool MessageReader::HasWholeFrameBuffered() const {
   const std::optional<Header> header = FindHeader();
-  if (!header) return false;
+  if (!header || header->blank) return false;
   if (!header->body_size) return true;
   return *header->body_size <= max_body_ && buffer_.size() - start_ - header->header_end >= *header->body_size;
 }

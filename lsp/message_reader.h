@@ -47,6 +47,7 @@ class MessageReader {
   struct Header {
     std::size_t header_end = 0;            // just past the empty line, from start_
     std::optional<std::size_t> body_size;  // none: no valid Content-Length
+    bool blank = false;                    // nothing but line ends and blanks before the empty line
     std::string problem;
   };
   // The header that begins at start_, when its empty line has been read.

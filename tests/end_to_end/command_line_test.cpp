@@ -44,7 +44,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     std::string output_starts;
     std::string errors_has;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | -]\n", ""},
+      {{"--help"}, 0, "Usage: quorvane [--unix] [--dialect NAME] [--check [--verbose] | --diff | - | --lsp]\n", ""},
       {{"-h"}, 0, "Usage: quorvane", ""},
       {{"--unix", "--he"}, 0, "Usage: quorvane", ""},
       {{"--version"}, 0, "Quorvane 1.02\n", ""},
@@ -53,6 +53,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
       {{"-x"}, 2, "", "invalid option -- 'x'"},
       {{"--check=yes"}, 2, "", "option '--check' doesn't allow an argument"},
       {{"--check", "-"}, 2, "", "cannot be used together"},
+      {{"--lsp", "-"}, 2, "", "- and --lsp cannot be used together"},
       {{"--", "--help"}, 2, "", "unexpected argument '--help'"},
   };
   for (const auto& c : cases) {
