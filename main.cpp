@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);
       lsp::StandardStreamsSink output(*host.standard_streams);
-      return lsp::RunLanguageServer(input, output, {command.dialect});
+      return lsp::RunLanguageServer(input, output, {.dialect = command.dialect});
     }
     case session::CommandLine::Action::kRun:
       break;

@@ -286,7 +286,7 @@ void LanguageServer::Send(const json& message) {
 }
 
 int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options) {
-  MessageReader reader(input);
+  MessageReader reader(input, options.max_message_bytes);
   LanguageServer server(output, options);
   while (!server.finished()) {
     std::vector<FramedMessage> frames;

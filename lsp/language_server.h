@@ -17,6 +17,7 @@ namespace quorvane::lsp {
 // configuration (section "quorvane") override it.
 struct ServerOptions {
   rules::Dialect dialect = rules::Dialect::kDbase;
+  std::size_t max_message_bytes = kMaxMessageBytes;  // a body over it is skipped and answered
 };
 
 // The language server: JSON-RPC 2.0 messages in, answers and notifications
