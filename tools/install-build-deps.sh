@@ -5,7 +5,7 @@
 # directly, otherwise through sudo.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev groff-base "$@")
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev groff-base nlohmann-json3-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
