@@ -12,11 +12,13 @@
 
 namespace quorvane::testing {
 
-LanguageClient::LanguageClient(const std::vector<std::string>& arguments) {
+LanguageClient::LanguageClient(const std::vector<std::string>& arguments, const std::vector<std::string>& command) {
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> words = {"quorvane", "--lsp"};
+  std::vector<std::string> words = command.empty() ? std::vector<std::string>{"quorvane"} : command;
+  const std::string executable = command.empty() ? std::string(QUORVANE_BINARY) : command.front();
+  words.push_back("--lsp");
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -27,7 +29,7 @@ LanguageClient::LanguageClient(const std::vector<std::string>& arguments) {
     if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0) _exit(127);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
-    execv(QUORVANE_BINARY, argv.data());
+    execvp(executable.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);

@@ -13,10 +13,13 @@
 namespace quorvane::testing {
 
 // The built quorvane started as `quorvane --lsp ARGUMENTS` with pipes on
-// its standard input and output, driven as an editor drives it.
+// its standard input and output, driven as an editor drives it. `command`,
+// when given, is the program and what goes before "--lsp" instead
+// ({"wine-run.sh", "quorvane.exe"}, say).
 class LanguageClient {
  public:
-  explicit LanguageClient(const std::vector<std::string>& arguments = {});
+  explicit LanguageClient(const std::vector<std::string>& arguments = {},
+                          const std::vector<std::string>& command = {});
   ~LanguageClient();
   LanguageClient(const LanguageClient&) = delete;
   LanguageClient& operator=(const LanguageClient&) = delete;

@@ -227,8 +227,7 @@ std::string Applied(std::string text, const json& edits) {
 
 // Formatted through the server, each sample with CR LF line ends becomes
 // what a run leaves of it, byte for byte.
-TEST(LspProtocol, FormatsTheSamplesAsARunDoes) {
-  LanguageClient client;
+void FormatTheSamplesThrough(LanguageClient& client) {
   client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
   ASSERT_TRUE(client.Receive().has_value());
   int id = 2;
@@ -245,7 +244,24 @@ TEST(LspProtocol, FormatsTheSamplesAsARunDoes) {
               ReadFile(std::filesystem::path(QUORVANE_SAMPLES_DIR) / "expected" / name));
     ++id;
   }
+  client.Send(Request(id, "shutdown"));
+  EXPECT_TRUE(client.Receive().has_value());
+  client.Send(Notify("exit"));
+  EXPECT_EQ(client.Wait(std::chrono::seconds(60)), 0);
 }
+
+TEST(LspProtocol, FormatsTheSamplesAsARunDoes) {
+  LanguageClient client;
+  FormatTheSamplesThrough(client);
+}
+
+#ifdef QUORVANE_WINDOWS_BINARY
+// quorvane.exe under Wine: its standard input and output taken as bytes.
+TEST(LspProtocol, FormatsTheSamplesAsARunDoesOnWindows) {
+  LanguageClient client({}, {QUORVANE_WINE_RUN, QUORVANE_WINDOWS_BINARY});
+  FormatTheSamplesThrough(client);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane
