@@ -132,6 +132,8 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
       {"not UTF-8", "Content-Length: 42\r\n\r\n{\"jsonrpc\":\"2.0\",\"method\":\"x\",\"params\":\"\xFF\"}",
        {Error(nullptr, -32700)}},
       {"a length that is no number", "Content-Length: many\r\n\r\n", {Error(nullptr, -32600)}},
+      {"a message of 100 MB, over the limit", "Content-Length: 100000000\r\n\r\n" + std::string(100'000'000, ' '),
+       {{{"id", nullptr}, {"error", {{"code", -32600}, {"message", "a message of 100000000 bytes is over the limit of 67108864"}}}}}},
       {"not a request", Framed(json::array({1, 2})) + Framed(json{{"jsonrpc", "2.0"}, {"id", 11}}),
        {Error(nullptr, -32600), Error(11, -32600)}},
       {"a request and its cancellation together",
