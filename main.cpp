@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/language_server.h"
+#include "lsp/standard_streams_channel.h"
 #include "platform/emulated_video_adapter.h"
 #include "platform/host_platform.h"
 #include "session/check_run.h"
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kFilter:
       return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends,
                                 command.dialect);
+    case session::CommandLine::Action::kLanguageServer: {
+      lsp::StandardStreamsSource input(*host.standard_streams);
+      lsp::StandardStreamsSink output(*host.standard_streams);
+      return lsp::RunLanguageServer(input, output, {.dialect = command.dialect});
+    }
     case session::CommandLine::Action::kCheck:
     case session::CommandLine::Action::kRun:
       break;

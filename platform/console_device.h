@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -55,13 +56,17 @@ class DiagnosticOutput {
   virtual void WriteLine(std::string_view text) = 0;
 };
 
-// Standard input and output as bytes, for the filter: no line rules, no
-// character set, nothing added.
+// Standard input and output as bytes, for the filter and the language
+// server: no line rules, no character set, nothing added.
 class ByteStreams {
  public:
   virtual ~ByteStreams() = default;
   // Everything standard input holds, up to its end.
   virtual HostError ReadAllInput(std::string& bytes) = 0;
+  // What standard input holds now, at most `capacity` bytes into `buffer`,
+  // waiting until at least one byte comes; `got` 0 at its end. The bytes
+  // as they come, never translated (a language server's stream).
+  virtual HostError ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) = 0;
   virtual HostError WriteOutput(std::string_view bytes) = 0;
 };
 

@@ -13,6 +13,7 @@ using Action = CommandLine::Action;
 constexpr std::string_view kHelp =
     "Usage: quorvane [OPTION]... [PATH]...\n"
     "       quorvane [--unix] [--dialect NAME] -\n"
+    "       quorvane [--dialect NAME] --lsp\n"
     "Re-indents dBASE programs (*.prg): each one is copied to its backup (NAME.BAK),\n"
     "then rewritten with three blanks for each open DO WHILE, IF/ELSE and\n"
     "DO CASE/CASE block, one blank after a leading @, and CR LF at the end of every\n"
@@ -29,6 +30,8 @@ constexpr std::string_view kHelp =
     "  --diff         like --check, with each change as a unified diff on standard\n"
     "                 output, ready for patch -p1 or git apply\n"
     "  -              re-indent one program from standard input to standard output\n"
+    "  --lsp          serve editors as a language server (LSP) on standard input\n"
+    "                 and output: formatting, and each stop as a diagnostic\n"
     "  --unix         also end lines at LF, and keep each file's own line ends\n"
     "  --dialect NAME the block rules: dbase (the default: dBASE III's DO WHILE,\n"
     "                 IF/ELSE and DO CASE/CASE, keywords by a line's first letters)\n"
@@ -61,7 +64,7 @@ struct LongOption {
   bool takes_value = false;
 };
 
-constexpr std::array<LongOption, 8> kLongOptions = {{
+constexpr std::array<LongOption, 9> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
@@ -70,6 +73,7 @@ constexpr std::array<LongOption, 8> kLongOptions = {{
     {"verbose", Action::kRun},
     {"diff", Action::kCheck},  // implies --check
     {"recursive", Action::kRun},
+    {"lsp", Action::kLanguageServer},
 }};
 
 // An argument as it may be shown: control bytes never reach the terminal.
@@ -110,6 +114,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool version = false;
   bool check = false;
   bool filter = false;
+  bool language_server = false;
   bool options_ended = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
@@ -148,6 +153,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       help |= option->action == Action::kHelp;
       version |= option->action == Action::kVersion;
       check |= option->action == Action::kCheck;
+      language_server |= option->action == Action::kLanguageServer;
       if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
       if (option->name == "verbose") result.verbose = true;
       if (option->name == "diff") result.diff = true;
@@ -170,6 +176,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     result.action = Action::kHelp;
   } else if (version) {
     result.action = Action::kVersion;
+  } else if (language_server && (check || filter)) {
+    return Refusal(std::string(filter ? "-" : result.diff ? "--diff" : "--check") +
+                   " and --lsp cannot be used together");
+  } else if (language_server && !result.paths.empty()) {
+    return Refusal("--lsp reads standard input and takes no path ('" + Shown(result.paths.front()) + "')");
+  } else if (language_server && result.recursive) {
+    return Refusal("--lsp and --recursive cannot be used together");
+  } else if (language_server) {
+    result.action = Action::kLanguageServer;
   } else if (check && filter) {
     return Refusal(std::string(result.diff ? "--diff" : "--check") + " and - cannot be used together");
   } else if (filter && !result.paths.empty()) {

@@ -17,6 +17,7 @@ struct CommandLine {
     kRun,      // re-indent the *.prg files of the paths (no path: the current directory)
     kCheck,    // --check: say what a run would do, touching nothing
     kFilter,   // -: one program from standard input to standard output
+    kLanguageServer,  // --lsp: a language server on standard input and output
     kHelp,     // -h, --help (and /?)
     kVersion,  // --version
     kRefuse,   // anything else: `message` says what was wrong

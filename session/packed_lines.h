@@ -89,6 +89,17 @@ class PackedLines {
   template <typename Visit>
   void ForEachWhile(Visit visit) const;
 
+  // Calls `visit(blanks, blank_after_at, kept)` for each line in order:
+  // what the layout puts before its text, and whether it is written as
+  // stored (then with neither).
+  template <typename Visit>
+  void ForEachStart(Visit visit) const {
+    for (const Record& record : records_) {
+      const bool kept = (record.mark & kKeptBit) != 0;
+      visit(kept ? 0 : std::size_t{record.mark & kIndentBits}, !kept && (record.mark & kAtBit) != 0, kept);
+    }
+  }
+
   // Throws std::bad_alloc for more blanks than a line can note.
   void SetIndent(std::size_t index, std::size_t blanks) {
     if (blanks > kIndentBits) throw std::bad_alloc();

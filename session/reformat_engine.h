@@ -78,6 +78,13 @@ class ReformatEngine {
     }
   }
 
+  // After Read: calls `visit(blanks, blank_after_at, kept)` for each line,
+  // what LayOut puts before its text (see PackedLines::ForEachStart).
+  template <typename Visit>
+  void ForEachLineStart(Visit visit) const {
+    lines_.ForEachStart(visit);
+  }
+
   // The line end a program is written with: under kUnix its own (the first
   // line end read), CR LF otherwise.
   static files::LineEnd WrittenLineEnd(files::LineEnds rules, files::LineEnd first_read) {

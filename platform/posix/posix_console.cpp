@@ -103,6 +103,18 @@ HostError StandardByteStreams::ReadAllInput(std::string& bytes) {
   }
 }
 
+HostError StandardByteStreams::ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t read_now = read(STDIN_FILENO, buffer, capacity);
+    if (read_now >= 0) {
+      got = static_cast<std::size_t>(read_now);
+      return {};
+    }
+    if (errno != EINTR) return ErrorFromErrno(errno);
+  }
+}
+
 HostError StandardByteStreams::WriteOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());

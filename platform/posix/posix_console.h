@@ -31,6 +31,7 @@ class PosixKeyboard final : public Keyboard {
 class StandardByteStreams final : public ByteStreams {
  public:
   HostError ReadAllInput(std::string& bytes) override;
+  HostError ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) override;
   HostError WriteOutput(std::string_view bytes) override;
 };
 

@@ -124,6 +124,19 @@ HostError Win32ByteStreams::ReadAllInput(std::string& bytes) {
   }
 }
 
+HostError Win32ByteStreams::ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  DWORD read_now = 0;
+  const DWORD ask = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, ask, &read_now, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return {};  // the writer is done
+    return ErrorFromWindows(code);
+  }
+  got = read_now;
+  return {};
+}
+
 HostError Win32ByteStreams::WriteOutput(std::string_view bytes) {
   return WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }

@@ -35,6 +35,7 @@ class Win32Keyboard final : public Keyboard {
 class Win32ByteStreams final : public ByteStreams {
  public:
   HostError ReadAllInput(std::string& bytes) override;
+  HostError ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) override;
   HostError WriteOutput(std::string_view bytes) override;
 };
 

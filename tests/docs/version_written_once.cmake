@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # Inputs: SOURCE_DIR (the project root), VERSION (the project's version).
 file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/main.cpp"
-     "${SOURCE_DIR}/session/*" "${SOURCE_DIR}/files/*" "${SOURCE_DIR}/window/*" "${SOURCE_DIR}/platform/*"
+     "${SOURCE_DIR}/session/*" "${SOURCE_DIR}/lsp/*" "${SOURCE_DIR}/files/*" "${SOURCE_DIR}/window/*" "${SOURCE_DIR}/platform/*"
      "${SOURCE_DIR}/docs/*.in" "${SOURCE_DIR}/cmake/*" "${SOURCE_DIR}/tools/*")
 string(REPLACE "." "\\." pattern "${VERSION}")
 set(problems "")

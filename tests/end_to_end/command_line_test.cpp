@@ -54,6 +54,8 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
       {{"-x"}, 2, "", "invalid option -- 'x'"},
       {{"--check=yes"}, 2, "", "option '--check' doesn't allow an argument"},
       {{"--check", "-"}, 2, "", "cannot be used together"},
+      {{"--lsp", "-"}, 2, "", "- and --lsp cannot be used together"},
+      {{"--lsp", "src"}, 2, "", "--lsp reads standard input and takes no path ('src')"},
       {{"--", "--help"}, 2, "", "quorvane: --help: no such file or directory"},
   };
   for (const auto& c : cases) {

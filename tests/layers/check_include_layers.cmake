@@ -14,7 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 # and platform/win32/ are reachable only from inside themselves.
 # "*" allows any folder (tests/ and tools/); bench/ stands on its own.
 set(layers
-  "main.cpp       -> session rules files window platform"
+  "main.cpp       -> lsp session rules files window platform"
+  "lsp            -> session rules files platform"
   "session        -> rules files window platform"
   "files          -> platform"
   "rules          -> platform"  # of platform, ascii_case.h alone, which links nothing

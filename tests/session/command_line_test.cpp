@@ -35,6 +35,11 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
       {{"--=x"}, Action::kRefuse, files::LineEnds::kDos, "unrecognized option '--=x'"},
       {{"--unix=1"}, Action::kRefuse, files::LineEnds::kDos, "option '--unix' doesn't allow an argument"},
       {{"-", "--check"}, Action::kRefuse, files::LineEnds::kDos, "cannot be used together"},
+      {{"--lsp"}, Action::kLanguageServer, files::LineEnds::kDos, ""},
+      {{"--ls"}, Action::kLanguageServer, files::LineEnds::kDos, ""},
+      {{"--lsp", "-"}, Action::kRefuse, files::LineEnds::kDos, "- and --lsp cannot be used together"},
+      {{"--check", "--lsp"}, Action::kRefuse, files::LineEnds::kDos, "--check and --lsp cannot be used together"},
+      {{"--lsp=1"}, Action::kRefuse, files::LineEnds::kDos, "option '--lsp' doesn't allow an argument"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -94,6 +99,7 @@ TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
       {{"--dialect", "xbase"}, Action::kRun, Dialect::kXbase, ""},
       {{"--dialect=xbase", "--check"}, Action::kCheck, Dialect::kXbase, ""},
       {{"--dia", "xbase", "-"}, Action::kFilter, Dialect::kXbase, ""},
+      {{"--lsp", "--dialect=xbase"}, Action::kLanguageServer, Dialect::kXbase, ""},
       {{"--dialect=xbase", "--dialect", "dbase"}, Action::kRun, Dialect::kDbase, ""},  // the last one holds
       {{"--dialect", "-"}, Action::kRefuse, Dialect::kDbase, "invalid argument '-' for '--dialect'"},
       {{"--dialect=XBASE"}, Action::kRefuse, Dialect::kDbase, "valid arguments are 'dbase' and 'xbase'"},

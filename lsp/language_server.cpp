@@ -1,0 +1,302 @@
+#include "lsp/language_server.h"
+
+#include <quorvane_version.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "lsp/json_rpc.h"
+#include "lsp/line_edits.h"
+#include "lsp/stop_diagnostic.h"
+
+namespace quorvane::lsp {
+
+using nlohmann::json;
+
+namespace {
+
+// A request's id: a string or an integer.
+bool IsValidId(const json& id) { return id.is_string() || id.is_number_integer() || id.is_number_unsigned(); }
+
+// A line or character number of the client's, negative ones taken as 0
+// (positions are clamped to the document anyway).
+std::size_t Number(const json& value) {
+  const std::int64_t number = value.get<std::int64_t>();
+  return number < 0 ? 0 : static_cast<std::size_t>(number);
+}
+
+Position PositionOf(const json& position) {
+  return {Number(position.at("line")), Number(position.at("character"))};
+}
+
+json EditJson(const LineEdit& edit) {
+  return {{"range",
+           {{"start", {{"line", edit.line}, {"character", edit.start_character}}},
+            {"end", {{"line", edit.line}, {"character", edit.end_character}}}}},
+          {"newText", edit.new_text}};
+}
+
+std::string StopText(const session::EngineStop& stop) {
+  return "line " + std::to_string(stop.line_number) + ": " + stop.explanation;
+}
+
+}  // namespace
+
+void LanguageServer::Handle(const std::vector<FramedMessage>& frames) {
+  std::vector<std::optional<json>> messages;
+  std::vector<json> cancelled;
+  for (const FramedMessage& frame : frames) {
+    if (frame.kind != FramedMessage::Kind::kMessage) {
+      messages.emplace_back();
+      continue;
+    }
+    json message = json::parse(frame.body, nullptr, false);
+    if (message.is_discarded()) {
+      messages.emplace_back();
+      continue;
+    }
+    if (message.is_object() && message.value("method", json()) == "$/cancelRequest") {
+      const json params = message.value("params", json::object());
+      if (params.is_object() && params.contains("id")) cancelled.push_back(params["id"]);
+    }
+    messages.emplace_back(std::move(message));
+  }
+  for (std::size_t at = 0; at < frames.size() && !finished_; ++at) {
+    const FramedMessage& frame = frames[at];
+    if (frame.kind == FramedMessage::Kind::kBadFrame) {
+      Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest, frame.problem));
+    } else if (frame.kind == FramedMessage::Kind::kMessage && !messages[at]) {
+      Send(ErrorResponse(nullptr, ErrorCode::kParseError, "the message is not JSON (or not UTF-8)"));
+    } else if (messages[at]) {
+      HandleMessage(*messages[at], cancelled);
+    }
+  }
+}
+
+void LanguageServer::HandleMessage(const json& message, const std::vector<json>& cancelled) {
+  if (!message.is_object()) {
+    Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest, "a message must be a JSON object"));
+    return;
+  }
+  const json id = message.value("id", json());
+  const bool has_id = message.contains("id");
+  if (message.value("jsonrpc", json()) != "2.0") {
+    Send(ErrorResponse(IsValidId(id) ? id : json(), ErrorCode::kInvalidRequest, "jsonrpc must be \"2.0\""));
+    return;
+  }
+  if (!message.contains("method")) {
+    // A response to a request of ours (there are none) is dropped.
+    if (has_id && (message.contains("result") || message.contains("error"))) return;
+    Send(ErrorResponse(IsValidId(id) ? id : json(), ErrorCode::kInvalidRequest, "a message without a method"));
+    return;
+  }
+  const json& method = message["method"];
+  if (!method.is_string() || (has_id && !IsValidId(id))) {
+    Send(ErrorResponse(IsValidId(id) ? id : json(), ErrorCode::kInvalidRequest,
+                       "the method must be a string and the id a string or an integer"));
+    return;
+  }
+  const json params = message.value("params", json::object());
+  if (!has_id) {
+    try {
+      HandleNotification(method.get<std::string>(), params);
+    } catch (const json::exception&) {
+      // A notification's wrong parameters have no one to be told to.
+    } catch (const std::bad_alloc&) {
+    }
+    return;
+  }
+  if (std::find(cancelled.begin(), cancelled.end(), id) != cancelled.end()) {
+    Send(ErrorResponse(id, ErrorCode::kRequestCancelled, "cancelled"));
+    return;
+  }
+  try {
+    HandleRequest(id, method.get<std::string>(), params);
+  } catch (const json::exception& error) {
+    Send(ErrorResponse(id, ErrorCode::kInvalidParams, error.what()));
+  } catch (const std::bad_alloc&) {
+    Send(ErrorResponse(id, ErrorCode::kInternalError, "out of memory"));
+  }
+}
+
+void LanguageServer::HandleRequest(const json& id, const std::string& method, const json& params) {
+  if (method == "initialize") {
+    if (initialized_) {
+      Send(ErrorResponse(id, ErrorCode::kInvalidRequest, "initialize came twice"));
+      return;
+    }
+    json result = Initialize(params);
+    initialized_ = true;
+    Send(ResultResponse(id, std::move(result)));
+    return;
+  }
+  if (!initialized_) {
+    Send(ErrorResponse(id, ErrorCode::kServerNotInitialized, "initialize must come first"));
+    return;
+  }
+  if (shutdown_) {
+    Send(ErrorResponse(id, ErrorCode::kInvalidRequest, "the server has been shut down"));
+    return;
+  }
+  if (method == "shutdown") {
+    shutdown_ = true;
+    Send(ResultResponse(id, nullptr));
+  } else if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting") {
+    Send(Format(id, params, method == "textDocument/rangeFormatting"));
+  } else {
+    Send(ErrorResponse(id, ErrorCode::kMethodNotFound, "no method " + method));
+  }
+}
+
+void LanguageServer::HandleNotification(const std::string& method, const json& params) {
+  if (method == "exit") {
+    finished_ = true;
+    return;
+  }
+  if (!initialized_ || shutdown_) return;
+  if (method == "textDocument/didOpen") {
+    DidOpen(params);
+  } else if (method == "textDocument/didChange") {
+    DidChange(params);
+  } else if (method == "textDocument/didClose") {
+    DidClose(params);
+  } else if (method == "workspace/didChangeConfiguration") {
+    DidChangeConfiguration(params);
+  }
+  // Any other ($/cancelRequest, initialized, $/setTrace, ...) needs nothing.
+}
+
+json LanguageServer::Initialize(const json& params) {
+  // UTF-8 when the client offers it: the server's own; else UTF-16, which every client has.
+  const json capabilities = params.value("capabilities", json::object());
+  if (capabilities.is_object()) {
+    const json general = capabilities.value("general", json::object());
+    const json encodings = general.is_object() ? general.value("positionEncodings", json::array()) : json();
+    if (encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end()) {
+      encoding_ = PositionEncoding::kUtf8;
+    }
+  }
+  if (params.contains("initializationOptions") && !TakeSettings(params["initializationOptions"])) {
+    Send(Notification("window/showMessage",
+                      {{"type", 2}, {"message", "quorvane: unknown dialect in initializationOptions; "
+                                                "valid are \"dbase\" and \"xbase\""}}));
+  }
+  return {{"capabilities",
+           {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
+            {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+            {"documentFormattingProvider", true},
+            {"documentRangeFormattingProvider", true}}},
+          {"serverInfo", {{"name", "quorvane"}, {"version", QUORVANE_VERSION}}}};
+}
+
+bool LanguageServer::TakeSettings(const json& settings) {
+  if (!settings.is_object() || !settings.contains("dialect")) return true;
+  const json& name = settings["dialect"];
+  const std::optional<rules::Dialect> dialect =
+      name.is_string() ? rules::DialectNamed(name.get<std::string>()) : std::nullopt;
+  if (!dialect) return false;
+  options_.dialect = *dialect;
+  return true;
+}
+
+json LanguageServer::Format(const json& id, const json& params, bool range) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.Find(uri);
+  if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
+  std::size_t first = 0;
+  std::size_t last = static_cast<std::size_t>(-1);
+  if (range) {
+    const Position start = PositionOf(params.at("range").at("start"));
+    const Position end = PositionOf(params.at("range").at("end"));
+    first = start.line;
+    last = end.line;
+    // A range that ends at the start of a line does not take that line.
+    if (end.character == 0 && end.line > start.line) --last;
+    if (last < first) return ResultResponse(id, json::array());
+  }
+  const LineEditsResult result = FormattingEdits(*document, options_.dialect, first, last);
+  if (result.stop) return ErrorResponse(id, ErrorCode::kRequestFailed, StopText(*result.stop));
+  json edits = json::array();
+  for (const LineEdit& edit : result.edits) edits.push_back(EditJson(edit));
+  return ResultResponse(id, std::move(edits));
+}
+
+void LanguageServer::DidOpen(const json& params) {
+  const json& item = params.at("textDocument");
+  const std::string uri = item.at("uri").get<std::string>();
+  const Document& document =
+      documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
+  PublishDiagnostics(uri, &document);
+}
+
+void LanguageServer::DidChange(const json& params) {
+  const json& identifier = params.at("textDocument");
+  const std::string uri = identifier.at("uri").get<std::string>();
+  Document* document = documents_.Find(uri);
+  if (document == nullptr) return;
+  for (const json& change : params.at("contentChanges")) {
+    if (change.contains("range")) {
+      const json& range = change["range"];
+      document->Change(PositionOf(range.at("start")), PositionOf(range.at("end")),
+                       change.at("text").get<std::string>(), encoding_);
+    } else {
+      document->Replace(change.at("text").get<std::string>(), document->version());
+    }
+  }
+  const json version = identifier.value("version", json());
+  if (version.is_number_integer()) document->SetVersion(version.get<std::int64_t>());
+  PublishDiagnostics(uri, document);
+}
+
+void LanguageServer::DidClose(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  if (documents_.Close(uri)) PublishDiagnostics(uri, nullptr);
+}
+
+void LanguageServer::DidChangeConfiguration(const json& params) {
+  const json settings = params.value("settings", json::object());
+  if (!settings.is_object() || !settings.contains("quorvane")) return;
+  if (!TakeSettings(settings["quorvane"])) {
+    Send(Notification("window/showMessage",
+                      {{"type", 2}, {"message", "quorvane: unknown dialect in the settings; "
+                                                "valid are \"dbase\" and \"xbase\""}}));
+    return;
+  }
+  // The stops may be others under another dialect.
+  std::vector<std::string> uris;
+  documents_.ForEach([&](const std::string& uri, const Document&) { uris.push_back(uri); });
+  for (const std::string& uri : uris) PublishDiagnostics(uri, documents_.Find(uri));
+}
+
+void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* document) {
+  json params = {{"uri", uri}, {"diagnostics", json::array()}};
+  if (document != nullptr) {
+    params["version"] = document->version();
+    if (const std::optional<session::EngineStop> stop = FindStop(*document, options_.dialect)) {
+      params["diagnostics"].push_back(StopDiagnostic(*document, *stop, encoding_));
+    }
+  }
+  Send(Notification("textDocument/publishDiagnostics", std::move(params)));
+}
+
+void LanguageServer::Send(const json& message) {
+  if (!WriteMessage(output_, message)) finished_ = true;
+}
+
+int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options) {
+  MessageReader reader(input, options.max_message_bytes);
+  LanguageServer server(output, options);
+  while (!server.finished()) {
+    std::vector<FramedMessage> frames;
+    frames.push_back(reader.Next());
+    if (frames.back().kind == FramedMessage::Kind::kEndOfInput) break;
+    // What has come already is handled together, so a cancellation behind a request is seen.
+    while (reader.HasWholeFrameBuffered()) frames.push_back(reader.Next());
+    server.Handle(frames);
+  }
+  return server.exit_status();
+}
+
+}  // namespace quorvane::lsp

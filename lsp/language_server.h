@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/byte_channel.h"
+#include "lsp/document_store.h"
+#include "lsp/message_reader.h"
+#include "rules/dialect.h"
+
+namespace quorvane::lsp {
+
+// What the command line sets; the client's initializationOptions and its
+// configuration (section "quorvane") override it.
+struct ServerOptions {
+  rules::Dialect dialect = rules::Dialect::kDbase;
+  std::size_t max_message_bytes = kMaxMessageBytes;  // a body over it is skipped and answered
+};
+
+// The language server: JSON-RPC 2.0 messages in, answers and notifications
+// out, one message at a time. Formatting gives the edits of a run's
+// re-indent; each open or changed document gets its stop, if any, as a
+// diagnostic. No message, however wrong, ends it: a wrong one gets the
+// protocol's error answer (or is dropped, for a notification), and it goes
+// on until `exit`.
+class LanguageServer {
+ public:
+  LanguageServer(ByteSink& output, ServerOptions options) : output_(output), options_(options) {}
+
+  // Handles the frames in order. A request that a $/cancelRequest among
+  // them cancels is answered RequestCancelled, not carried out.
+  void Handle(const std::vector<FramedMessage>& frames);
+  // After `exit`, or when the client can no longer be written to.
+  bool finished() const { return finished_; }
+  // The exit status: 0 after shutdown then exit, 1 otherwise.
+  int exit_status() const { return shutdown_ ? 0 : 1; }
+
+ private:
+  void HandleMessage(const nlohmann::json& message, const std::vector<nlohmann::json>& cancelled);
+  void HandleRequest(const nlohmann::json& id, const std::string& method, const nlohmann::json& params);
+  void HandleNotification(const std::string& method, const nlohmann::json& params);
+  nlohmann::json Initialize(const nlohmann::json& params);
+  nlohmann::json Format(const nlohmann::json& id, const nlohmann::json& params, bool range);
+  void DidOpen(const nlohmann::json& params);
+  void DidChange(const nlohmann::json& params);
+  void DidClose(const nlohmann::json& params);
+  void DidChangeConfiguration(const nlohmann::json& params);
+  // Takes a dialect from `settings` ({"dialect": "xbase"}); false when it names none known.
+  bool TakeSettings(const nlohmann::json& settings);
+  void PublishDiagnostics(const std::string& uri, const Document* document);
+  void Send(const nlohmann::json& message);
+
+  ByteSink& output_;
+  ServerOptions options_;
+  DocumentStore documents_;
+  PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  bool initialized_ = false;
+  bool shutdown_ = false;
+  bool finished_ = false;
+};
+
+// Reads framed messages from `input` and hands them to a server writing to
+// `output` until `exit` or the end of the input; gives the exit status.
+int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options);
+
+}  // namespace quorvane::lsp

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "lsp/document_store.h"
+#include "session/reformat_engine.h"
+
+namespace quorvane::lsp {
+
+// A stop as the protocol's Diagnostic: an Error at the stop's line, over its
+// keyword where the line spells it so (else over the line's text after its
+// blanks), with the run's plain words as its message.
+nlohmann::json StopDiagnostic(const Document& document, const session::EngineStop& stop,
+                              PositionEncoding encoding);
+
+}  // namespace quorvane::lsp

@@ -1,0 +1,43 @@
+#include "session/reformat_line_starts.h"
+
+#include <new>
+#include <string>
+
+#include "files/text_file.h"
+
+namespace quorvane::session {
+
+LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
+                                    rules::Dialect dialect) {
+  // Each line ended by LF, which the reader's Unix rules end a line at and
+  // which no line given holds: an empty last line is read too.
+  std::size_t size = 0;
+  for (const std::string_view line : lines) size += line.size() + 1;
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string_view line : lines) {
+    bytes.append(line);
+    bytes.push_back('\n');
+  }
+
+  files::TextFile reader;
+  reader.SetLineEnds(files::LineEnds::kUnix);
+  reader.OpenBytesForReading(bytes);
+  ReformatEngine engine(dialect);
+  engine.Read(reader, bytes.size(), state, [](std::size_t) {});
+  reader.CloseFile();
+  if (engine.out_of_space()) throw std::bad_alloc();
+
+  LineStartsResult result;
+  if (engine.stop()) {
+    result.stop = engine.stop();
+    return result;
+  }
+  result.lines.reserve(engine.line_count());
+  engine.ForEachLineStart([&](std::size_t blanks, bool blank_after_at, bool kept) {
+    result.lines.push_back({blanks, blank_after_at, kept});
+  });
+  return result;
+}
+
+}  // namespace quorvane::session

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "rules/dbase_rules.h"
+#include "rules/dialect.h"
+#include "session/reformat_engine.h"
+
+namespace quorvane::session {
+
+// What the re-indent puts at the start of one line; the rest of the line
+// stays as it is. A run writes the line as `blanks` blanks, then its text
+// without its leading bytes 0 to 32, with one blank put after a leading "@"
+// when `blank_after_at`; a `kept` line (in a TEXT block, say) as it stands.
+struct LineStart {
+  std::size_t blanks = 0;
+  bool blank_after_at = false;
+  bool kept = false;
+  friend bool operator==(const LineStart&, const LineStart&) = default;
+};
+
+struct LineStartsResult {
+  // One for each line read: every line but those after a Ctrl-Z (which ends
+  // the text, as in a run). Empty on a stop.
+  std::vector<LineStart> lines;
+  std::optional<EngineStop> stop;  // where the blocks do not balance
+};
+
+// The re-indent of a program given as its lines, without their line ends,
+// as an editor splits its buffer (at LF, CR LF and lone CR): the same
+// engine and rules as a run, read line for line, so the starts pair with
+// the lines given whatever line ends the buffer holds. Every line given is
+// read, an empty last one too: leave out the empty "line" after a buffer's
+// last line end, which a run does not see. `state` carries
+// CaseOpenFlag in and out. Throws std::bad_alloc when it does not fit in
+// memory.
+LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
+                                    rules::Dialect dialect = rules::Dialect::kDbase);
+
+}  // namespace quorvane::session

@@ -1,0 +1,269 @@
+// The built server driven through a pipe, as an editor drives it: a table of
+// exchanges, each what the client sends and the messages it must get back,
+// in order; then the sample programs formatted through it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/language_client.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+using nlohmann::json;
+using testing::LanguageClient;
+
+// Whether `actual` holds everything `pattern` names: each key of an object
+// (with what it holds), every element of an array (as many, in order), a
+// value as it is.
+bool Matches(const json& actual, const json& pattern) {
+  if (pattern.is_object()) {
+    if (!actual.is_object()) return false;
+    for (const auto& [key, value] : pattern.items()) {
+      if (!actual.contains(key) || !Matches(actual[key], value)) return false;
+    }
+    return true;
+  }
+  if (pattern.is_array()) {
+    if (!actual.is_array() || actual.size() != pattern.size()) return false;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+      if (!Matches(actual[at], pattern[at])) return false;
+    }
+    return true;
+  }
+  return actual == pattern;
+}
+
+json Request(int id, const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
+}
+json Notify(const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+}
+json Document(const std::string& uri) { return {{"uri", uri}}; }
+json Open(const std::string& uri, const std::string& text) {
+  return Notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "clipper"}, {"version", 1}, {"text", text}}}});
+}
+json Format(int id, const std::string& uri) {
+  return Request(id, "textDocument/formatting",
+                 {{"textDocument", Document(uri)}, {"options", {{"tabSize", 8}, {"insertSpaces", false}}}});
+}
+json Position(int line, int character) { return {{"line", line}, {"character", character}}; }
+json Range(json start, json end) { return {{"start", std::move(start)}, {"end", std::move(end)}}; }
+json FormatRange(int id, const std::string& uri, json range) {
+  return Request(id, "textDocument/rangeFormatting",
+                 {{"textDocument", Document(uri)}, {"range", std::move(range)}, {"options", json::object()}});
+}
+json Edit(int line, int start, int end, const std::string& text) {
+  return {{"range", Range(Position(line, start), Position(line, end))}, {"newText", text}};
+}
+json Result(int id, json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}; }
+json Error(json id, int code) { return {{"id", std::move(id)}, {"error", {{"code", code}}}}; }
+json Diagnostics(const std::string& uri, json diagnostics) {
+  return {{"method", "textDocument/publishDiagnostics"},
+          {"params", {{"uri", uri}, {"diagnostics", std::move(diagnostics)}}}};
+}
+json Stop(int line, int start, int end, const std::string& message) {
+  return {{"range", Range(Position(line, start), Position(line, end))},
+          {"severity", 1},
+          {"source", "quorvane"},
+          {"message", message}};
+}
+
+std::string Framed(const json& message) { return LanguageClient::Framed(message); }
+
+struct Exchange {
+  const char* what;
+  std::string send;
+  std::vector<json> expected;
+};
+
+TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
+  const std::string good = "IF A\r\nX = 1\r\n  DO WHILE B\r\n@1,1 SAY X\r\nENDDO\r\nENDIF\r\n";
+  const std::string stops = "IF A\nX\nENDIF\nENDDO\n";
+  const std::string mended = "IF A\nDO WHILE X\nENDDO\nENDIF\n";
+  const std::string for_loop = "FOR I := 1 TO 3\nX\n";  // a stop under the xBase rules only
+  const Exchange table[] = {
+      {"a request before initialize", Framed(Format(1, "file:///a.prg")), {Error(1, -32002)}},
+      {"a notification before initialize is dropped; initialize's dialect over the command line's",
+       Framed(Open("file:///a.prg", good)) +
+           Framed(Request(2, "initialize",
+                          {{"processId", nullptr},
+                           {"capabilities", json::object()},
+                           {"initializationOptions", {{"dialect", "dbase"}}}})),
+       {Result(2, {{"capabilities",
+                    {{"positionEncoding", "utf-16"},
+                     {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+                     {"documentFormattingProvider", true},
+                     {"documentRangeFormattingProvider", true}}},
+                   {"serverInfo", {{"name", "quorvane"}}}})}},
+      {"initialize again", Framed(Request(3, "initialize", {{"capabilities", json::object()}})),
+       {Error(3, -32600)}},
+      {"initialized, then a program opened", Framed(Notify("initialized")) + Framed(Open("file:///a.prg", good)),
+       {Diagnostics("file:///a.prg", json::array())}},
+      {"formatting: the starts of the lines that change, tabSize ignored", Framed(Format(4, "file:///a.prg")),
+       {Result(4, {Edit(1, 0, 0, "   "), Edit(2, 2, 2, " "), Edit(3, 0, 1, "      @ "), Edit(4, 0, 0, "   ")})}},
+      {"a program that stops", Framed(Open("file:///b.prg", stops)),
+       {Diagnostics("file:///b.prg", {Stop(3, 0, 5, "ENDDO closes a block that is not open")})}},
+      {"formatting it fails, with no edits", Framed(Format(5, "file:///b.prg")),
+       {{{"id", 5}, {"error", {{"code", -32803}, {"message", "line 4: ENDDO closes a block that is not open"}}}}}},
+      {"changed whole, it stops no more",
+       Framed(Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///b.prg"}, {"version", 2}}},
+                                                {"contentChanges", {{{"text", mended}}}}})),
+       {{{"method", "textDocument/publishDiagnostics"},
+         {"params", {{"uri", "file:///b.prg"}, {"version", 2}, {"diagnostics", json::array()}}}}}},
+      {"a range: its own lines, their depth from the whole document",
+       Framed(FormatRange(6, "file:///b.prg", Range(Position(1, 3), Position(3, 0)))),
+       {Result(6, {Edit(1, 0, 0, "   "), Edit(2, 0, 0, "   ")})}},
+      {"a range outside the document",
+       Framed(FormatRange(7, "file:///b.prg", Range(Position(50, 0), Position(-3, 99)))), {Result(7, json::array())}},
+      {"a document not open", Framed(Format(8, "file:///none.prg")), {Error(8, -32602)}},
+      {"parameters missing", Framed(Request(9, "textDocument/formatting")), {Error(9, -32602)}},
+      {"an unknown request; an unknown notification is dropped",
+       Framed(Notify("workspace/didRenameFiles")) + Framed(Request(10, "textDocument/hover")), {Error(10, -32601)}},
+      {"not JSON", "Content-Length: 9\r\n\r\n{\"id\": 1,", {Error(nullptr, -32700)}},
+      {"not UTF-8", "Content-Length: 42\r\n\r\n{\"jsonrpc\":\"2.0\",\"method\":\"x\",\"params\":\"\xFF\"}",
+       {Error(nullptr, -32700)}},
+      {"a length that is no number", "Content-Length: many\r\n\r\n", {Error(nullptr, -32600)}},
+      {"a message of 100 MB, over the limit", "Content-Length: 100000000\r\n\r\n" + std::string(100'000'000, ' '),
+       {{{"id", nullptr}, {"error", {{"code", -32600}, {"message", "a message of 100000000 bytes is over the limit of 67108864"}}}}}},
+      {"not a request", Framed(json::array({1, 2})) + Framed(json{{"jsonrpc", "2.0"}, {"id", 11}}),
+       {Error(nullptr, -32600), Error(11, -32600)}},
+      {"a request and its cancellation together",
+       Framed(Format(12, "file:///a.prg")) + Framed(Notify("$/cancelRequest", {{"id", 12}})), {Error(12, -32800)}},
+      {"the dialect changed by the settings: every document told again",
+       Framed(Open("file:///c.prg", for_loop)) +
+           Framed(Notify("workspace/didChangeConfiguration", {{"settings", {{"quorvane", {{"dialect", "xbase"}}}}}})),
+       {Diagnostics("file:///c.prg", json::array()), Diagnostics("file:///a.prg", json::array()),
+        Diagnostics("file:///b.prg", json::array()),
+        Diagnostics("file:///c.prg", {Stop(0, 0, 3, "the FOR of line 1 is still open at the end of the file")})}},
+      {"a dialect unknown", Framed(Notify("workspace/didChangeConfiguration",
+                                          {{"settings", {{"quorvane", {{"dialect", "cobol"}}}}}})),
+       {{{"method", "window/showMessage"}, {"params", {{"type", 2}}}}}},
+      {"closed: its marks cleared", Framed(Notify("textDocument/didClose", {{"textDocument", Document("file:///c.prg")}})),
+       {Diagnostics("file:///c.prg", json::array())}},
+      {"shutdown", Framed(Request(13, "shutdown")), {Result(13, nullptr)}},
+      {"a request after shutdown", Framed(Format(14, "file:///a.prg")), {Error(14, -32600)}},
+  };
+  LanguageClient client({"--dialect", "xbase"});
+  for (const Exchange& exchange : table) {
+    SCOPED_TRACE(exchange.what);
+    client.SendRaw(exchange.send);
+    for (const json& expected : exchange.expected) {
+      const std::optional<json> got = client.Receive();
+      ASSERT_TRUE(got.has_value()) << "no answer; expected " << expected.dump();
+      EXPECT_TRUE(Matches(*got, expected)) << "got " << got->dump() << "\nexpected " << expected.dump();
+    }
+  }
+  client.Send(Notify("exit"));
+  EXPECT_EQ(client.Wait(), 0);
+  EXPECT_FALSE(client.Receive(std::chrono::milliseconds(100)).has_value()) << "nothing after exit";
+}
+
+// Without a shutdown first, exit (or the end of the input) ends the server with status 1.
+TEST(LspProtocol, EndsWithStatusOneWithoutShutdown) {
+  {
+    LanguageClient client;
+    client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+    ASSERT_TRUE(client.Receive().has_value());
+    client.Send(Notify("exit"));
+    EXPECT_EQ(client.Wait(), 1);
+  }
+  {
+    LanguageClient client;
+    client.SendRaw("Content-Length: 3\r\n\r\n{");  // cut short
+    client.CloseInput();
+    EXPECT_TRUE(Matches(client.Receive().value_or(json()), Error(nullptr, -32600)));
+    EXPECT_EQ(client.Wait(), 1);
+  }
+}
+
+// UTF-8 positions when the client offers them; a stop's mark counted so.
+TEST(LspProtocol, CountsCharactersInTheEncodingAgreed) {
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "utf-8" : "utf-16");
+    LanguageClient client({"--dialect", "xbase"});
+    json capabilities = json::object();
+    if (utf8) capabilities = {{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}};
+    client.Send(Request(1, "initialize", {{"capabilities", capabilities}}));
+    const std::optional<json> answer = client.Receive();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ((*answer)["result"]["capabilities"]["positionEncoding"], utf8 ? "utf-8" : "utf-16");
+    // "é" is two bytes of UTF-8, one unit of UTF-16; "😀" four and two.
+    client.Send(Open("file:///u.prg", "IF A\n? \"\xC3\xA9\xF0\x9F\x98\x80\"; ENDDO\n"));
+    const std::optional<json> marks = client.Receive();
+    ASSERT_TRUE(marks.has_value());
+    const json& range = (*marks)["params"]["diagnostics"].at(0)["range"];
+    EXPECT_EQ(range["start"], Position(1, utf8 ? 12 : 9));
+    EXPECT_EQ(range["end"], Position(1, utf8 ? 17 : 14));
+  }
+}
+
+std::string ReadFile(const std::filesystem::path& path) { return testing::ReadBytes(path); }
+
+// The edits applied to a text: each within one line, from the last.
+std::string Applied(std::string text, const json& edits) {
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    if (text[at] == '\n' || text[at] == '\r') starts.push_back(at + 1);
+  }
+  std::vector<json> ordered(edits.begin(), edits.end());
+  std::reverse(ordered.begin(), ordered.end());
+  for (const json& edit : ordered) {
+    const std::size_t line = edit["range"]["start"]["line"].get<std::size_t>();
+    EXPECT_EQ(edit["range"]["end"]["line"], line);
+    const std::size_t from = starts.at(line) + edit["range"]["start"]["character"].get<std::size_t>();
+    const std::size_t to = starts.at(line) + edit["range"]["end"]["character"].get<std::size_t>();
+    text.replace(from, to - from, edit["newText"].get<std::string>());
+  }
+  return text;
+}
+
+// Formatted through the server, each sample with CR LF line ends becomes
+// what a run leaves of it, byte for byte.
+void FormatTheSamplesThrough(LanguageClient& client) {
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  ASSERT_TRUE(client.Receive().has_value());
+  int id = 2;
+  for (const char* name : {"CUSTLIST.PRG", "ORDERS.PRG", "Invoice.Prg", "menu.prg"}) {
+    SCOPED_TRACE(name);
+    const std::string text = ReadFile(std::filesystem::path(QUORVANE_SAMPLES_DIR) / name);
+    const std::string uri = std::string("file:///") + name;
+    client.Send(Open(uri, text));
+    ASSERT_TRUE(client.Receive().has_value());
+    client.Send(Format(id, uri));
+    const std::optional<json> answer = client.Receive();
+    ASSERT_TRUE(answer.has_value() && answer->contains("result")) << answer.value_or(json()).dump();
+    EXPECT_EQ(Applied(text, (*answer)["result"]),
+              ReadFile(std::filesystem::path(QUORVANE_SAMPLES_DIR) / "expected" / name));
+    ++id;
+  }
+  client.Send(Request(id, "shutdown"));
+  EXPECT_TRUE(client.Receive().has_value());
+  client.Send(Notify("exit"));
+  EXPECT_EQ(client.Wait(std::chrono::seconds(60)), 0);
+}
+
+TEST(LspProtocol, FormatsTheSamplesAsARunDoes) {
+  LanguageClient client;
+  FormatTheSamplesThrough(client);
+}
+
+#ifdef QUORVANE_WINDOWS_BINARY
+// quorvane.exe under Wine: its standard input and output taken as bytes.
+TEST(LspProtocol, FormatsTheSamplesAsARunDoesOnWindows) {
+  LanguageClient client({}, {QUORVANE_WINE_RUN, QUORVANE_WINDOWS_BINARY});
+  FormatTheSamplesThrough(client);
+}
+#endif
+
+}  // namespace
+}  // namespace quorvane
