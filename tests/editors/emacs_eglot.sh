@@ -6,36 +6,15 @@
 # Usage: emacs_eglot.sh QUORVANE RECIPE DRIVER SAMPLES_DIR
 set -euo pipefail
 quorvane="$1" recipe="$2" driver="$3" samples="$4"
-scratch="$(mktemp -d /tmp/quorvane-eglot-XXXXXX)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/bin" "$scratch/edited" "$scratch/run" "$scratch/home"
-ln -s "$quorvane" "$scratch/bin/quorvane"
-export PATH="$scratch/bin:$PATH" HOME="$scratch/home"
-cp "$samples/CUSTLIST.PRG" "$samples/ORDERS.PRG" "$scratch/edited/"
-cp "$samples/CUSTLIST.PRG" "$samples/ORDERS.PRG" "$scratch/run/"
-printf 'IF A\r\n  X\r\nENDIF\r\nENDDO\r\n' > "$scratch/edited/BAD.PRG"
-cp "$scratch/edited/BAD.PRG" "$scratch/BAD.original"
+source "$(dirname "$0")/editor_scratch.sh"
+make_scratch "$quorvane" "$samples" CUSTLIST.PRG ORDERS.PRG
+export HOME="$scratch/home"
 
 cd "$scratch/edited"
 # -q, not -Q: Debian's site start-up puts the elpa-eglot package on the load path.
 timeout 120 emacs --batch -q -l "$recipe" -l "$driver" >"$scratch/emacs.log" 2>&1 ||
   { echo "emacs failed:"; cat "$scratch/emacs.log"; exit 1; } >&2
-(cd "$scratch/run" && quorvane >/dev/null 2>&1)
-status=0
-for name in CUSTLIST.PRG ORDERS.PRG; do
-  if cmp -s "$scratch/run/$name" "$samples/$name"; then
-    echo "a run left $name as it was: the test shows nothing" >&2
-    status=1
-  fi
-  if ! cmp "$scratch/edited/$name" "$scratch/run/$name"; then
-    echo "emacs: $name saved through the language server differs from a run's" >&2
-    status=1
-  fi
-done
-if ! cmp "$scratch/edited/BAD.PRG" "$scratch/BAD.original"; then
-  echo "emacs: a program that stops was changed by saving it" >&2
-  status=1
-fi
+expect_saved_as_a_run emacs
 expected='diagnostic 4 eglot-error quorvane: ENDDO closes a block that is not open'
 if [ "$(cat "$scratch/edited/result.txt" 2>/dev/null)" != "$expected" ]; then
   echo "emacs: what the driver saw:" >&2

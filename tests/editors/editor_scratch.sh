@@ -1,0 +1,48 @@
+# Shared by the editor tests (sourced): a scratch tree with the built
+# quorvane first on PATH, copies of sample programs to save through the
+# editor (edited/) and to re-indent by a run (run/), a program that stops
+# (edited/BAD.PRG, its original in BAD.original), and the check of what the
+# editor left.
+
+# make_scratch QUORVANE SAMPLES_DIR PROGRAM...: sets `scratch` and `programs`.
+make_scratch() {
+  local quorvane="$1" name
+  samples_dir="$2"
+  shift 2
+  programs=("$@")
+  scratch="$(mktemp -d /tmp/quorvane-editor-XXXXXX)"
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir "$scratch/bin" "$scratch/edited" "$scratch/run" "$scratch/home"
+  ln -s "$quorvane" "$scratch/bin/quorvane"
+  export PATH="$scratch/bin:$PATH"
+  for name in "${programs[@]}"; do
+    cp "$samples_dir/$name" "$scratch/edited/"
+    cp "$samples_dir/$name" "$scratch/run/"
+  done
+  printf 'IF A\r\n  X\r\nENDIF\r\nENDDO\r\n' > "$scratch/edited/BAD.PRG"
+  cp "$scratch/edited/BAD.PRG" "$scratch/BAD.original"
+}
+
+# expect_saved_as_a_run EDITOR: once the editor has saved every program, a
+# run over the copies; each program saved must hold exactly a run's bytes
+# (and a run must change it, or the check shows nothing), the one that stops
+# its original. Sets `status` to 0 or 1.
+expect_saved_as_a_run() {
+  local editor="$1" name
+  (cd "$scratch/run" && quorvane >/dev/null 2>&1)
+  status=0
+  for name in "${programs[@]}"; do
+    if cmp -s "$scratch/run/$name" "$samples_dir/$name"; then
+      echo "a run left $name as it was: the test shows nothing" >&2
+      status=1
+    fi
+    if ! cmp "$scratch/edited/$name" "$scratch/run/$name"; then
+      echo "$editor: $name saved through the editor differs from a run's" >&2
+      status=1
+    fi
+  done
+  if ! cmp "$scratch/edited/BAD.PRG" "$scratch/BAD.original"; then
+    echo "$editor: a program that stops was changed by saving it" >&2
+    status=1
+  fi
+}
