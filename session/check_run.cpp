@@ -98,6 +98,11 @@ std::string PatchName(const std::string& shown) {
   return name;
 }
 
+// A stop that is no stop of the rules: "NAME: WHY; a run would stop here".
+Verdict WouldStop(const std::string& shown, const std::string& why) {
+  return {Verdict::Kind::kStops, shown + ": " + why + "; a run would stop here"};
+}
+
 // `done_before`: the files of the directories checked before; the file is
 // added to `done_here`.
 Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
@@ -108,7 +113,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
   std::string bytes;
   platform::FileIdentity identity;
   if (const platform::HostError error = ReadWhole(files, name, bytes, identity)) {
-    return {Kind::kStops, shown + ": cannot be read: " + platform::HostErrorMessage(error) + "; a run would stop here"};
+    return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
   }
   // As a run passes it over: one patch per file, however many paths lead to it.
   const std::pair<std::uint64_t, std::uint64_t> key{identity.device, identity.file_number};
@@ -120,7 +125,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
   }
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
-    return {Kind::kStops, shown + ": " + refusal + "; a run would stop here"};
+    return WouldStop(shown, refusal);
   }
   if (result.text == bytes) return {Kind::kRight, shown + ": already re-indented"};
   Verdict changes{Kind::kChanges,
@@ -232,21 +237,18 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
   Verdict verdict;
   try {
     if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
-      verdict = {Verdict::Kind::kStops,
-                 shown + ": an earlier run was cut short while it rewrote it; a run would stop here"};
+      verdict = WouldStop(shown, "an earlier run was cut short while it rewrote it");
     } else {
       verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff, done_before_, done_here_);
     }
   } catch (const files::RunError& error) {
-    verdict = {Verdict::Kind::kStops,
-               shown + ": cannot be checked: " +
-                   (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()) +
-                   "; a run would stop here"};
+    verdict = WouldStop(shown, "cannot be checked: " +
+                                   (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
   } catch (const std::bad_alloc&) {
     // As a run reports it; the next file may well fit.
     errors_.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
                                                  {files::FailureStep::StoreLine, 0})));
-    verdict = {Verdict::Kind::kStops, shown + ": out of memory; a run would stop here"};
+    verdict = WouldStop(shown, "out of memory");
   }
   Say(verdict);
 }
