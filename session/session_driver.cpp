@@ -39,9 +39,10 @@ struct FileKeyHash {
   }
 };
 
-// An interrupt that arrived during a backup copy, which was thrown away. On
-// the real hosts the signal ends the process as soon as it is let through;
-// this ends the run where it does not.
+// An interrupt held back while a file was copied, read or compared, before
+// anything of it was cut: the copy is thrown away. On the real hosts the
+// signal ends the process as soon as it is let through; this ends the run
+// where it does not.
 struct RunInterrupted {};
 
 // The report of a backup that could not be made or put in place, as
@@ -66,6 +67,8 @@ struct NameEntry {
 
 constexpr std::size_t kNameField = 12;
 constexpr std::size_t kCounterStep = 10;
+// Lines read or compared between two looks for an interrupt held back.
+constexpr std::size_t kInterruptLookStep = 4096;
 
 class SessionRun {
  public:
@@ -96,6 +99,7 @@ class SessionRun {
   bool HandledInADirectoryBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
   bool WouldChange(const std::string& name, const platform::FileIdentity& source);
+  void StopIfInterrupted(std::size_t lines);
   void KeepUnchanged(files::BackupCopy& backup, const std::string& name,
                      const platform::FileIdentity& source);
   void KeepEarlierBackup(files::BackupCopy& backup);
@@ -265,6 +269,11 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;
+  // From the copy until the copy is in place or thrown away, interrupts are
+  // held back and looked for between steps: one that ended the process
+  // while the file is read would leave the copy behind under its temporary
+  // name. Declared before the copy, so the copy is thrown away first.
+  const platform::DeferredTermination hold(services_.termination_signals);
   files::BackupCopy backup(services_.files, &services_.termination_signals);
   MakeBackup(backup, found_name, backup_name);
   const platform::FileIdentity source = backup.source_identity();
@@ -370,9 +379,19 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
 bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
   SetWrittenLineEnd();
   text_file_.OpenForComparing(name, source);
-  engine_.LayOut(text_file_, true, [](std::size_t) {});
+  try {
+    engine_.LayOut(text_file_, true, [&](std::size_t count) { StopIfInterrupted(count); });
+  } catch (const RunInterrupted&) {
+    text_file_.Abandon();
+    throw;
+  }
   text_file_.CloseFile();
   return text_file_.Differs();
+}
+
+// Ends the run where an interrupt is held back, every kInterruptLookStep lines.
+void SessionRun::StopIfInterrupted(std::size_t lines) {
+  if (lines % kInterruptLookStep == 0 && services_.termination_signals.InterruptPending()) throw RunInterrupted{};
 }
 
 // A file a rewrite would leave as it is: nothing is written to it, so it
@@ -407,7 +426,11 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
     engine_.Read(text_file_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
       line_count_ = count;
       if (count % kCounterStep == 0) services_.screens.ShowReadCount(count);
+      StopIfInterrupted(count);
     });
+  } catch (const RunInterrupted&) {
+    text_file_.Abandon();
+    throw;
   } catch (const std::bad_alloc&) {
     throw RunError(files::failure_text::kOutOfStringSpace,
                    {FailureStep::StoreLine, files::DetailOf(line_count_ + 1)});

@@ -411,6 +411,48 @@ TEST_F(SessionFaultsTest, AnInterruptDuringTheBackupCopyThrowsTheCopyAwayAtOnce)
   EXPECT_EQ(files.open_handles(), 0u);
 }
 
+// After the copy, until it is in place or thrown away, an interrupt is held
+// back too and looked for as the file is read and compared: one let through
+// there would end the process with the copy left under its temporary name.
+TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAway) {
+  const struct {
+    const char* when;
+    std::size_t on_open;  // the interrupt comes at the first read after this open of A.PRG
+  } cases[] = {
+      {"while it is read", 2},      // the copy's open, then the reading's
+      {"while it is compared", 3},  // then the compare's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    MemoryFileSystem files;
+    const std::string original = RepeatedLines(20000, "? x");  // already right: compared to its end
+    files.AddFile("A.PRG", original);
+    files.AddFile("A.BAK", "an earlier backup");
+    signals.interrupt_pending = false;
+    std::size_t opens = 0;
+    std::size_t reads_after = 0;
+    int holds_then = -1;
+    files.before_call = [&](FsCall call, const std::string& name) {
+      if (name != "A.PRG") return;
+      if (call == FsCall::OpenForReading) ++opens;
+      if (call != FsCall::Read || opens != c.on_open) return;
+      if (reads_after++ == 0) {
+        holds_then = signals.holds;
+        signals.interrupt_pending = true;
+      }
+    };
+    const Outcome outcome = Run(files);
+    EXPECT_EQ(outcome.status, kExitInterrupted);
+    EXPECT_GT(holds_then, 0) << "held back, so it cannot end the process there";
+    EXPECT_LT(reads_after, RepeatedLines(20000, "? x").size() / 512) << "stopped before the end of the file";
+    EXPECT_EQ(files.Contents("A.PRG"), original);
+    EXPECT_EQ(files.Contents("A.BAK"), "an earlier backup");
+    EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG")) << "no temporary copy left";
+    EXPECT_EQ(signals.holds, 0) << "the signal is let through";
+    EXPECT_EQ(files.open_handles(), 0u);
+  }
+}
+
 TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
   const struct {
     const char* what;

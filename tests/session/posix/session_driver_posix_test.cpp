@@ -50,7 +50,7 @@ TEST_F(SessionDriverTest, EveryFileIsBackedUpAndRewrittenUnderItsOwnName) {
     EXPECT_EQ(info.st_mtim.tv_sec, 631152000);
     EXPECT_EQ(info.st_mtim.tv_nsec, 5000);
   }
-  EXPECT_EQ(signals.deferrals, 10) << "each backup and each rewrite holds back interrupts";
+  EXPECT_EQ(signals.deferrals, 15) << "each file as a whole, its backup and its rewrite hold back interrupts";
   EXPECT_FALSE(signals.deferred);
 }
 
