@@ -53,7 +53,7 @@ TEST_F(SessionDriverTest, WindowsEveryFileIsBackedUpUnderItsOwnNameWithItsTime) 
   }
   EXPECT_EQ(ReadBytes(*this / "report.prgx"), original) << "not a program";
   EXPECT_EQ(Entries().size(), 7u) << "three programs, three backups, report.prgx: no lock, marker or temporary file";
-  EXPECT_EQ(signals.deferrals, 6) << "each backup and each rewrite holds back Ctrl-C";
+  EXPECT_EQ(signals.deferrals, 9) << "each file as a whole, its backup and its rewrite hold back Ctrl-C";
 }
 
 // Refusals carry the Windows error code in the report's location: 0005 is
