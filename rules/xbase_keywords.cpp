@@ -260,6 +260,9 @@ struct WordFits {
   std::array<unsigned char, kMostFits> rows{};
   unsigned char count = 0;
   bool one_keyword = true;  // the rows share their first word: the first that fits is the only one
+  // One row of one word, which only a name's follower can rule out (no second
+  // word, no IF(a, b, c), no DEFAULT's test): ENDIF, ELSE, CASE and most others.
+  bool lone_word = false;
 };
 
 struct WordList {
@@ -286,6 +289,9 @@ constexpr WordList MakeWordList() {
           fits.one_keyword = fits.one_keyword && kRows[r].word == kRows[fits.rows[0]].word;
         }
       }
+      const KeywordRow& only = kRows[fits.rows[0]];
+      fits.lone_word = fits.count == 1 && only.second.empty() && !only.may_be_function &&
+                       only.role != Role::kSwitchArm;
     }
   }
   return list;
@@ -372,6 +378,13 @@ KeywordMatch MatchKeyword(std::string_view statement) {
   if (!ReadWord(statement, 0, first)) return match;
   const WordFits* fits = FitsOf(first);
   if (fits == nullptr) return match;
+  if (fits->lone_word) {  // the loop below, for its commonest case
+    if (first.end < statement.size() && FollowerMakesName(statement, first.end)) return match;
+    match.rows[0] = &kRows[fits->rows[0]];
+    match.count = 1;
+    match.end = first.end;
+    return match;
+  }
 
   PackedWord second;  // read when a row wants it
   bool second_read = false;
