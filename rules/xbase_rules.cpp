@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "rules/xbase_keyword_match.h"
 #include "rules/text_block.h"
 #include "rules/xbase_scan.h"
 
@@ -77,7 +78,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
   }
   // Most lines that begin with a keyword's initial hold no keyword, and most
   // hold one statement.
-  const KeywordMatch match = MatchKeyword(line);
+  const KeywordMatch match = keyword_detail::Match(line);
   if (!may_hold_separators || !MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
     const std::size_t stands = match.count == 0 ? depth_ : LayOutStatement(match);
     return stands == kStopped ? kStopped : stands * kIndentUnit;
