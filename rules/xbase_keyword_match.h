@@ -144,14 +144,14 @@ inline std::uint64_t LoadLittle(const char* data, std::size_t count) {
 }
 
 // The bytes of `text` from `pos`, up to eight, packed (zeros past its end),
-// with two loads, or three bytes, and never a byte past the text: a rest
+// with one load, two, or three bytes, and never a byte past the text: a rest
 // shorter than eight is read as two loads that overlap.
 inline std::uint64_t LoadPacked(std::string_view text, std::size_t pos) {
   const char* data = text.data() + pos;
   const std::size_t count = text.size() - pos;
+  if (count >= 8) return LoadLittle(data, 8);  // most statements
   if (count >= 4) {
-    // Bytes 0-3 and 4-7 (or, when fewer, the last four): the same branch for
-    // every line of four bytes or more.
+    // Bytes 0-3 and 4-7 (or, when fewer, the last four).
     const std::size_t second = (count < 8 ? count : 8) - 4;
     return LoadLittle(data, 4) | (LoadLittle(data + second, 4) << (8 * second));
   }
@@ -160,34 +160,32 @@ inline std::uint64_t LoadPacked(std::string_view text, std::size_t pos) {
   return byte(0) | byte(count / 2) | byte(count - 1);
 }
 
-// The letters a-z of a packed word raised to capitals, all eight at once:
-// for bytes below 80h, adding 80h - 'a' sets the top bit from 'a' up, adding
-// 80h - '{' from past 'z' up; no sum carries into the next byte.
-constexpr std::uint64_t UpperCased(std::uint64_t word) {
-  const std::uint64_t low_seven = word & ~kHighBits;
-  const std::uint64_t from_a = low_seven + kOnes * (0x80 - 'a');
-  const std::uint64_t past_z = low_seven + kOnes * (0x80 - 'z' - 1);
-  const std::uint64_t small_letters = from_a & ~past_z & ~word & kHighBits;
-  return word ^ (small_letters >> 2);  // 80h >> 2 is the case bit, 20h
+// The top bit of each byte of a packed word that is a letter, A-Z or a-z,
+// all eight at once: for bytes below 80h, with the case bit set, adding
+// 80h - 'a' sets the top bit from 'a' up, adding 80h - '{' from past 'z' up;
+// no sum carries into the next byte.
+constexpr std::uint64_t Letters(std::uint64_t word) {
+  const std::uint64_t small = (word & ~kHighBits) | (kOnes * 0x20);
+  const std::uint64_t from_a = small + kOnes * (0x80 - 'a');
+  const std::uint64_t past_z = small + kOnes * (0x80 - 'z' - 1);
+  return from_a & ~past_z & ~word & kHighBits;
 }
 
-// The top bit of each byte of an upper-cased packed word that is a letter A-Z.
-constexpr std::uint64_t Letters(std::uint64_t upper) {
-  const std::uint64_t low_seven = upper & ~kHighBits;
-  const std::uint64_t from_a = low_seven + kOnes * (0x80 - 'A');
-  const std::uint64_t past_z = low_seven + kOnes * (0x80 - 'Z' - 1);
-  return from_a & ~past_z & ~upper & kHighBits;
-}
+// The word with its letters in capitals: the case bit, 20h, is the top bit
+// shifted down by two.
+constexpr std::uint64_t UpperCased(std::uint64_t word, std::uint64_t letters) { return word & ~(letters >> 2); }
 
 // Packs the word at `pos`; false when there is none there, or it is too long
 // to be a keyword, or a digit or "_" ends its first run of letters within
 // eight bytes: the keywords are letters alone, so such a word is a name
 // whatever it spells. (A digit further on packs into a word that fits none.)
 inline bool ReadWord(std::string_view text, std::size_t pos, PackedWord& word) {
-  const std::uint64_t upper = UpperCased(LoadPacked(text, pos));
+  const std::uint64_t bytes = LoadPacked(text, pos);
+  const std::uint64_t letters = Letters(bytes);
+  const std::uint64_t upper = UpperCased(bytes, letters);
   // Letters only: the first byte that is none ends the word, or, when it is
   // a byte of a name, rules it out.
-  const std::uint64_t others = ~Letters(upper) & kHighBits;
+  const std::uint64_t others = ~letters & kHighBits;
   const std::size_t size = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
   if (size < 8 && pos + size < text.size() && IsWordByte(text[pos + size])) return false;
   word.head = upper & BytesMask(size);
