@@ -266,8 +266,7 @@ struct WordFits {
   std::array<unsigned char, kMostFits> rows{};
   unsigned char count = 0;
   bool one_keyword = true;  // the rows share their first word: the first that fits is the only one
-  // One row of one word, which only a name's follower can rule out (no second
-  // word, no IF(a, b, c), no DEFAULT's test): ENDIF, ELSE, CASE and most others.
+  // One row, of one word: ENDIF, ELSE, CASE, IF and most others.
   bool lone_word = false;
 };
 
@@ -296,8 +295,7 @@ constexpr WordList MakeWordList() {
         }
       }
       const KeywordRow& only = kRows[fits.rows[0]];
-      fits.lone_word = fits.count == 1 && only.second.empty() && !only.may_be_function &&
-                       only.role != Role::kSwitchArm;
+      fits.lone_word = fits.count == 1 && only.second.empty();
     }
   }
   return list;
@@ -374,6 +372,19 @@ inline char StatementAt(std::string_view text, std::size_t pos) {
   return pos < text.size() ? text[pos] : '\0';
 }
 
+// Whether a row whose words end at `end` in the statement is the keyword
+// there: its last word is no name, an IF is no IF(a, b, c) call, a DEFAULT
+// stands alone.
+inline bool IsKeywordAt(const KeywordRow& row, std::string_view statement, std::size_t end) {
+  if (end < statement.size()) {  // a keyword alone on its line needs no more tests
+    if (FollowerMakesName(statement, end)) return false;
+    if (row.may_be_function && StatementAt(statement, end) == '(' && IsWholeCallWithCommas(statement, end)) {
+      return false;  // IF(a, b, c)
+    }
+  }
+  return row.role != Role::kSwitchArm || StatementEndsAt(statement, end);
+}
+
 [[gnu::always_inline]] inline KeywordMatch Match(std::string_view statement) {
   KeywordMatch match;
   PackedWord first;  // ReadWord sets every member
@@ -381,7 +392,7 @@ inline char StatementAt(std::string_view text, std::size_t pos) {
   const WordFits* fits = FitsOf(first);
   if (fits == nullptr) return match;
   if (fits->lone_word) {  // the loop below, for its commonest case
-    if (first.end < statement.size() && FollowerMakesName(statement, first.end)) return match;
+    if (!IsKeywordAt(kRows[fits->rows[0]], statement, first.end)) return match;
     match.rows[0] = &kRows[fits->rows[0]];
     match.count = 1;
     match.end = first.end;
@@ -406,13 +417,7 @@ inline char StatementAt(std::string_view text, std::size_t pos) {
       if (!second_exists || !Fits(second, kPackedRows[index].second)) continue;
       end = second.end;
     }
-    if (end < statement.size()) {  // a keyword alone on its line needs no more tests
-      if (FollowerMakesName(statement, end)) continue;
-      if (row.may_be_function && StatementAt(statement, end) == '(' && IsWholeCallWithCommas(statement, end)) {
-        continue;  // IF(a, b, c)
-      }
-    }
-    if (row.role == Role::kSwitchArm && !StatementEndsAt(statement, end)) continue;
+    if (!IsKeywordAt(row, statement, end)) continue;
     if (match.count == 0) match.end = end;
     match.rows[match.count++] = &row;
     if (fits->one_keyword) break;
