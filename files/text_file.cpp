@@ -351,10 +351,32 @@ void TextFile::LoadWindow(std::size_t start) {
 }
 #endif
 
+#if defined(__SSE2__)
+// A line that runs on past the window, whose ';' and '/' are wanted too:
+// the window after this one, which begins where this one ends, holds the
+// rest of the line as a rule (and serves the lines after it). Out of line,
+// so that the plain reading's registers stay as they are.
+inline std::size_t TextFile::EndInNextWindow(unsigned offset) {
+  const bool separators_before = offset < kWindow && (window_separators_ >> offset) != 0;
+  LoadWindow(window_end_);
+  if (window_specials_ == 0) {
+    line_may_hold_separators_ = true;
+    return window_end_ + OrdinaryRunLength(buffer_.get() + window_end_, count_ - window_end_);
+  }
+  const auto length = static_cast<unsigned>(std::countr_zero(window_specials_));
+  const std::uint64_t within = (std::uint64_t{1} << length) - 1;  // length < kWindow
+  line_may_hold_separators_ = separators_before || (window_separators_ & within) != 0;
+  return window_start_ + length;
+}
+#endif
+
 // Where the buffer holds a window's worth from the line on, the line's blanks
 // and end are found in the bits of the window, which serve the lines after it
-// too; a line that runs past the window is scanned on from its end.
-bool TextFile::TakeLineInBuffer(std::string_view& line) {
+// too; a line that runs past the window is scanned on from its end. Noting
+// separators, such a line's end is found in the next window instead, whose
+// bits tell of the rest of the line.
+template <bool kNoteSeparators>
+bool TextFile::TakeLine(std::string_view& line) {
   if (position_ >= count_ || at_end_) return false;
   const char* bytes = buffer_.get();
   std::size_t start = position_;
@@ -376,11 +398,13 @@ bool TextFile::TakeLineInBuffer(std::string_view& line) {
     if (specials != 0) {
       const auto length = static_cast<unsigned>(std::countr_zero(specials));
       end = start + length;
-      if (note_separators_) {
+      if constexpr (kNoteSeparators) {
         // The line lies in the window: its ';' and '/' bits say whether it holds any.
         const std::uint64_t within = length >= kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
         line_may_hold_separators_ = ((window_separators_ >> offset) & within) != 0;
       }
+    } else if (kNoteSeparators && start <= window_end_ && count_ - window_end_ >= kWindow) {
+      end = EndInNextWindow(offset);
     } else {
       end = window_end_ + OrdinaryRunLength(bytes + window_end_, count_ - window_end_);
       line_may_hold_separators_ = true;
@@ -408,6 +432,9 @@ bool TextFile::TakeLineInBuffer(std::string_view& line) {
   position_ = next;
   return true;
 }
+
+template bool TextFile::TakeLine<false>(std::string_view& line);
+template bool TextFile::TakeLine<true>(std::string_view& line);
 
 void TextFile::ReadLine(std::string& line) {
   line.clear();

@@ -77,13 +77,16 @@ class TextFile {
   // after ordinary bytes: `line` then views the buffer until the next read,
   // with kCopySlack readable bytes after it. Otherwise false, and nothing is
   // taken: ReadLine reads that line.
-  bool TakeLineInBuffer(std::string_view& line);
-  // Asks TakeLineInBuffer to note whether a line holds a ';' or a '/', for
-  // rules that look for statements joined or comments begun: they need not
-  // search a line that holds neither.
+  bool TakeLineInBuffer(std::string_view& line) { return TakeLine<false>(line); }
+  // TakeLineInBuffer, noting besides whether the line holds a ';' or a '/'
+  // (LineMayHoldSeparators), for rules that look for statements joined or
+  // comments begun: they need not search a line that holds neither. Its own
+  // function, so that a reading that does not note them pays nothing for it.
+  bool TakeLineNotingSeparators(std::string_view& line) { return TakeLine<true>(line); }
+  // Asks for the bits TakeLineNotingSeparators notes a line's ';' and '/' by.
   void SetNoteSeparators(bool note) { note_separators_ = note; }
-  // After TakeLineInBuffer: false when the line taken holds no ';' and no
-  // '/'; true when it may (or when that was not noted).
+  // After TakeLineNotingSeparators: false when the line taken holds no ';'
+  // and no '/'; true when it may (or when that was not asked for).
   bool LineMayHoldSeparators() const { return !note_separators_ || line_may_hold_separators_; }
 
   // Opens the file for writing; it will hold only what is written from now on.
@@ -172,6 +175,12 @@ class TextFile {
   void AppendOrdinaryRun(Line& line);
   // The line ends and blanks of the kWindow bytes from `start` in the buffer, a bit each.
   void LoadWindow(std::size_t start);
+  template <bool kNoteSeparators>
+  bool TakeLine(std::string_view& line);
+  // For a line that begins `offset` bytes into the window and runs on past
+  // it: loads the next window, notes whether the line holds a ';' or a '/',
+  // and gives the line's end.
+  [[gnu::always_inline]] inline std::size_t EndInNextWindow(unsigned offset);
   void FillBuffer();
   void WriteOutBuffer();
   // WriteOutBuffer of the comparing mode: reads as many bytes and compares.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "rules/xbase_keyword_match.h"
 #include "rules/text_block.h"
 #include "rules/xbase_scan.h"
 
@@ -77,7 +78,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
   }
   // Most lines that begin with a keyword's initial hold no keyword, and most
   // hold one statement.
-  const KeywordMatch match = MatchKeyword(line);
+  const KeywordMatch match = keyword_detail::Match(line);
   if (!may_hold_separators || !MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
     const std::size_t stands = match.count == 0 ? depth_ : LayOutStatement(match);
     return stands == kStopped ? kStopped : stands * kIndentUnit;
@@ -186,7 +187,7 @@ std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos,
   return (stands == kUnfixed ? depth_ : stands) * kIndentUnit;
 }
 
-std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
+inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   if (match.count == 0) return depth_;
   // Nearly every keyword fits one row: no call to choose among them.
   const KeywordRow& row = match.count == 1 ? *match.rows[0] : ChosenRow(match);
@@ -251,7 +252,7 @@ const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
   return *match.rows[0];
 }
 
-std::size_t XbaseRules::Open(const KeywordRow& row) {
+inline std::size_t XbaseRules::Open(const KeywordRow& row) {
   const std::size_t stands = depth_;
   Push(row);
   return stands;
@@ -284,7 +285,7 @@ std::size_t XbaseRules::BeginArm(const KeywordRow& row) {
   return depth_ - 1;
 }
 
-std::size_t XbaseRules::Close(const KeywordRow& row) {
+inline std::size_t XbaseRules::Close(const KeywordRow& row) {
   if (row.role == KeywordRole::kCloseAny || row.kind == BlockKind::kClass) EndRoutineInClass();
   const Block* top = Top();
   if (top == nullptr || top->kind() == BlockKind::kRoutine) {
@@ -334,16 +335,6 @@ void XbaseRules::EndRoutineInClass() {
       blocks_[blocks_.size() - 2].kind() == BlockKind::kClass) {
     Pop();
   }
-}
-
-void XbaseRules::Push(const KeywordRow& row) {
-  blocks_.push_back(Block{&row, line_number_});
-  ++depth_;
-}
-
-void XbaseRules::Pop() {
-  depth_ -= blocks_.back().arm_open ? 2 : 1;
-  blocks_.pop_back();
 }
 
 bool XbaseRules::IsOpen(BlockKind kind) const {

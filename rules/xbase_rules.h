@@ -154,18 +154,26 @@ class XbaseRules {
                                const KeywordMatch* first_match = nullptr);
   // Applies the keyword a statement begins with (none when `match` is
   // empty); gives the depth the statement stands at.
-  std::size_t LayOutStatement(const KeywordMatch& match);
+  [[gnu::always_inline]] inline std::size_t LayOutStatement(const KeywordMatch& match);
   const KeywordRow& ChosenRow(const KeywordMatch& match) const;
 
-  std::size_t Open(const KeywordRow& row);
+  // Open and Close, like LayOutStatement, go inline into the line's layout:
+  // they are what nearly every keyword line does.
+  [[gnu::always_inline]] inline std::size_t Open(const KeywordRow& row);
   std::size_t Divide(const KeywordRow& row);
   std::size_t BeginArm(const KeywordRow& row);
-  std::size_t Close(const KeywordRow& row);
+  [[gnu::always_inline]] inline std::size_t Close(const KeywordRow& row);
   std::size_t BeginRoutine(const KeywordRow& row);
   std::size_t EndRoutine(const KeywordRow& row);
   std::size_t BeginClass(const KeywordRow& row);
-  void Push(const KeywordRow& row);
-  void Pop();
+  void Push(const KeywordRow& row) {
+    blocks_.push_back(Block{&row, line_number_});
+    ++depth_;
+  }
+  void Pop() {
+    depth_ -= blocks_.back().arm_open ? 2 : 1;
+    blocks_.pop_back();
+  }
   const Block* Top() const { return blocks_.empty() ? nullptr : &blocks_.back(); }
   bool IsOpen(BlockKind kind) const;
   // Ends a routine that a class's closing keyword finds inside the class.

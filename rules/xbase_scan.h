@@ -18,11 +18,23 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 // A byte of a name: an ASCII letter, a digit or "_", as the compilers read
 // names. A byte from 128 up ends a word like any punctuation: "ENDDO" and a
 // stray byte after it still close the loop.
-constexpr bool IsWordByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '_';
+namespace scan_detail {
+
+constexpr std::array<bool, 256> MakeWordBytes() {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c) {
+    bytes[static_cast<std::size_t>(c)] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+  return bytes;
 }
+// By table: one load where the four ranges take as many tests, on every
+// word's end.
+inline constexpr std::array<bool, 256> kWordBytes = MakeWordBytes();
+
+}  // namespace scan_detail
+
+constexpr bool IsWordByte(char c) { return scan_detail::kWordBytes[static_cast<unsigned char>(c)]; }
 
 // The first position at or after `pos` that holds no blank (the size when none).
 inline std::size_t SkipBlanks(std::string_view text, std::size_t pos) {

@@ -204,6 +204,24 @@ class ReformatEngine::Pass {
   std::string stop_line_;  // the start of the line the rules stopped at
 };
 
+namespace engine_detail {
+
+// Only the xBase rules look for ';' and '/' in a line: the reader notes
+// them for those alone.
+template <typename Rules>
+inline constexpr bool kRulesSeekSeparators = std::is_same_v<Rules, rules::XbaseRules>;
+
+template <typename Rules>
+bool TakeLineFor(files::TextFile& source, std::string_view& line) {
+  if constexpr (kRulesSeekSeparators<Rules>) {
+    return source.TakeLineNotingSeparators(line);
+  } else {
+    return source.TakeLineInBuffer(line);
+  }
+}
+
+}  // namespace engine_detail
+
 template <typename Rules, typename OnLine>
 void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_line) {
   Pass<Rules> pass(rules, lines_);
@@ -219,9 +237,9 @@ void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_l
     // end of the file, go the long way.
     std::string_view line;
     bool may_hold_separators = true;
-    if (source.TakeLineInBuffer(line)) {
+    if (engine_detail::TakeLineFor<Rules>(source, line)) {
       line = whole ? lines_.AddWhole(line) : lines_.Add(line);
-      may_hold_separators = source.LineMayHoldSeparators();
+      if constexpr (engine_detail::kRulesSeekSeparators<Rules>) may_hold_separators = source.LineMayHoldSeparators();
     } else {
       if (source.AtEndOfFile()) break;
       source.ReadLineOnto(lines_.BeginLine());

@@ -115,11 +115,12 @@ TEST(FilesTextFile, DroppingLeadingBlanksChangesNoStrippedLine) {
 // The session takes most lines straight from the buffer and reads the rest:
 // together they give the lines, and the first line end, that reading byte by
 // byte gives (in blocks of one byte no line is whole in the buffer), whatever
-// the blocks, the rules and the blanks. Runs of blanks and lines longer than
-// the 64 bytes the fast path looks at in one go are among the cases.
+// the blocks, the rules and the blanks, and whether the lines are taken
+// noting their ';' and '/' or not. Runs of blanks and lines longer than the
+// 64 bytes the fast path looks at in one go are among the cases.
 TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
   std::mt19937 random(11);
-  const std::string alphabet = std::string(" \t\r\n\x1A\x01a@\x85", 9) + '\0' + "bcdefgh  \r\n\r\n";
+  const std::string alphabet = std::string(" \t\r\n\x1A\x01a@\x85", 9) + '\0' + "bcdefgh  \r\n\r\n;/";
   testing::FaultyFileSystem host;
   for (int i = 0; i < 540; ++i) {
     std::string bytes;
@@ -136,20 +137,27 @@ TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
       for (const LineEnds rules : {LineEnds::kDos, LineEnds::kUnix}) {
         for (const bool drop : {false, true}) {
           SCOPED_TRACE(::testing::PrintToString(bytes) + " in blocks of " + std::to_string(block_size));
-          std::vector<std::string> lines[2];
-          LineEnd first[2];
-          for (const bool take : {false, true}) {
+          // Read byte by byte, taken, taken noting separators.
+          std::vector<std::string> lines[3];
+          LineEnd first[3];
+          for (const int way : {0, 1, 2}) {
+            const bool take = way != 0;
+            const bool noting = way == 2;
             TextFile file(host, take ? block_size : 1);
             file.SetLineEnds(rules);
             file.SetDropLeadingBlanks(drop);
+            file.SetNoteSeparators(noting);
             file.OpenBytesForReading(bytes);
             for (;;) {
               std::string_view taken;
-              std::string& line = lines[take].emplace_back();
-              if (take && file.TakeLineInBuffer(taken)) {
+              std::string& line = lines[way].emplace_back();
+              if (take && (noting ? file.TakeLineNotingSeparators(taken) : file.TakeLineInBuffer(taken))) {
                 line = taken;
+                if (noting && taken.find_first_of(";/") != std::string_view::npos) {
+                  ASSERT_TRUE(file.LineMayHoldSeparators()) << ::testing::PrintToString(line);
+                }
               } else if (file.AtEndOfFile()) {
-                lines[take].pop_back();
+                lines[way].pop_back();
                 break;
               } else if (take) {
                 TextBuffer rest;  // as the session reads a line not taken
@@ -160,15 +168,62 @@ TEST(FilesTextFile, LinesTakenFromTheBufferAreTheLinesRead) {
               }
               line.resize(rules::StripBlanks(line, rules::StripLeading));
             }
-            first[take] = file.FirstLineEnd();
+            first[way] = file.FirstLineEnd();
             file.CloseFile();
           }
           ASSERT_EQ(lines[1], lines[0]);
+          ASSERT_EQ(lines[2], lines[0]);
           EXPECT_EQ(first[1], first[0]);
+          EXPECT_EQ(first[2], first[0]);
         }
       }
     }
   }
+}
+
+// A line taken noting separators says whether it holds a ';' or a '/': never
+// no when it does, and, for a line shorter than the 64-byte window with a
+// window's worth of the buffer after it, wherever it starts in a window and
+// however far past it it runs, never yes when it does not (the rules would
+// search it for nothing). Lines of every length up to 70 bytes, with a ';' or
+// a '/' at each place or none, one after the other, so that they start at
+// every offset in a window.
+TEST(FilesTextFile, ALineTakenNotingSeparatorsSaysWhetherItHoldsThem) {
+  struct Line {
+    std::string text;
+    bool holds = false;
+  };
+  std::vector<Line> lines;
+  std::string bytes;
+  for (std::size_t length = 1; length <= 70; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {  // at == length: no separator
+      for (const char separator : {';', '/'}) {
+        if (at == length && separator == '/') continue;
+        Line line{std::string(length, 'x'), at < length};
+        if (line.holds) line.text[at] = separator;
+        bytes += line.text + "\r\n";
+        lines.push_back(line);
+      }
+    }
+  }
+  bytes += std::string(200, 'z');  // a window's worth and more after the last line
+  testing::FaultyFileSystem host;
+  TextFile file(host, bytes.size() + 1);  // one block: every line lies in the buffer
+  file.SetNoteSeparators(true);
+  file.OpenBytesForReading(bytes);
+  ASSERT_FALSE(file.AtEndOfFile());  // the block is read
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.text);
+    std::string_view taken;
+    ASSERT_TRUE(file.TakeLineNotingSeparators(taken));
+    ASSERT_EQ(taken, line.text);
+    if (line.holds) {
+      EXPECT_TRUE(file.LineMayHoldSeparators());
+    } else if (line.text.size() < 64) {
+      EXPECT_FALSE(file.LineMayHoldSeparators());
+    }
+  }
+  file.CloseFile();
 }
 
 // With leading blanks dropped, a line taken from the buffer begins with its
