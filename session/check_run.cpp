@@ -164,21 +164,12 @@ class CheckRun {
 };
 
 int CheckRun::Run() {
-  static const RunUnit kPlainRun;
-  const std::span<const RunUnit> units =
-      options_.units.empty() ? std::span<const RunUnit>(&kPlainRun, 1) : options_.units;
-  bool path_has_programs = false;
-  for (std::size_t k = 0; k < units.size(); ++k) {
-    path_has_programs |= CheckDirectory(units[k]);
-    if (k + 1 == units.size() || units[k + 1].path != units[k].path) {
-      if (!path_has_programs) {
-        errors_.WriteLine(options_.units.empty() ? std::string("quorvane: no *.prg files in this directory")
-                                                 : "quorvane: no *.prg files in " + QuotedName(units[k].path) +
-                                                       (options_.recursive ? " or below" : ""));
-      }
-      path_has_programs = false;
-    }
-  }
+  VisitUnits(
+      options_.units, [&](const RunUnit& unit, bool) { return CheckDirectory(unit); },
+      [&](const std::string& path) {
+        errors_.WriteLine(options_.units.empty() ? "quorvane: no " + std::string(kProgramMask) + " files in this directory"
+                                                 : NoProgramsNotice(path, options_.recursive));
+      });
   if (counts_.changed + counts_.stopped + counts_.right == 0) return counts_.unlisted == 0 ? 0 : 1;
   errors_.WriteLine(Summary(counts_));
   return counts_.changed + counts_.stopped + counts_.unlisted == 0 ? 0 : 1;
@@ -191,7 +182,7 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
     return true;
   }
   files::DirectorySearch search(files_);
-  const std::int16_t found = search.FindFirst(unit.directory_part + "*.prg", 0);
+  const std::int16_t found = search.FindFirst(unit.directory_part + std::string(kProgramMask), 0);
   if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) return false;
   if (found != files::find_result::kFound) {
     ++counts_.unlisted;

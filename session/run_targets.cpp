@@ -14,8 +14,6 @@ using platform::EntryInfo;
 using platform::EntryKind;
 using platform::PathStyle;
 
-constexpr std::string_view kProgramMask = "*.prg";
-
 // A directory part in one spelling, so that "src/", "./src//" and, on
 // Windows, "SRC\" are seen as one directory: no empty or "." steps, '/'
 // between steps, and on Windows lower case.
@@ -157,6 +155,10 @@ RunTargets TargetFinder::Finish() {
 }
 
 }  // namespace
+
+std::string NoProgramsNotice(const std::string& path, bool recursive) {
+  return "quorvane: no " + std::string(kProgramMask) + " files in " + QuotedName(path) + (recursive ? " or below" : "");
+}
 
 RunTargets FindRunTargets(platform::HostFileSystem& files, const std::vector<std::string>& paths,
                           bool recursive, PathStyle style) {

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_file_system.h"
 #include "platform/path_names.h"
 
 namespace quorvane::session {
+
+// The names a run takes in a directory.
+inline constexpr std::string_view kProgramMask = "*.prg";
 
 // One directory of a run: what a run started in it would do, limited to the
 // programs named where they are named. The directory is locked, searched and
@@ -42,5 +47,28 @@ struct RunTargets {
 // host.
 RunTargets FindRunTargets(platform::HostFileSystem& files, const std::vector<std::string>& paths,
                           bool recursive, platform::PathStyle style = platform::HostPathStyle());
+
+// Goes through `units` in order, or through the current directory alone
+// when there are none, calling `visit(unit, units_after)`, which gives
+// whether the unit held programs; `units_after` tells whether more follow.
+// Calls `without_programs(path)` for each path of the command line none of
+// whose units held any ("." for the current directory without a path), as
+// soon as its last unit is done.
+template <typename Visit, typename WithoutPrograms>
+void VisitUnits(std::span<const RunUnit> units, Visit visit, WithoutPrograms without_programs) {
+  static const RunUnit kCurrentDirectory;
+  if (units.empty()) units = std::span<const RunUnit>(&kCurrentDirectory, 1);
+  bool path_has_programs = false;
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    path_has_programs |= visit(units[k], k + 1 < units.size());
+    if (k + 1 == units.size() || units[k + 1].path != units[k].path) {
+      if (!path_has_programs) without_programs(units[k].path);
+      path_has_programs = false;
+    }
+  }
+}
+
+// "quorvane: no *.prg files in empty", with `recursive` " or below" after it.
+std::string NoProgramsNotice(const std::string& path, bool recursive);
 
 }  // namespace quorvane::session

@@ -140,28 +140,20 @@ SessionRun::~SessionRun() {
 }
 
 int SessionRun::Run() {
-  static const RunUnit kPlainRun;
-  const std::span<const RunUnit> units =
-      services_.units.empty() ? std::span<const RunUnit>(&kPlainRun, 1) : services_.units;
-  std::vector<std::string> paths_without_programs;
   bool any_programs = false;
-  bool path_has_programs = false;
-  for (std::size_t k = 0; k < units.size(); ++k) {
-    const bool found = RunDirectory(units[k], k + 1 < units.size());
-    any_programs |= found;
-    path_has_programs |= found;
-    // A path holds no programs when none of its directories has any.
-    if (k + 1 == units.size() || units[k + 1].path != units[k].path) {
-      if (!path_has_programs && !services_.units.empty()) paths_without_programs.push_back(units[k].path);
-      path_has_programs = false;
-    }
-  }
-  if (services_.notices != nullptr) {
-    for (const std::string& path : paths_without_programs) {
-      services_.notices->push_back("quorvane: no *.prg files in " + QuotedName(path) +
-                                   (services_.recursive ? " or below" : ""));
-    }
-  }
+  VisitUnits(
+      services_.units,
+      [&](const RunUnit& unit, bool units_after) {
+        const bool found = RunDirectory(unit, units_after);
+        any_programs |= found;
+        return found;
+      },
+      [&](const std::string& path) {
+        // The plain run says it with its no-files screen alone, as it always did.
+        if (services_.notices != nullptr && !services_.units.empty()) {
+          services_.notices->push_back(NoProgramsNotice(path, services_.recursive));
+        }
+      });
   if (!any_programs) {
     services_.screens.ShowNoFiles();
     return kExitFinished;
@@ -203,7 +195,7 @@ bool SessionRun::FindNames(const RunUnit& unit) {
     }
     return true;
   }
-  const std::string mask = unit.directory_part + "*.prg";
+  const std::string mask = unit.directory_part + std::string(kProgramMask);
   const std::int16_t found = search_.FindFirst(mask, 0);
   if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) return false;
   if (found != files::find_result::kFound) {
