@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "session/error_stop.h"
 #include "platform/path_names.h"
 #include "session/file_names.h"
+#include "session/files_by_identity.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
 #include "session/unified_diff.h"
@@ -24,9 +24,6 @@ namespace quorvane::session {
 namespace {
 
 constexpr std::size_t kNameField = 12;
-
-// Files by which file they are: device and file number.
-using FileKeys = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 
 // The whole file, read without regard to lines, and which file it is.
 platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
@@ -103,11 +100,11 @@ Verdict WouldStop(const std::string& shown, const std::string& why) {
   return {Verdict::Kind::kStops, shown + ": " + why + "; a run would stop here"};
 }
 
-// `done_before`: the files of the directories checked before; the file is
-// added to `done_here`.
+// `checked`: the files checked so far, this one noted there as one of
+// `directory`, the count of directories before its own.
 Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
-                 rules::Dialect dialect, rules::IndentState& state, bool diff, const FileKeys& done_before,
-                 FileKeys& done_here) {
+                 rules::Dialect dialect, rules::IndentState& state, bool diff, FilesByIdentity& checked,
+                 std::size_t directory) {
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   std::string bytes;
@@ -116,9 +113,10 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
     return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
   }
   // As a run passes it over: one patch per file, however many paths lead to it.
-  const std::pair<std::uint64_t, std::uint64_t> key{identity.device, identity.file_number};
-  if (done_before.contains(key)) return {Kind::kDoneBefore, ""};
-  done_here.insert(key);
+  if (const FilesByIdentity::Met* met = checked.Find(identity); met != nullptr && met->directory != directory) {
+    return {Kind::kDoneBefore, ""};
+  }
+  checked.Note(identity, name, directory);
   const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
     return {Kind::kStops,
@@ -159,8 +157,8 @@ class CheckRun {
   rules::Dialect dialect_;
   CheckOptions options_;
   CheckCounts counts_;
-  FileKeys done_before_;  // the files of the directories before
-  FileKeys done_here_;    // the files of the directory in hand
+  FilesByIdentity checked_;
+  std::size_t directories_done_ = 0;
 };
 
 int CheckRun::Run() {
@@ -217,8 +215,7 @@ bool CheckRun::CheckDirectory(const RunUnit& unit) {
   }
   rules::IndentState state;
   for (const std::string& name : names) CheckProgram(name, unfinished, state);
-  done_before_.merge(done_here_);
-  done_here_.clear();
+  ++directories_done_;
   return true;
 }
 
@@ -230,7 +227,7 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
     if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, "an earlier run was cut short while it rewrote it");
     } else {
-      verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff, done_before_, done_here_);
+      verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff, checked_, directories_done_);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +

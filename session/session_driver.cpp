@@ -2,9 +2,7 @@
 
 #include <new>
 #include <optional>
-#include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "files/backup_copy.h"
@@ -16,6 +14,7 @@
 #include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
+#include "session/files_by_identity.h"
 #include "platform/path_names.h"
 #include "session/quoted_name.h"
 #include "rules/dbase_rules.h"
@@ -24,20 +23,6 @@
 
 namespace quorvane::session {
 namespace {
-
-// Which file an identity names, whatever its content.
-struct FileKey {
-  std::uint64_t device = 0;
-  std::uint64_t file_number = 0;
-  explicit FileKey(const platform::FileIdentity& identity)
-      : device(identity.device), file_number(identity.file_number) {}
-  friend bool operator==(const FileKey&, const FileKey&) = default;
-};
-struct FileKeyHash {
-  std::size_t operator()(const FileKey& key) const {
-    return std::hash<std::uint64_t>()(key.file_number * 0x9E3779B97F4A7C15ULL ^ key.device);
-  }
-};
 
 // An interrupt held back while a file was copied, read or compared, before
 // anything of it was cut: the copy is thrown away. On the real hosts the
@@ -123,16 +108,9 @@ class SessionRun {
   std::size_t line_count_ = 0;
   rules::IndentState indent_state_;  // lives for a directory: CaseOpenFlag carries over
   StopContext stop_context_;
-  // Files by which file they are (device and number), to the name they were found under.
-  using FilesByIdentity = std::unordered_map<FileKey, std::string, FileKeyHash>;
-  struct HandledFile {
-    std::string name;
-    std::size_t directory = 0;  // the count of directories before its own
-  };
-  // The files this run has rewritten, as they are now.
-  std::unordered_map<FileKey, HandledFile, FileKeyHash> handled_;
+  FilesByIdentity handled_;       // the files this run has rewritten, as they are now
   std::size_t directories_done_ = 0;
-  FilesByIdentity backups_made_;  // the backups this run put in place, to their programs
+  FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
 };
 
 SessionRun::~SessionRun() {
@@ -321,10 +299,10 @@ void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source
 // stops. One rewritten in a directory before, reached again by another path
 // to it, is passed over.
 bool SessionRun::HandledInADirectoryBefore(const platform::FileIdentity& source) {
-  const auto handled = handled_.find(FileKey(source));
-  if (handled == handled_.end()) return false;
-  if (handled->second.directory != directories_done_) return true;
-  stop_context_.reason = "the host gives the file that " + QuotedName(handled->second.name) +
+  const FilesByIdentity::Met* handled = handled_.Find(source);
+  if (handled == nullptr) return false;
+  if (handled->directory != directories_done_) return true;
+  stop_context_.reason = "the host gives the file that " + QuotedName(handled->name) +
                          " was, which this run has rewritten already";
   throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
 }
@@ -335,10 +313,10 @@ bool SessionRun::HandledInADirectoryBefore(const platform::FileIdentity& source)
 void SessionRun::PlaceBackup(files::BackupCopy& backup) {
   platform::FileIdentity existing;
   if (!backups_made_.empty() && backup.DestinationExists(&existing)) {
-    if (const auto made = backups_made_.find(FileKey(existing)); made != backups_made_.end()) {
+    if (const FilesByIdentity::Met* made = backups_made_.Find(existing)) {
       backup.Discard();
       stop_context_.reason = "its backup " + QuotedName(stop_context_.backup) +
-                             " is the one this run made of " + QuotedName(made->second);
+                             " is the one this run made of " + QuotedName(made->name);
       throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
     }
   }
@@ -346,7 +324,7 @@ void SessionRun::PlaceBackup(files::BackupCopy& backup) {
   if (backup.PutInPlace(&refusal) != files::copy_result::kCopied) {
     StopBackingUp(files::copy_result::kCopyFailed, refusal);
   }
-  backups_made_.insert_or_assign(FileKey(backup.copy_identity()), stop_context_.file);
+  backups_made_.Note(backup.copy_identity(), stop_context_.file);
 }
 
 // A new copy replaces an existing backup only when the program is rewritten,
@@ -481,8 +459,7 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     throw;
   }
   stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.insert_or_assign(FileKey(replace ? text_file_.replacement_identity() : source),
-                            HandledFile{name, directories_done_});
+  handled_.Note(replace ? text_file_.replacement_identity() : source, name, directories_done_);
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }
