@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::RunOptions;
 using testing::RunQuorvaneIn;
+using testing::RunQuorvaneWith;
 using testing::TempDirectory;
 using testing::WriteBytes;
 using ::testing::AllOf;
@@ -27,14 +27,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& directory) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(directory)) files[entry.path().filename()] = ReadBytes(entry.path());
   return files;
-}
-
-testing::ProgramRun RunWith(const fs::path& directory, std::vector<std::string> arguments,
-                            std::optional<std::string> input = std::nullopt) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  options.input = std::move(input);
-  return RunQuorvaneIn(directory, options);
 }
 
 TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
@@ -64,7 +56,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
     WriteBytes(dir / "REPORT.PRG", "  if a\r\nx\r\nendif\r\n");
     WriteBytes(dir / "notes.txt", "not a program\n");
     const auto before = Snapshot(dir.path());
-    const testing::ProgramRun run = RunWith(dir.path(), c.arguments);
+    const testing::ProgramRun run = RunQuorvaneWith(dir.path(), c.arguments);
     EXPECT_EQ(run.exit_status, c.status);
     EXPECT_THAT(run.output, StartsWith(c.output_starts));
     if (c.errors_has.empty()) {
@@ -81,7 +73,7 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
 // copyright and the licence; the help's last paragraph says where bugs go.
 TEST(EndToEndCommandLine, VersionNamesTheLicenceAndHelpEndsWithWhereToReportBugs) {
   TempDirectory dir;
-  const testing::ProgramRun version = RunWith(dir.path(), {"--version"});
+  const testing::ProgramRun version = RunQuorvaneWith(dir.path(), {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.output,
             "Quorvane 1.02\n"
@@ -91,7 +83,7 @@ TEST(EndToEndCommandLine, VersionNamesTheLicenceAndHelpEndsWithWhereToReportBugs
             "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.errors, "");
 
-  const testing::ProgramRun help = RunWith(dir.path(), {"--help"});
+  const testing::ProgramRun help = RunQuorvaneWith(dir.path(), {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   const std::size_t last_paragraph = help.output.rfind("\n\n");
   ASSERT_NE(last_paragraph, std::string::npos) << help.output;
@@ -108,17 +100,17 @@ TEST(EndToEndCommandLine, CheckSaysWhatARunWouldDoAndTouchesNothing) {
   WriteBytes(dir / "E.PRG", "if a\nx\nendif\n");                        // LF only
   const auto before = Snapshot(dir.path());
 
-  const testing::ProgramRun dos = RunWith(dir.path(), {"--check"});
+  const testing::ProgramRun dos = RunQuorvaneWith(dir.path(), {"--check"});
   EXPECT_EQ(dos.exit_status, 1);
   EXPECT_EQ(dos.output,
             "A.PRG: would be re-indented\n"
             "D.PRG:2: enddo closes a block that is not open\n"
             "E.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n");
   EXPECT_EQ(dos.errors, "2 files would be re-indented, 1 would stop, 2 already right\n");
-  const testing::ProgramRun verbose = RunWith(dir.path(), {"--check", "--verbose"});
+  const testing::ProgramRun verbose = RunQuorvaneWith(dir.path(), {"--check", "--verbose"});
   EXPECT_THAT(verbose.output, HasSubstr("A.PRG: would be re-indented\nB.PRG: already re-indented\n"
                                         "C.PRG: already re-indented\nD.PRG:2: "));
-  const testing::ProgramRun unix_ends = RunWith(dir.path(), {"--check", "--unix"});
+  const testing::ProgramRun unix_ends = RunQuorvaneWith(dir.path(), {"--check", "--unix"});
   EXPECT_EQ(unix_ends.exit_status, 1);
   EXPECT_THAT(unix_ends.output, HasSubstr("E.PRG: would be re-indented\n"));
   EXPECT_EQ(Snapshot(dir.path()), before) << "no backup, no rewrite";
@@ -126,15 +118,15 @@ TEST(EndToEndCommandLine, CheckSaysWhatARunWouldDoAndTouchesNothing) {
   TempDirectory done;
   WriteBytes(done / "A.PRG", "IF A\r\n   X\r\nENDIF\r\n");
   WriteBytes(done / "U.PRG", "if a\n   x\nendif\n");
-  const testing::ProgramRun clean = RunWith(done.path(), {"--unix", "--check"});
+  const testing::ProgramRun clean = RunQuorvaneWith(done.path(), {"--unix", "--check"});
   EXPECT_EQ(clean.exit_status, 0) << clean.output;
   EXPECT_EQ(clean.output, "") << "nothing to say of files already right";
   EXPECT_EQ(clean.errors, "0 files would be re-indented, 0 would stop, 2 already right\n");
   TempDirectory empty;
-  const testing::ProgramRun none = RunWith(empty.path(), {"--check"});
+  const testing::ProgramRun none = RunQuorvaneWith(empty.path(), {"--check"});
   EXPECT_EQ(none.exit_status, 0);
   EXPECT_EQ(none.errors, "quorvane: no *.prg files in this directory\n");
-  EXPECT_EQ(RunWith(done.path(), {"--check"}).exit_status, 1) << "LF-only is one line without --unix";
+  EXPECT_EQ(RunQuorvaneWith(done.path(), {"--check"}).exit_status, 1) << "LF-only is one line without --unix";
 }
 
 TEST(EndToEndCommandLine, TheFilterReindentsStandardInputToStandardOutput) {
@@ -158,7 +150,7 @@ TEST(EndToEndCommandLine, TheFilterReindentsStandardInputToStandardOutput) {
     SCOPED_TRACE(c.what);
     TempDirectory dir;
     WriteBytes(dir / "OTHER.PRG", "  x\r\n");
-    const testing::ProgramRun run = RunWith(dir.path(), c.arguments, c.input);
+    const testing::ProgramRun run = RunQuorvaneWith(dir.path(), c.arguments, c.input);
     EXPECT_EQ(run.exit_status, c.status);
     EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(run.errors, c.errors);
@@ -173,7 +165,7 @@ TEST(EndToEndCommandLine, AUnixRunKeepsEachFilesOwnLineEnds) {
   WriteBytes(dir / "CRLF.PRG", "if a\r\nx\r\nendif\r\n");
   WriteBytes(dir / "MIXED.PRG", "if a\nx\r\nendif\ry\n");  // the first line end decides
   WriteBytes(dir / "LONECR.PRG", "if a\rx\rendif\r");
-  const testing::ProgramRun run = RunWith(dir.path(), {"--unix"});
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"--unix"});
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(ReadBytes(dir / "LF.PRG"), "if a\n   x\nendif\n");
   EXPECT_EQ(ReadBytes(dir / "CRLF.PRG"), "if a\r\n   x\r\nendif\r\n");
@@ -201,7 +193,7 @@ TEST(EndToEndCommandLine, DiffIsAPatchThatGivesTheBytesOfARun) {
   for (const auto& [name, bytes] : programs) {
     for (const TempDirectory* dir : {&original, &patched, &run_over}) WriteBytes(*dir / name, bytes);
   }
-  const testing::ProgramRun diff = RunWith(original.path(), {"--diff"});
+  const testing::ProgramRun diff = RunQuorvaneWith(original.path(), {"--diff"});
   EXPECT_EQ(diff.exit_status, 1);
   EXPECT_EQ(diff.output.find("B.PRG"), std::string::npos) << "nothing for a file already right";
   EXPECT_THAT(diff.output, HasSubstr("--- a/A.PRG\n+++ b/A.PRG\n@@ -4,7 +4,7 @@\n w\r\n"));

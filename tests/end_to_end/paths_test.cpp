@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::RunOptions;
 using testing::RunQuorvaneIn;
+using testing::RunQuorvaneWith;
 using testing::TempDirectory;
 using testing::WriteBytes;
 using ::testing::HasSubstr;
@@ -40,12 +40,6 @@ std::map<std::string, std::string> TreeSnapshot(const fs::path& root) {
     }
   }
   return files;
-}
-
-testing::ProgramRun RunWith(const fs::path& directory, std::vector<std::string> arguments) {
-  RunOptions options;
-  options.arguments = std::move(arguments);
-  return RunQuorvaneIn(directory, options);
 }
 
 // A project of folders: programs to change, already right, with Unix line
@@ -85,7 +79,7 @@ TEST(EndToEndPaths, ARecursiveRunIsAPlainRunInEachDirectory) {
   MakeTree(recursive.path(), false);
   MakeTree(one_by_one.path(), false);
 
-  const testing::ProgramRun run = RunWith(recursive.path(), {"-r"});
+  const testing::ProgramRun run = RunQuorvaneWith(recursive.path(), {"-r"});
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(run.errors, "quorvane: src/U.PRG has Unix line ends and was read as one line; run with --unix\n");
   for (const char* directory : {".", "src", "src/deep", "empty"}) {
@@ -100,7 +94,7 @@ TEST(EndToEndPaths, ARecursiveRunIsAPlainRunInEachDirectory) {
   // The same tree named from outside, with the path in front of each name.
   TempDirectory outside;
   MakeTree(outside / "project", false);
-  EXPECT_EQ(RunWith(outside.path(), {"--recursive", "project"}).exit_status, 0);
+  EXPECT_EQ(RunQuorvaneWith(outside.path(), {"--recursive", "project"}).exit_status, 0);
   EXPECT_EQ(TreeSnapshot(outside / "project"), TreeSnapshot(one_by_one.path()));
 }
 
@@ -153,7 +147,7 @@ TEST(EndToEndPaths, CheckNamesEachFileByThePathGiven) {
   const auto before = TreeSnapshot(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const testing::ProgramRun check = RunWith(dir.path(), c.arguments);
+    const testing::ProgramRun check = RunQuorvaneWith(dir.path(), c.arguments);
     EXPECT_EQ(check.exit_status, c.status);
     EXPECT_EQ(check.output, c.output);
     EXPECT_EQ(check.errors, c.errors);
@@ -185,7 +179,7 @@ TEST(EndToEndPaths, APathARunWouldNotTakeRefusesTheCommandAndTouchesNothing) {
   const auto before = TreeSnapshot(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const testing::ProgramRun run = RunWith(dir.path(), c.arguments);
+    const testing::ProgramRun run = RunQuorvaneWith(dir.path(), c.arguments);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, c.errors);
@@ -199,7 +193,7 @@ TEST(EndToEndPaths, AStopEndsTheWholeRunAndNamesTheFileByItsPath) {
   TempDirectory dir;
   MakeTree(dir.path(), true);
   const auto before = TreeSnapshot(dir.path());
-  const testing::ProgramRun run = RunWith(dir.path(), {"-r"});
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"-r"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_THAT(run.output, HasSubstr("Illegal function call in module QUORVANE at address "));
   EXPECT_EQ(run.errors,
@@ -224,7 +218,7 @@ TEST(EndToEndPaths, ARunAtWorkInOneDirectoryStopsTheTreeThere) {
   const int held = open((dir / "src").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  const testing::ProgramRun run = RunWith(dir.path(), {"-r"});
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"-r"});
   close(held);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.errors,
@@ -240,15 +234,15 @@ TEST(EndToEndPaths, ADirectoryReachedByTwoPathsIsDoneOnce) {
   TempDirectory dir;
   MakeTree(dir.path(), false);
   const std::string original = ReadBytes(dir / "src" / "C.PRG");
-  const testing::ProgramRun check = RunWith(dir.path(), {"--check", "src", "linked", "linked/C.PRG"});
+  const testing::ProgramRun check = RunQuorvaneWith(dir.path(), {"--check", "src", "linked", "linked/C.PRG"});
   EXPECT_EQ(check.output,
             "src/C.PRG: would be re-indented\n"
             "src/U.PRG: would be re-indented (it has Unix line ends and was read as one line; run with --unix)\n");
   EXPECT_EQ(check.errors, "2 files would be re-indented, 0 would stop, 1 already right\n");
-  const testing::ProgramRun diff = RunWith(dir.path(), {"--diff", "src", "linked"});
+  const testing::ProgramRun diff = RunQuorvaneWith(dir.path(), {"--diff", "src", "linked"});
   EXPECT_EQ(diff.output.find("linked/"), std::string::npos) << "one patch per file";
 
-  const testing::ProgramRun run = RunWith(dir.path(), {"src", "./src", "linked", "src/C.PRG"});
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"src", "./src", "linked", "src/C.PRG"});
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(ReadBytes(dir / "src" / "C.BAK"), original);
   EXPECT_EQ(ReadBytes(dir / "src" / "C.PRG"), "CASE X\r\n   Y\r\n");
@@ -259,10 +253,10 @@ TEST(EndToEndPaths, ADirectoryReachedByTwoPathsIsDoneOnce) {
 TEST(EndToEndPaths, ARunOverFoldersWithoutProgramsSaysSo) {
   TempDirectory dir;
   MakeTree(dir.path(), false);
-  const testing::ProgramRun run = RunWith(dir.path(), {"empty", "-r"});
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"empty", "-r"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.errors, "quorvane: no *.prg files in empty or below\n");
-  const testing::ProgramRun flat = RunWith(dir.path(), {"empty"});
+  const testing::ProgramRun flat = RunQuorvaneWith(dir.path(), {"empty"});
   EXPECT_EQ(flat.errors, "quorvane: no *.prg files in empty\n");
 }
 
@@ -274,14 +268,14 @@ TEST(EndToEndPaths, DiffOfATreeIsAPatchThatGivesTheBytesOfARun) {
   TempDirectory patched;
   TempDirectory run_over;
   for (const TempDirectory* dir : {&original, &patched, &run_over}) MakeTree(dir->path(), false);
-  const testing::ProgramRun diff = RunWith(original.path(), {"--diff", "-r"});
+  const testing::ProgramRun diff = RunQuorvaneWith(original.path(), {"--diff", "-r"});
   EXPECT_EQ(diff.exit_status, 1);
   EXPECT_THAT(diff.output, HasSubstr("--- a/src/deep/E.PRG\n+++ b/src/deep/E.PRG\n"));
   WriteBytes(original / "changes.diff", diff.output);
   const std::string apply = "cd '" + patched.path().string() + "' && git apply -p1 --whitespace=nowarn '" +
                             (original / "changes.diff").string() + "'";
   ASSERT_EQ(std::system(apply.c_str()), 0) << diff.output;
-  ASSERT_EQ(RunWith(run_over.path(), {"-r"}).exit_status, 0);
+  ASSERT_EQ(RunQuorvaneWith(run_over.path(), {"-r"}).exit_status, 0);
   std::map<std::string, std::string> expected = TreeSnapshot(run_over.path());
   std::erase_if(expected, [](const auto& entry) { return entry.first.ends_with(".BAK"); });
   EXPECT_EQ(TreeSnapshot(patched.path()), expected);

@@ -15,6 +15,14 @@
 
 namespace quorvane::testing {
 
+ProgramRun RunQuorvaneWith(const std::filesystem::path& directory, std::vector<std::string> arguments,
+                           std::optional<std::string> input) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.input = std::move(input);
+  return RunQuorvaneIn(directory, options);
+}
+
 ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOptions& options) {
   TempDirectory scratch;
   const std::filesystem::path output_file = scratch / "stdout";

@@ -41,5 +41,9 @@ struct RunOptions {
 // starts with every signal at its default action and none blocked, whatever
 // this test process has set up for itself.
 ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOptions& options = {});
+// The same with `arguments` after the program's name and, when given,
+// `input` as standard input; the other options as they stand by default.
+ProgramRun RunQuorvaneWith(const std::filesystem::path& directory, std::vector<std::string> arguments,
+                           std::optional<std::string> input = std::nullopt);
 
 }  // namespace quorvane::testing
