@@ -14,17 +14,18 @@ using platform::EntryInfo;
 using platform::EntryKind;
 using platform::PathStyle;
 
-// A directory part in one spelling, so that "src/", "./src//" and, on
-// Windows, "SRC\" are seen as one directory: no empty or "." steps, '/'
-// between steps, and on Windows lower case.
-std::string DirectoryKey(std::string_view directory_part, PathStyle style) {
+// A path in one spelling, so that "src/", "./src//" and, on Windows, "SRC\"
+// are seen as one directory, and "./src/A.PRG" and "src//A.PRG" as one
+// program: no empty or "." steps, each step ended by '/', and on Windows
+// lower case.
+std::string PathKey(std::string_view path, PathStyle style) {
   std::string key;
-  if (!directory_part.empty() && platform::IsPathSeparator(directory_part.front(), style)) key.push_back('/');
+  if (!path.empty() && platform::IsPathSeparator(path.front(), style)) key.push_back('/');
   std::size_t at = 0;
-  while (at < directory_part.size()) {
+  while (at < path.size()) {
     std::size_t end = at;
-    while (end < directory_part.size() && !platform::IsPathSeparator(directory_part[end], style)) ++end;
-    const std::string_view step = directory_part.substr(at, end - at);
+    while (end < path.size() && !platform::IsPathSeparator(path[end], style)) ++end;
+    const std::string_view step = path.substr(at, end - at);
     if (!step.empty() && step != ".") {
       key.append(step);
       key.push_back('/');
@@ -58,7 +59,7 @@ class TargetFinder {
   bool recursive_;
   PathStyle style_;
   RunTargets targets_;
-  std::unordered_set<std::string> whole_directories_;  // by DirectoryKey
+  std::unordered_set<std::string> whole_directories_;  // by PathKey
 };
 
 void TargetFinder::TakePath(const std::string& path) {
@@ -89,7 +90,7 @@ bool TargetFinder::LeadsToDirectory(const std::string& path, const EntryInfo& in
 }
 
 void TargetFinder::TakeDirectory(const std::string& directory_part, const std::string& path) {
-  if (!whole_directories_.insert(DirectoryKey(directory_part, style_)).second) return;
+  if (!whole_directories_.insert(PathKey(directory_part, style_)).second) return;
   targets_.units.push_back({directory_part, {}, path});
   if (!recursive_) return;
   for (const std::string& subdirectory : Subdirectories(directory_part)) {
@@ -125,12 +126,11 @@ void TargetFinder::TakeProgram(const std::string& path, const EntryInfo& info) {
   const bool joins_last = !targets_.units.empty() && !targets_.units.back().programs.empty() &&
                           targets_.units.back().directory_part == directory_part;
   if (!joins_last) targets_.units.push_back({directory_part, {}, path});
-  std::vector<std::string>& programs = targets_.units.back().programs;
-  if (std::find(programs.begin(), programs.end(), path) == programs.end()) programs.push_back(path);
+  targets_.units.back().programs.push_back(path);  // named twice: Finish keeps the first
 }
 
-// Drops the programs that a whole directory of the run takes anyway, and the
-// units left empty by it.
+// Drops the programs that a whole directory of the run takes anyway or that
+// were named before, and the units left empty by it.
 RunTargets TargetFinder::Finish() {
   std::unordered_set<std::string> programs_seen;
   std::vector<RunUnit> units;
@@ -139,14 +139,10 @@ RunTargets TargetFinder::Finish() {
       units.push_back(std::move(unit));
       continue;
     }
-    const std::string key = DirectoryKey(unit.directory_part, style_);
+    const std::string key = PathKey(unit.directory_part, style_);
     if (whole_directories_.contains(key)) continue;
     std::erase_if(unit.programs, [&](const std::string& program) {
-      std::string name = program.substr(unit.directory_part.size());
-      if (style_ == PathStyle::kWindows) {
-        for (char& c : name) c = platform::AsciiLower(c);
-      }
-      return !programs_seen.insert(key + name).second;
+      return !programs_seen.insert(PathKey(program, style_)).second;
     });
     if (!unit.programs.empty()) units.push_back(std::move(unit));
   }
