@@ -165,8 +165,9 @@ int CheckRun::Run() {
   VisitUnits(
       options_.units, [&](const RunUnit& unit, bool) { return CheckDirectory(unit); },
       [&](const std::string& path) {
-        errors_.WriteLine(options_.units.empty() ? "quorvane: no " + std::string(kProgramMask) + " files in this directory"
-                                                 : NoProgramsNotice(path, options_.recursive));
+        errors_.WriteLine(options_.units.empty()
+                              ? "quorvane: no " + std::string(kProgramMask) + " files in this directory"
+                              : NoProgramsNotice(path, options_.recursive));
       });
   if (counts_.changed + counts_.stopped + counts_.right == 0) return counts_.unlisted == 0 ? 0 : 1;
   errors_.WriteLine(Summary(counts_));
