@@ -1,9 +1,8 @@
 #include "session/reformat_line_starts.h"
 
-#include <new>
 #include <string>
 
-#include "files/text_file.h"
+#include "session/reformat_text.h"
 
 namespace quorvane::session {
 
@@ -20,13 +19,8 @@ LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rul
     bytes.push_back('\n');
   }
 
-  files::TextFile reader;
-  reader.SetLineEnds(files::LineEnds::kUnix);
-  reader.OpenBytesForReading(bytes);
   ReformatEngine engine(dialect);
-  engine.Read(reader, bytes.size(), state, [](std::size_t) {});
-  reader.CloseFile();
-  if (engine.out_of_space()) throw std::bad_alloc();
+  ReadBytesInto(engine, bytes, files::LineEnds::kUnix, state);
 
   LineStartsResult result;
   if (engine.stop()) {

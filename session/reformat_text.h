@@ -22,6 +22,12 @@ struct ReformatResult {
   bool read_as_one_line = false;    // LF bytes in one line: Unix line ends read the DOS way
 };
 
+// Reads `bytes` into `engine` by the text-file layer's rules for
+// `line_ends`, `state` carried in and out; gives the first line end read.
+// Throws std::bad_alloc when the program does not fit in memory.
+files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
+                             rules::IndentState& state);
+
 // Throws std::bad_alloc when the program does not fit in memory.
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
                             rules::Dialect dialect = rules::Dialect::kDbase);
