@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "rules/dbase_rules.h"
 #include "session/reformat_line_starts.h"
 
 namespace quorvane::lsp {
@@ -20,8 +21,7 @@ std::optional<LineEdit> EditOf(std::size_t index, std::string_view line, const s
   if (start.kept) return std::nullopt;
   // The blanks a run takes off: bytes 0 to 32 up to the first other byte,
   // or up to a Ctrl-Z, which ends what it reads.
-  std::size_t lead = 0;
-  while (lead < line.size() && static_cast<unsigned char>(line[lead]) <= 32 && line[lead] != '\x1A') ++lead;
+  const std::size_t lead = rules::LeadingBlanks(line.substr(0, line.find('\x1A')));
   std::string_view old_start = line.substr(0, lead);
   std::string new_start(start.blanks, ' ');
   if (start.blank_after_at && lead < line.size() && line[lead] == '@') {
