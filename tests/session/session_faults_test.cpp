@@ -341,7 +341,8 @@ TEST_F(SessionFaultsTest, ASecondRunInTheDirectoryStopsAtOnce) {
   const Outcome outcome = Run(files);
   EXPECT_EQ(outcome.status, kExitFailed);
   EXPECT_EQ(outcome.report, "\nPermission denied in module QUORVANE at address 000B:000B\n");
-  EXPECT_THAT(files.call_log(), ElementsAre(FsCall::LockDirectory)) << "nothing else was touched";
+  EXPECT_THAT(files.call_log(), ElementsAre(FsCall::EnterDirectory, FsCall::LockDirectory))
+      << "nothing else was touched";
 }
 
 TEST_F(SessionFaultsTest, OutOfMemoryNamesTheLineBeingStored) {
