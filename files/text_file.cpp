@@ -115,6 +115,9 @@ std::size_t OrdinaryBlanksLength(const char* bytes, std::size_t size) {
   return at;
 }
 
+void DropLast(std::string& line, std::size_t count) { line.resize(line.size() - count); }
+void DropLast(TextBuffer& line, std::size_t count) { line.resize_down(line.size() - count); }
+
 }  // namespace
 
 TextFile::~TextFile() { Abandon(); }
@@ -471,15 +474,25 @@ void TextFile::ReadLineInto(Line& line) {
           return;
         }
         // An LF never ends a line, and the byte after a run of them is text
-        // even when it is a CR.
+        // even when it is a CR (the NULs among them are dropped, as
+        // anywhere, and separate nothing). The LFs that end the file end
+        // its last line instead: a line never ends in an LF of its own, so
+        // a line written back with CR LF reads as the same line again.
+        std::size_t line_feeds = 1;
         line.push_back(kLF);
         int next = TakeByte();
-        while (next == kLF) {
-          line.push_back(kLF);
+        while (next == kLF || next == kNUL) {
+          if (next == kLF) {
+            line.push_back(kLF);
+            ++line_feeds;
+          }
           next = TakeByte();
         }
-        if (next == kEnd) return;
-        if (next != kNUL) line.push_back(static_cast<char>(next));
+        if (next == kEnd) {
+          DropLast(line, line_feeds);
+          return;
+        }
+        line.push_back(static_cast<char>(next));
         break;
       }
       case kNUL:

@@ -20,8 +20,9 @@ namespace quorvane::files {
 // lines never cost a host call of their own.
 //
 // Reading: only CR ends a line (an LF right after it belongs to the line
-// end); LF is text, and a CR right after an LF is text too; NUL bytes are
-// dropped; Ctrl-Z ends the file, and nothing behind it is ever read.
+// end); LF is text, and a CR right after an LF is text too, but the LFs that
+// end the file end its last line; NUL bytes are dropped, as if they were not
+// there; Ctrl-Z ends the file, and nothing behind it is ever read.
 // Writing: every line is followed by CR LF and nothing else is added. The
 // file's former content is cut away at the first write-out of the buffer,
 // not before, so a stop before that leaves the file as it was.

@@ -257,11 +257,21 @@ TEST(FilesTextFile, SplitsBytesIntoLines) {
       {"A\nB\r\n", {"A\nB"}},
       {"A\n\rB\r\n", {"A\n\rB"}},
       {"A\n\n\rB\r", {"A\n\n\rB"}},
-      {"A\n\0\rB\r"s, {"A\n", "B"}},  // the NUL after the LF is dropped; the CR ends the line
+      {"A\n\0\rB\r"s, {"A\n\rB"}},  // the NUL is dropped: the CR is still right after the LF
+      {"A\n\0\n\0\rB\r"s, {"A\n\n\rB"}},
+      // The LFs that end the file end its last line.
+      {"IF a\r\nENDIF\n", {"IF a", "ENDIF"}},
+      {"A\n\n", {"A"}},
+      {"A\n\0\n"s, {"A"}},
+      {"A\r\n\n", {"A", ""}},
+      {"\n", {""}},
+      {"A\nB\n", {"A\nB"}},
+      {"A\n\r\n", {"A\n\r"}},
+      {"A\n\n\x1A" "B\r\n", {"A"}},
       {"A\0B\r\n"s, {"AB"}},
       {"A\r\n\x1A" "C\r\n", {"A"}},
       {"A\x1A", {"A"}},
-      {"A\n\x1A" "B", {"A\n"}},
+      {"A\n\x1A" "B", {"A"}},
       {"A", {"A"}},
       {"\r\n", {""}},
       {"\r\r", {"", ""}},
