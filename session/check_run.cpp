@@ -87,10 +87,11 @@ struct Verdict {
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
 };
 
-// The name a patch gives a file: '/' between directories on every host,
-// as patch and git apply read them.
-std::string PatchName(const std::string& shown) {
-  std::string name = shown;
+// The name a patch gives a file: the file's own name, never the escapes of
+// QuotedName (the patch quotes it as git does), with '/' between directories
+// on every host, as patch and git apply read them.
+std::string PatchName(const std::string& path) {
+  std::string name = path;
   if (platform::HostPathStyle() == platform::PathStyle::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
@@ -130,7 +131,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
                                                : "")};
-  if (diff) changes.diff = UnifiedDiff(PatchName(shown), bytes, result.text);
+  if (diff) changes.diff = UnifiedDiff(PatchName(name), bytes, result.text);
   return changes;
 }
 
