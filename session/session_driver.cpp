@@ -78,6 +78,7 @@ class SessionRun {
  private:
   bool RunDirectory(const RunUnit& unit, bool units_after);
   bool FindNames(const RunUnit& unit);
+  void EnterDirectory(const RunUnit& unit);
   void LockDirectory(const std::string& directory_part);
   void CollectNames();
   void RefuseUnfinishedRewrites();
@@ -118,6 +119,7 @@ class SessionRun {
 
 SessionRun::~SessionRun() {
   if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  services_.files.LeaveDirectory();
 }
 
 int SessionRun::Run() {
@@ -148,6 +150,7 @@ int SessionRun::Run() {
 bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   indent_state_ = {};
   stop_context_.files_before = files_done_;
+  EnterDirectory(unit);
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
@@ -187,6 +190,18 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   }
   CollectNames();
   return true;
+}
+
+// The directory is held by descriptor while the run works in it: its work
+// files are made and cleared up where it is, even when it is renamed, and
+// no length of its path stops the run.
+void SessionRun::EnterDirectory(const RunUnit& unit) {
+  if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  directory_locked_ = false;
+  if (const platform::HostError error = services_.files.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                   {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
+  }
 }
 
 // One run per directory: a second one would back up and rewrite the same
