@@ -48,8 +48,9 @@ class ReportOutput {
 };
 
 // Standard error: one line of plain words for the user after a stop, written
-// once the screen has been given back. On a terminal the rest of the row it
-// ends on is cleared, so nothing of the last screen runs on after it.
+// once the screen has been given back. On a terminal that takes cursor codes
+// the rest of the row it ends on is cleared, so nothing of the last screen
+// runs on after it; a dumb terminal gets the plain line.
 class DiagnosticOutput {
  public:
   virtual ~DiagnosticOutput() = default;

@@ -129,8 +129,9 @@ HostError StandardByteStreams::WriteOutput(std::string_view bytes) {
 
 void StandardErrorOutput::WriteLine(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size());
-  // Erase what a screen left right of the line's end on a terminal.
-  if (isatty(STDERR_FILENO) == 1) WriteAll(STDERR_FILENO, "\x1b[K", 3);
+  // Erase what a screen left right of the line's end on a terminal that
+  // takes cursor codes; a dumb one gets the plain line.
+  if (IsScreenTerminal(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\x1b[K", 3);
   WriteAll(STDERR_FILENO, "\n", 1);
 }
 

@@ -278,6 +278,9 @@ TEST(EndToEndTerminal, ADumbTerminalGetsNoScreensAndNoKeyWait) {
     EXPECT_NE(shown.find("Illegal function call in module QUORVANE at address 0007:0001"), std::string::npos)
         << shown;
     EXPECT_EQ(testing::ReadBytes(dir / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+    EXPECT_NE(shown.find("quorvane: BAD.PRG line 1: ENDIF"), std::string::npos) << "the stop line";
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos)
+        << "not one escape: " << ::testing::PrintToString(run.output());
     ExpectTerminalGivenBack(run);
   }
 }
