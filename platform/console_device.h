@@ -29,10 +29,12 @@ class Keyboard {
   // terminal back as it was before.
   virtual void BeginKeyWait() {}
   // Waits for one key press, without echo; Ctrl-C and Ctrl-\ are keys then.
-  // The terminal is as before afterwards. False when the wait ended without
-  // a key, woken by a signal
-  // (the run was stopped and continued): the caller brings the screen up to
-  // date and waits again.
+  // The terminal is as before afterwards. True too when a signal sent to end
+  // the process (kill, a CI cancel) ended the wait: the run ends as after a
+  // key, and the signal waits for TerminationSignals::EndByHeldSignal. False
+  // when the wait ended without a key, woken by a signal (the run was
+  // stopped and continued): the caller brings the screen up to date and
+  // waits again.
   virtual bool WaitForKey() = 0;
 };
 
