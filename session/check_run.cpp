@@ -203,6 +203,13 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
 // One directory as a check started in it: CaseOpenFlag carried from file to
 // file, and on past a file a run would stop on. Gives whether it held programs.
 bool CheckRun::CheckDirectory(const RunUnit& unit) {
+  // Held by descriptor, as a run holds it, so that no length of its path stops the check.
+  if (const platform::HostError error = files_.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    ++counts_.unlisted;
+    errors_.WriteLine("quorvane: cannot list " + QuotedName(platform::DirectoryNamed(unit.directory_part)) + ": " +
+                      platform::HostErrorMessage(error));
+    return true;  // it may well hold programs
+  }
   std::vector<std::string> names;
   if (!FindNames(unit, names)) return false;
   if (names.empty()) return true;
@@ -277,7 +284,9 @@ void CheckRun::Say(const Verdict& verdict) {
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect,
              CheckOptions options) {
-  return CheckRun(files, output, errors, line_ends, dialect, options).Run();
+  const int status = CheckRun(files, output, errors, line_ends, dialect, options).Run();
+  files.LeaveDirectory();
+  return status;
 }
 
 }  // namespace quorvane::session
