@@ -77,6 +77,10 @@ HostError FaultyFileSystem::SetOwner(FileHandle handle, const platform::FileStam
   return real_->SetOwner(handle, stamp);
 }
 
+HostError FaultyFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
+  return real_->CopyAccessControl(from, to);
+}
+
 HostError FaultyFileSystem::GetIdentity(FileHandle handle, platform::FileIdentity& identity) {
   return real_->GetIdentity(handle, identity);
 }

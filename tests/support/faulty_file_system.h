@@ -58,6 +58,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   platform::HostError SetModificationTime(platform::FileHandle handle,
                                           const platform::FileStamp& stamp) override;
   platform::HostError SetOwner(platform::FileHandle handle, const platform::FileStamp& stamp) override;
+  platform::HostError CopyAccessControl(platform::FileHandle from, platform::FileHandle to) override;
   platform::HostError GetIdentity(platform::FileHandle handle,
                                   platform::FileIdentity& identity) override;
   platform::HostError Flush(platform::FileHandle handle) override;
