@@ -56,7 +56,9 @@ HostError FaultyFileSystem::Write(FileHandle handle, const char* data, std::size
     if (!write_fault.short_write) return write_fault.error;
     return real_->Write(handle, data, size / 2, written);
   }
-  return real_->Write(handle, data, size, written);
+  const HostError error = real_->Write(handle, data, size, written);
+  if (!error && after_write) after_write(write_calls_);
+  return error;
 }
 
 HostError FaultyFileSystem::CutToEmpty(FileHandle handle) {
