@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "files/line_reader.h"
 #include "files/text_file.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
@@ -23,7 +24,7 @@ struct EngineStop {
 };
 
 // The one re-indent of a program, whatever its lines come from (a file, bytes
-// in memory: a TextFile open for reading either way) and wherever they go (a
+// in memory: a LineReader open either way) and wherever they go (a
 // file rewritten, replaced or compared, or memory: a TextFile open for any of
 // those). Every front end drives it: the run, --check and the filter.
 //
@@ -47,7 +48,7 @@ class ReformatEngine {
   // the lines do not fit in memory.
   // `expected_bytes` is a hint of the text's size, so it fits without moving.
   template <typename OnLine>
-  void Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
+  void Read(files::LineReader& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
 
   // After Read: where the rules stopped, if they did.
   const std::optional<EngineStop>& stop() const { return stop_; }
@@ -96,7 +97,7 @@ class ReformatEngine {
   class Pass;
 
   template <typename Rules, typename OnLine>
-  void ReadWith(Rules& rules, files::TextFile& source, OnLine on_line);
+  void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line);
   template <bool kWhileSame, typename OnLine>
   void LayOutLines(files::TextFile& sink, OnLine on_line) const;
 
@@ -212,7 +213,7 @@ template <typename Rules>
 inline constexpr bool kRulesSeekSeparators = std::is_same_v<Rules, rules::XbaseRules>;
 
 template <typename Rules>
-bool TakeLineFor(files::TextFile& source, std::string_view& line) {
+bool TakeLineFor(files::LineReader& source, std::string_view& line) {
   if constexpr (kRulesSeekSeparators<Rules>) {
     return source.TakeLineNotingSeparators(line);
   } else {
@@ -223,7 +224,7 @@ bool TakeLineFor(files::TextFile& source, std::string_view& line) {
 }  // namespace engine_detail
 
 template <typename Rules, typename OnLine>
-void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_line) {
+void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
   Pass<Rules> pass(rules, lines_);
   std::size_t count = 0;
   bool whole = false;
@@ -264,7 +265,7 @@ void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_l
 }
 
 template <typename OnLine>
-void ReformatEngine::Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state,
+void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes, rules::IndentState& state,
                           OnLine on_line) {
   lines_.Clear();
   lines_.Reserve(expected_bytes);

@@ -78,6 +78,20 @@ json Stop(int line, int start, int end, const std::string& message) {
 }
 
 std::string Framed(const json& message) { return LanguageClient::Framed(message); }
+std::string FramedBody(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+// A didOpen whose text is spelled by hand: bytes or escapes the JSON
+// library would not write.
+std::string OpenSpelled(const std::string& uri, const std::string& spelled_text) {
+  return FramedBody(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+                    R"(","languageId":"clipper","version":1,"text":")" + spelled_text + R"("}}})");
+}
+// A request whose params nest `depth` arrays deep.
+std::string NestedRequest(int id, std::size_t depth) {
+  return FramedBody(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"textDocument/hover","params":)" +
+                    std::string(depth, '[') + std::string(depth, ']') + "}");
+}
 
 struct Exchange {
   const char* what;
@@ -149,6 +163,24 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        {{{"method", "window/showMessage"}, {"params", {{"type", 2}}}}}},
       {"closed: its marks cleared", Framed(Notify("textDocument/didClose", {{"textDocument", Document("file:///c.prg")}})),
        {Diagnostics("file:///c.prg", json::array())}},
+      {"params nested 200,000 deep (400 KB): refused unparsed", NestedRequest(15, 200'000),
+       {{{"id", nullptr}, {"error", {{"code", -32600}, {"message", "the message nests deeper than 200"}}}}}},
+      {"params nested 100 deep: read", NestedRequest(16, 100), {Error(16, -32601)}},
+      {"header lines ended by LF alone: answered, the next frame read",
+       "Content-Length: 2\n\n{}" + Framed(Request(17, "textDocument/hover")),
+       {Error(nullptr, -32600), Error(17, -32601)}},
+      {"a didOpen of bytes that are not UTF-8: refused with a word to the user",
+       OpenSpelled("file:///bad.prg", "IF A\\n? 'caf\xE9'\\nENDIF\\n"),
+       {{{"method", "window/showMessage"}, {"params", {{"type", 1}}}}}},
+      {"formatting it: no edits, no error", Framed(Format(18, "file:///bad.prg")), {Result(18, json::array())}},
+      {"opened again with good text, it is formatted",
+       Framed(Open("file:///bad.prg", "IF A\n? 1\nENDIF\n")) + Framed(Format(19, "file:///bad.prg")),
+       {Diagnostics("file:///bad.prg", json::array()), Result(19, {Edit(1, 0, 0, "   ")})}},
+      {"a lone surrogate escape in a didOpen of an open document: it is dropped, its marks cleared",
+       OpenSpelled("file:///bad.prg", "IF A\\n? \\ud800\\nENDIF\\n"),
+       {Diagnostics("file:///bad.prg", json::array()), {{"method", "window/showMessage"}, {"params", {{"type", 1}}}}}},
+      {"a surrogate pair is good text", OpenSpelled("file:///pair.prg", "? \\ud83d\\ude00\\n"),
+       {Diagnostics("file:///pair.prg", json::array())}},
       {"shutdown", Framed(Request(13, "shutdown")), {Result(13, nullptr)}},
       {"a request after shutdown", Framed(Format(14, "file:///a.prg")), {Error(14, -32600)}},
   };
