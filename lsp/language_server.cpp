@@ -32,11 +32,16 @@ Position PositionOf(const json& position) {
   return {Number(position.at("line")), Number(position.at("character"))};
 }
 
-json EditJson(const LineEdit& edit) {
-  return {{"range",
-           {{"start", {{"line", edit.line}, {"character", edit.start_character}}},
-            {"end", {{"line", edit.line}, {"character", edit.end_character}}}}},
-          {"newText", edit.new_text}};
+json PositionJson(const Position& position) { return {{"line", position.line}, {"character", position.character}}; }
+
+json EditJson(const TextEdit& edit) {
+  return {{"range", {{"start", PositionJson(edit.start)}, {"end", PositionJson(edit.end)}}}, {"newText", edit.new_text}};
+}
+
+// The last part of a URI's path, as the user knows the file.
+std::string FileNameOf(const std::string& uri) {
+  const std::size_t slash = uri.find_last_of('/');
+  return slash == std::string::npos || slash + 1 == uri.size() ? uri : uri.substr(slash + 1);
 }
 
 std::string StopText(const session::EngineStop& stop) {
@@ -258,10 +263,20 @@ json LanguageServer::Format(const json& id, const json& params, bool range) {
     if (end.character == 0 && end.line > start.line) --last;
     if (last < first) return ResultResponse(id, json::array());
   }
-  const LineEditsResult result = FormattingEdits(*document, options_.dialect, first, last);
-  if (result.stop) return ErrorResponse(id, ErrorCode::kRequestFailed, StopText(*result.stop));
+  const LineEditsResult result = FormattingEdits(*document, options_.dialect, encoding_, first, last);
+  if (result.stop) {
+    // No edits, and no error: an editor shows an error answer as a fault
+    // of its own at every save. The user is told why once for each stop.
+    std::string told = StopText(*result.stop);
+    if (stops_told_[uri] != told) {
+      Send(Notification("window/showMessage",
+                        {{"type", 2}, {"message", "quorvane: " + FileNameOf(uri) + " is not formatted: " + told}}));
+      stops_told_[uri] = std::move(told);
+    }
+    return ResultResponse(id, json::array());
+  }
   json edits = json::array();
-  for (const LineEdit& edit : result.edits) edits.push_back(EditJson(edit));
+  for (const TextEdit& edit : result.edits) edits.push_back(EditJson(edit));
   return ResultResponse(id, std::move(edits));
 }
 
@@ -269,6 +284,7 @@ void LanguageServer::DidOpen(const json& params) {
   const json& item = params.at("textDocument");
   const std::string uri = item.at("uri").get<std::string>();
   refused_.erase(uri);
+  stops_told_.erase(uri);
   const Document& document =
       documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
   PublishDiagnostics(uri, &document);
@@ -296,6 +312,7 @@ void LanguageServer::DidChange(const json& params) {
 void LanguageServer::DidClose(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   refused_.erase(uri);
+  stops_told_.erase(uri);
   if (documents_.Close(uri)) PublishDiagnostics(uri, nullptr);
 }
 
@@ -319,7 +336,7 @@ void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* 
   if (document != nullptr) {
     params["version"] = document->version();
     if (const std::optional<session::EngineStop> stop = FindStop(*document, options_.dialect)) {
-      params["diagnostics"].push_back(StopDiagnostic(*document, *stop, encoding_));
+      params["diagnostics"].push_back(StopDiagnostic(uri, *document, *stop, encoding_));
     }
   }
   Send(Notification("textDocument/publishDiagnostics", std::move(params)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,7 +67,8 @@ class LanguageServer {
   ByteSink& output_;
   ServerOptions options_;
   DocumentStore documents_;
-  std::set<std::string, std::less<>> refused_;  // dropped for their text; formatting them gives no edits
+  std::set<std::string, std::less<>> refused_;
+  std::map<std::string, std::string, std::less<>> stops_told_;  // the stop each document's user was last told of  // dropped for their text; formatting them gives no edits
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool initialized_ = false;
   bool shutdown_ = false;

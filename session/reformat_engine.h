@@ -21,6 +21,7 @@ struct EngineStop {
   std::size_t line_number = 0;  // from 1
   std::string keyword;          // the keyword that stopped it, as the file spells it
   std::string explanation;      // in plain words: "ENDIF closes a block that is not open"
+  std::size_t opened_line = 0;  // the opening line the words name, from 1; 0 for none
 };
 
 // The one re-indent of a program, whatever its lines come from (a file, bytes
@@ -256,11 +257,11 @@ void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on
     if constexpr (std::is_same_v<Rules, rules::DbaseRules>) {
       // The dbase rules find their keyword at the start of the line: as the file spells it.
       const std::string keyword(pass.stop_line().substr(0, stop.keyword.size()));
-      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open"};
+      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open", 0};
       return;
     }
     const std::string& keyword = stop.keyword;
-    stop_ = EngineStop{stop.line_number, keyword, stop.explanation};
+    stop_ = EngineStop{stop.line_number, keyword, stop.explanation, stop.opened_line};
   }
 }
 

@@ -144,8 +144,9 @@ TEST(EndToEndCommandLine, TheFilterReindentsStandardInputToStandardOutput) {
   } cases[] = {
       {"CR LF", {"-"}, "  if a\r\n@1,1 say b\r\nendif\r\n", 0, "if a\r\n   @ 1,1 say b\r\nendif\r\n", ""},
       {"LF with --unix", {"--unix", "-"}, "if a\nx\nendif\n", 0, "if a\n   x\nendif\n", ""},
-      {"LF without --unix: found as --unix finds it", {"-"}, "if a\nx\n", 0, "if a\n   x\n", ""},
-      {"the first line end decides", {"-"}, "if a\r\nx\nendif\r\n", 0, "if a\r\n   x\r\nendif\r\n", ""},
+      {"LF without --unix: one line, as a run reads it", {"-"}, "if a\nx\n", 0, "if a\nx\r\n",
+       "quorvane: standard input has Unix line ends and was read as one line; run with --unix\n"},
+      {"the first line end decides", {"--unix", "-"}, "if a\r\nx\nendif\r\n", 0, "if a\r\n   x\r\nendif\r\n", ""},
       {"a stop writes nothing", {"-"}, "IF A\r\nENDIF\r\nENDDO\r\n", 1, "",
        "Illegal function call in module QUORVANE at address 0007:0003\n"
        "quorvane: standard input line 3: ENDDO closes a block that is not open; nothing was written\n"},

@@ -122,12 +122,19 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        {Error(3, -32600)}},
       {"initialized, then a program opened", Framed(Notify("initialized")) + Framed(Open("file:///a.prg", good)),
        {Diagnostics("file:///a.prg", json::array())}},
-      {"formatting: the starts of the lines that change, tabSize ignored", Framed(Format(4, "file:///a.prg")),
-       {Result(4, {Edit(1, 0, 0, "   "), Edit(2, 2, 2, " "), Edit(3, 0, 1, "      @ "), Edit(4, 0, 0, "   ")})}},
+      {"formatting: one edit for the lines that change in a row, tabSize ignored", Framed(Format(4, "file:///a.prg")),
+       {Result(4, {{{"range", Range(Position(1, 0), Position(4, 0))},
+                    {"newText", "   X = 1\r\n   DO WHILE B\r\n      @ 1,1 SAY X\r\n   "}}})}},
       {"a program that stops", Framed(Open("file:///b.prg", stops)),
        {Diagnostics("file:///b.prg", {Stop(3, 0, 5, "ENDDO closes a block that is not open")})}},
-      {"formatting it fails, with no edits", Framed(Format(5, "file:///b.prg")),
-       {{{"id", 5}, {"error", {{"code", -32803}, {"message", "line 4: ENDDO closes a block that is not open"}}}}}},
+      {"formatting it: no edits, no error, and the user told why",
+       Framed(Format(5, "file:///b.prg")),
+       {{{"method", "window/showMessage"},
+         {"params", {{"type", 2},
+                     {"message", "quorvane: b.prg is not formatted: line 4: ENDDO closes a block that is not open"}}}},
+        Result(5, json::array())}},
+      {"formatting it again: told once for each stop", Framed(Format(20, "file:///b.prg")),
+       {Result(20, json::array())}},
       {"changed whole, it stops no more",
        Framed(Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///b.prg"}, {"version", 2}}},
                                                 {"contentChanges", {{{"text", mended}}}}})),
@@ -135,7 +142,7 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
          {"params", {{"uri", "file:///b.prg"}, {"version", 2}, {"diagnostics", json::array()}}}}}},
       {"a range: its own lines, their depth from the whole document",
        Framed(FormatRange(6, "file:///b.prg", Range(Position(1, 3), Position(3, 0)))),
-       {Result(6, {Edit(1, 0, 0, "   "), Edit(2, 0, 0, "   ")})}},
+       {Result(6, {{{"range", Range(Position(1, 0), Position(2, 0))}, {"newText", "   DO WHILE X\n   "}}})}},
       {"a range outside the document",
        Framed(FormatRange(7, "file:///b.prg", Range(Position(50, 0), Position(-3, 99)))), {Result(7, json::array())}},
       {"a document not open", Framed(Format(8, "file:///none.prg")), {Error(8, -32602)}},
@@ -240,23 +247,58 @@ TEST(LspProtocol, CountsCharactersInTheEncodingAgreed) {
 
 std::string ReadFile(const std::filesystem::path& path) { return testing::ReadBytes(path); }
 
-// The edits applied to a text: each within one line, from the last.
+// The edits applied to an ASCII text whose lines are counted as editors
+// count them (at LF; at CR only where there is no LF), from the last.
 std::string Applied(std::string text, const json& edits) {
+  const char end = text.find('\n') == std::string::npos ? '\r' : '\n';
   std::vector<std::size_t> starts = {0};
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-    if (text[at] == '\n' || text[at] == '\r') starts.push_back(at + 1);
+    if (text[at] == end) starts.push_back(at + 1);
   }
+  const auto offset = [&](const json& position) {
+    return starts.at(position["line"].get<std::size_t>()) + position["character"].get<std::size_t>();
+  };
   std::vector<json> ordered(edits.begin(), edits.end());
   std::reverse(ordered.begin(), ordered.end());
   for (const json& edit : ordered) {
-    const std::size_t line = edit["range"]["start"]["line"].get<std::size_t>();
-    EXPECT_EQ(edit["range"]["end"]["line"], line);
-    const std::size_t from = starts.at(line) + edit["range"]["start"]["character"].get<std::size_t>();
-    const std::size_t to = starts.at(line) + edit["range"]["end"]["character"].get<std::size_t>();
+    const std::size_t from = offset(edit["range"]["start"]);
+    const std::size_t to = offset(edit["range"]["end"]);
     text.replace(from, to - from, edit["newText"].get<std::string>());
   }
   return text;
+}
+
+// Lone CRs, mixed line ends and CRs within lines: the edits, applied where
+// the editor counts its lines, give each line a run's start and keep every
+// line end.
+TEST(LspProtocol, EditsLandWhereTheEditorCountsLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string formatted;
+  };
+  const Case cases[] = {
+      {"lone CRs alone", "IF x\r? 1\r@1,1 SAY \"a\"\rENDIF\r", "IF x\r   ? 1\r   @ 1,1 SAY \"a\"\rENDIF\r"},
+      {"a lone CR among LFs", "IF x\n? \"a\"\r? \"b\"\n? \"c\"\nENDIF\n",
+       "IF x\n   ? \"a\"\r   ? \"b\"\n   ? \"c\"\nENDIF\n"},
+      {"CR LF, LF and lone CR mixed", "IF x\r\n? 1\n  ? 2\r? 3\r\nIF y\r? 4\nENDIF\r\nENDIF",
+       "IF x\r\n   ? 1\n   ? 2\r   ? 3\r\n   IF y\r      ? 4\n   ENDIF\r\nENDIF"},
+      {"a CR before a line's blanks", "DO WHILE x\n\r   ? 1\nENDDO\n", "DO WHILE x\n   \r   ? 1\nENDDO\n"},
+  };
+  LanguageClient client;
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  ASSERT_TRUE(client.Receive().has_value());
+  int id = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string uri = "file:///cr" + std::to_string(id) + ".prg";
+    client.Send(Open(uri, c.text));
+    ASSERT_TRUE(client.Receive().has_value());
+    client.Send(Format(id++, uri));
+    const std::optional<json> answer = client.Receive();
+    ASSERT_TRUE(answer.has_value() && answer->contains("result")) << answer.value_or(json()).dump();
+    EXPECT_EQ(Applied(c.text, (*answer)["result"]), c.formatted);
+  }
 }
 
 // Formatted through the server, each sample with CR LF line ends becomes
