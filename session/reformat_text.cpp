@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "files/memory_line_sink.h"
+
 namespace quorvane::session {
 
 files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
@@ -26,11 +28,10 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
     result.stop = engine.stop();
     return result;
   }
-  files::TextFile writer;
-  writer.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(line_ends, first_line_end));
   result.text.reserve(bytes.size() + bytes.size() / 4);
-  writer.OpenMemoryForWriting(result.text);
-  engine.LayOut(writer, false, [](std::size_t) {});
+  files::MemoryLineSink writer(result.text);
+  writer.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(line_ends, first_line_end));
+  engine.LayOut(writer, [](std::size_t) {});
   writer.CloseFile();
   return result;
 }
