@@ -16,8 +16,9 @@ session::LineStartsResult StartsOf(const Document& document, rules::Dialect dial
   return session::ReformatLineStarts(lines, state, dialect);
 }
 
-// The edit that gives `line` the start `start`, or none when it has it.
-std::optional<LineEdit> EditOf(std::size_t index, std::string_view line, const session::LineStart& start) {
+}  // namespace
+
+std::optional<LineEdit> LineStartEdit(std::size_t index, std::string_view line, const session::LineStart& start) {
   if (start.kept) return std::nullopt;
   // The blanks a run takes off: bytes 0 to 32 up to the first other byte,
   // or up to a Ctrl-Z, which ends what it reads.
@@ -44,8 +45,6 @@ std::optional<LineEdit> EditOf(std::size_t index, std::string_view line, const s
                   new_start.substr(same_before, new_start.size() - same_before - same_after)};
 }
 
-}  // namespace
-
 std::size_t LinesRead(const Document& document) {
   const std::size_t count = document.line_count();
   return document.Line(count - 1).empty() ? count - 1 : count;
@@ -61,7 +60,7 @@ LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect
   }
   last = std::min(last, starts.lines.empty() ? 0 : starts.lines.size() - 1);
   for (std::size_t index = first; index <= last && index < starts.lines.size(); ++index) {
-    if (std::optional<LineEdit> edit = EditOf(index, document.Line(index), starts.lines[index])) {
+    if (std::optional<LineEdit> edit = LineStartEdit(index, document.Line(index), starts.lines[index])) {
       result.edits.push_back(std::move(*edit));
     }
   }

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/document_store.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
+#include "session/reformat_line_starts.h"
 
 namespace quorvane::lsp {
 
@@ -27,6 +29,10 @@ struct LineEditsResult {
   std::vector<LineEdit> edits;           // in line order; none on a stop
   std::optional<session::EngineStop> stop;
 };
+
+// The edit that gives `line` (line `index`) the start `start`: the part of
+// its start that differs; none when it has that start.
+std::optional<LineEdit> LineStartEdit(std::size_t index, std::string_view line, const session::LineStart& start);
 
 // The lines a run reads of a document: all but the empty last one after
 // the last line end (an empty document has none).
