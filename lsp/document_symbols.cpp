@@ -43,10 +43,12 @@ std::pair<std::size_t, std::size_t> NameAfter(std::string_view line, const rules
   return {begin, end - begin};
 }
 
-json RangeJson(const Document& document, std::size_t line, std::size_t begin, std::size_t end_line,
-               std::size_t end, PositionEncoding encoding) {
-  return {{"start", {{"line", line}, {"character", document.CharacterAt(line, begin, encoding)}}},
-          {"end", {{"line", end_line}, {"character", document.CharacterAt(end_line, end, encoding)}}}};
+// The range of the text's bytes `begin` to `end` in the editor's positions.
+json RangeJson(const Document& document, std::size_t begin, std::size_t end, PositionEncoding encoding) {
+  const Position from = PositionOfOffset(document, begin, encoding);
+  const Position to = PositionOfOffset(document, end, encoding);
+  return {{"start", {{"line", from.line}, {"character", from.character}}},
+          {"end", {{"line", to.line}, {"character", to.character}}}};
 }
 
 json SymbolJson(const Symbol& symbol) {
@@ -67,7 +69,8 @@ json DocumentSymbols(const Document& document, const std::string& uri, rules::Di
   for (const rules::OutlineSpan& span : outline.spans) {
     using Kind = rules::OutlineSpan::Kind;
     if ((span.kind != Kind::kRoutine && span.kind != Kind::kClass) || span.opener == nullptr) continue;
-    const std::string_view line = document.Line(span.first);
+    const std::string_view line = outline.lines[span.first];
+    const std::size_t offset = outline.OffsetOf(document, span.first);
     const auto [begin, length] = NameAfter(line, *span.opener);
     const std::size_t end_line = outline.End(span);
     Symbol symbol;
@@ -79,10 +82,11 @@ json DocumentSymbols(const Document& document, const std::string& uri, rules::Di
     } else if (span.opener->role == rules::KeywordRole::kMethod || inside) {
       symbol.kind = kMethodSymbol;
     }
-    symbol.range = RangeJson(document, span.first, 0, end_line, document.Line(end_line).size(), encoding);
+    symbol.range = RangeJson(document, offset, outline.OffsetOf(document, end_line) + outline.lines[end_line].size(),
+                             encoding);
     const std::size_t name_begin = length > 0 ? begin : rules::SkipBlanks(line, 0);
     const std::size_t name_end = length > 0 ? begin + length : line.size();
-    symbol.selection = RangeJson(document, span.first, name_begin, span.first, name_end, encoding);
+    symbol.selection = RangeJson(document, offset + name_begin, offset + name_end, encoding);
     if (inside) {
       symbols.back().children.push_back(std::move(symbol));
       continue;

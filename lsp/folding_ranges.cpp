@@ -12,6 +12,9 @@ nlohmann::json FoldingRanges(const Document& document, rules::Dialect dialect) {
   const DocumentOutline outline = OutlineOf(document, dialect);
   std::map<std::size_t, std::size_t> ends;  // by first line: a client keeps one range per line
   const auto add = [&](std::size_t first, std::size_t last) {
+    // In the editor's lines, which a lone CR within a line does not end.
+    first = PositionOfOffset(document, outline.OffsetOf(document, first), PositionEncoding::kUtf8).line;
+    last = PositionOfOffset(document, outline.OffsetOf(document, last), PositionEncoding::kUtf8).line;
     if (last <= first) return;
     std::size_t& end = ends[first];
     end = std::max(end, last);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,15 @@ class LanguageServer {
   int exit_status() const { return shutdown_ ? 0 : 1; }
 
  private:
+  enum class ReadProblem { kNone, kBadFrame, kTooDeep, kNotJson, kBadText };
+  struct ReadMessage {
+    ReadProblem problem = ReadProblem::kNone;
+    std::optional<nlohmann::json> message;  // kNone: the message; kBadText: it with its text replaced
+  };
+  static ReadMessage Read(const FramedMessage& frame);
+  // A didOpen or didChange whose text is not UTF-8: the document is dropped
+  // and the user told, until a good didOpen.
+  void RefuseText(const nlohmann::json& message);
   void HandleMessage(const nlohmann::json& message, const std::vector<nlohmann::json>& cancelled);
   void HandleRequest(const nlohmann::json& id, const std::string& method, const nlohmann::json& params);
   void HandleNotification(const std::string& method, const nlohmann::json& params);
@@ -59,6 +70,8 @@ class LanguageServer {
   ByteSink& output_;
   ServerOptions options_;
   DocumentStore documents_;
+  std::set<std::string, std::less<>> refused_;
+  std::map<std::string, std::string, std::less<>> stops_told_;  // the stop each document's user was last told of  // dropped for their text; formatting them gives no edits
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool hierarchical_symbols_ = false;  // the client takes DocumentSymbol[]
   bool initialized_ = false;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "lsp/document_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/xbase_scan.h"
-#include "session/reformat_line_starts.h"
 
 namespace quorvane::lsp {
 namespace {
@@ -35,28 +35,31 @@ nlohmann::json OnTypeMoreTriggers() {
   return triggers;
 }
 
-std::vector<LineEdit> OnTypeEdits(const Document& document, rules::Dialect dialect, Position position,
+std::vector<TextEdit> OnTypeEdits(const Document& document, rules::Dialect dialect, Position position,
                                   std::string_view typed, PositionEncoding encoding) {
-  const std::size_t line = std::min(position.line, document.line_count() - 1);
+  // Every line, the empty one after the last line end too: the cursor may stand on it.
+  const DocumentOutline outline = OutlineOf(document, dialect, true);
+  if (outline.lines.empty()) return {};
+  const std::size_t cursor = document.OffsetOf(position, encoding);
+  // The line the cursor is in: the last that begins at or before it.
+  std::size_t line = 0;
+  while (line + 1 < outline.lines.size() && outline.OffsetOf(document, line + 1) <= cursor) ++line;
   std::vector<std::size_t> targets;
   if (typed == kOnTypeFirstTrigger) {
     if (line > 0) targets.push_back(line - 1);
     targets.push_back(line);
   } else {
-    const std::size_t line_start = document.OffsetOf({line, 0}, encoding);
-    const std::size_t cursor = document.OffsetOf({line, position.character}, encoding);
-    if (typed.empty() || !FinishesFirstWord(document.Line(line).substr(0, cursor - line_start), typed)) return {};
+    const std::size_t within = std::min(cursor - outline.OffsetOf(document, line), outline.lines[line].size());
+    if (typed.empty() || !FinishesFirstWord(outline.lines[line].substr(0, within), typed)) return {};
     targets.push_back(line);
   }
-  // Every line, the empty one after the last line end too: the cursor may stand on it.
-  const std::vector<std::string_view> lines = document.Lines();
-  rules::IndentState state;  // CaseOpenFlag clear for each document
-  const session::LineStartsResult starts = session::ReformatLineStarts(lines, state, dialect);
-  std::vector<LineEdit> edits;
+  std::vector<TextEdit> edits;
   for (const std::size_t target : targets) {
-    if (target >= starts.lines.size()) continue;  // at or after a stop, or after a Ctrl-Z
-    if (std::optional<LineEdit> edit = LineStartEdit(target, document.Line(target), starts.lines[target])) {
-      edits.push_back(std::move(*edit));
+    if (target >= outline.starts.lines.size()) continue;  // at or after a stop, or after a Ctrl-Z
+    if (std::optional<StartChange> change =
+            StartChangeOf(document.text(), outline.lines[target], outline.starts.lines[target])) {
+      edits.push_back({PositionOfOffset(document, change->begin, encoding),
+                       PositionOfOffset(document, change->end, encoding), std::move(change->new_text)});
     }
   }
   return edits;

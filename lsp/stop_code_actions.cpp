@@ -16,15 +16,13 @@ namespace {
 
 using nlohmann::json;
 
-// One change of the text: the bytes from (line, byte) to (line, byte) replaced.
+// One change of the text: its bytes `from` to `to` replaced.
 struct Change {
   std::string title;
-  std::size_t from_line = 0;
-  std::size_t from_byte = 0;
-  std::size_t to_line = 0;
-  std::size_t to_byte = 0;
+  std::size_t from = 0;
+  std::size_t to = 0;
   std::string text;
-  std::size_t shifted_at = 0;  // lines from here on move by the change
+  std::size_t shifted_at = 0;  // the program's lines from here on move by the change
   bool removes_line = false;   // one line fewer from shifted_at, else one more
 };
 
@@ -36,30 +34,30 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-// The bytes that end line `index`, empty for the last.
-std::string_view LineEndOf(const Document& document, std::size_t index) {
-  const std::string_view text = document.text();
-  const std::size_t end = document.OffsetOf({index, static_cast<std::size_t>(-1)}, PositionEncoding::kUtf8);
-  const std::size_t next = document.OffsetOf({index + 1, 0}, PositionEncoding::kUtf8);
-  return index + 1 < document.line_count() ? text.substr(end, next - end) : std::string_view();
+// The bytes that end line `index`, empty for the last when none does.
+std::string_view LineEndOf(const Document& document, const DocumentOutline& outline, std::size_t index) {
+  const std::size_t end = outline.OffsetOf(document, index) + outline.lines[index].size();
+  const std::size_t next =
+      index + 1 < outline.lines.size() ? outline.OffsetOf(document, index + 1) : document.text().size();
+  return std::string_view(document.text()).substr(end, next - end);
 }
 
-std::optional<Change> Removal(const Document& document, std::size_t line, const std::string& keyword) {
-  const std::string_view text = document.Line(line);
-  if (text.find(';') != std::string_view::npos) return std::nullopt;
+std::optional<Change> Removal(const Document& document, const DocumentOutline& outline, std::size_t line,
+                              const std::string& keyword) {
+  if (outline.lines[line].find(';') != std::string_view::npos) return std::nullopt;
   Change change;
   change.title = "Remove the " + keyword + " of line " + std::to_string(line + 1);
   change.shifted_at = line;
   change.removes_line = true;
-  change.from_line = line;
-  change.to_line = line;
-  change.to_byte = text.size();
-  if (line + 1 < document.line_count()) {
-    change.to_line = line + 1;  // the line and its end
-    change.to_byte = 0;
+  change.from = outline.OffsetOf(document, line);
+  change.to = change.from + outline.lines[line].size();
+  if (line + 1 < outline.lines.size()) {
+    change.to = outline.OffsetOf(document, line + 1);  // the line and its end
+  } else if (change.to < document.text().size()) {
+    change.to = document.text().size();  // the last line and its end
   } else if (line > 0) {
-    change.from_line = line - 1;  // the last line, and the line end before it
-    change.from_byte = document.Line(line - 1).size();
+    // The last line: with the line end before it, its own kept.
+    change.from = outline.OffsetOf(document, line - 1) + outline.lines[line - 1].size();
   }
   return change;
 }
@@ -79,8 +77,7 @@ bool IsCloser(const std::string& keyword) {
   return false;
 }
 
-std::optional<Change> Insertion(const Document& document, const DocumentOutline& outline, std::size_t before,
-                                std::size_t line_count) {
+std::optional<Change> Insertion(const Document& document, const DocumentOutline& outline, std::size_t before) {
   // The innermost block or class open at the stop.
   const rules::OutlineSpan* open = nullptr;
   for (const rules::OutlineSpan& span : outline.spans) {
@@ -92,51 +89,47 @@ std::optional<Change> Insertion(const Document& document, const DocumentOutline&
   if (open == nullptr) return std::nullopt;
   const std::string_view closer = rules::ClosingKeyword(*open->opener);
   if (closer.empty() || before == 0) return std::nullopt;
-  std::size_t after = std::min(before, line_count) - 1;  // the body's last line that is not blank
-  while (after > open->opened_at && IsBlankLine(document.Line(after))) --after;
+  std::size_t after = std::min(before, outline.lines.size()) - 1;  // the body's last line that is not blank
+  while (after > open->opened_at && IsBlankLine(outline.lines[after])) --after;
 
-  const std::string_view opening = document.Line(open->opened_at);
+  const std::string_view opening = outline.lines[open->opened_at];
   const std::size_t blanks = rules::LeadingBlanks(opening);
+  std::string line(opening.substr(0, blanks));
   const bool lower = blanks < opening.size() && opening[blanks] >= 'a' && opening[blanks] <= 'z';
-  std::string keyword(closer);
-  if (lower) {
-    for (char& c : keyword) c = static_cast<char>(c | 0x20);
-  }
-  const std::string line = std::string(opening.substr(0, blanks)) + keyword;
+  for (const char c : closer) line.push_back(lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
 
   Change change;
   change.title = "Insert " + std::string(closer) + " to close the " + rules::SpelledKeyword(*open->opener) +
                  " of line " + std::to_string(open->opened_at + 1);
   change.shifted_at = after + 1;
-  const std::string_view line_end = LineEndOf(document, after);
+  const std::string_view text = document.text();
+  std::string_view line_end = LineEndOf(document, outline, after);
+  // A lone CR among LFs ends no line for the editor, which may rewrite one it is given.
+  if (line_end == "\r" && text.find('\n') != std::string_view::npos) line_end = "\n";
+  change.from = change.to = outline.OffsetOf(document, after) + outline.lines[after].size() +
+                            LineEndOf(document, outline, after).size();
   if (!line_end.empty()) {
-    change.from_line = change.to_line = after + 1;
     change.text = line + std::string(line_end);
   } else {
-    // After the last line, which has no line end: the document's own first one before it.
-    const std::string_view first_end = LineEndOf(document, 0);
-    change.from_line = change.to_line = after;
-    change.from_byte = change.to_byte = document.Line(after).size();
+    // After the last line, which has no line end: the program's first one before it.
+    const std::string_view first_end = outline.lines.size() > 1 ? LineEndOf(document, outline, 0) : "";
     change.text = std::string(first_end.empty() ? "\n" : first_end) + line;
   }
   return change;
 }
 
 std::string Applied(const Document& document, const Change& change) {
-  const std::size_t from = document.OffsetOf({change.from_line, 0}, PositionEncoding::kUtf8) + change.from_byte;
-  const std::size_t to = document.OffsetOf({change.to_line, 0}, PositionEncoding::kUtf8) + change.to_byte;
   std::string text = document.text();
-  text.replace(from, to - from, change.text);
+  text.replace(change.from, change.to - change.from, change.text);
   return text;
 }
 
 json ChangeJson(const Document& document, const Change& change, PositionEncoding encoding) {
-  const auto position = [&](std::size_t line, std::size_t byte) {
-    return json{{"line", line}, {"character", document.CharacterAt(line, byte, encoding)}};
+  const auto position = [&](std::size_t offset) {
+    const Position at = PositionOfOffset(document, offset, encoding);
+    return json{{"line", at.line}, {"character", at.character}};
   };
-  return {{"range", {{"start", position(change.from_line, change.from_byte)},
-                     {"end", position(change.to_line, change.to_byte)}}},
-          {"newText", change.text}};
+  return {{"range", {{"start", position(change.from)}, {"end", position(change.to)}}}, {"newText", change.text}};
 }
 
 }  // namespace
@@ -144,20 +137,20 @@ json ChangeJson(const Document& document, const Change& change, PositionEncoding
 json StopCodeActions(const Document& document, const std::string& uri, rules::Dialect dialect,
                      PositionEncoding encoding, std::size_t first, std::size_t last) {
   const DocumentOutline outline = OutlineOf(document, dialect);
-  if (!outline.starts.stop) return json::array();
+  if (!outline.starts.stop || outline.lines.empty()) return json::array();
   const session::EngineStop& stop = *outline.starts.stop;
-  const std::size_t stop_line = std::min(stop.line_number == 0 ? 0 : stop.line_number - 1, document.line_count() - 1);
-  if (stop_line < first || stop_line > last) return json::array();
+  const std::size_t stop_line = std::min(stop.line_number == 0 ? 0 : stop.line_number - 1, outline.lines.size() - 1);
+  const std::size_t editor_line = PositionOfOffset(document, outline.OffsetOf(document, stop_line), encoding).line;
+  if (editor_line < first || editor_line > last) return json::array();
 
   const std::size_t laid_out = outline.starts.lines.size();
-  const std::size_t line_count = LinesRead(document);
-  const bool at_end = laid_out >= line_count;  // a block left open: the rules stopped at the end
+  const bool at_end = laid_out >= outline.lines.size();  // a block left open: the rules stopped at the end
   std::vector<Change> candidates;
   const std::string keyword = Upper(stop.keyword);
   if (!at_end && IsCloser(keyword)) {
-    if (std::optional<Change> removal = Removal(document, laid_out, keyword)) candidates.push_back(*removal);
+    if (std::optional<Change> removal = Removal(document, outline, laid_out, keyword)) candidates.push_back(*removal);
   }
-  if (std::optional<Change> insertion = Insertion(document, outline, at_end ? line_count : laid_out, line_count)) {
+  if (std::optional<Change> insertion = Insertion(document, outline, at_end ? outline.lines.size() : laid_out)) {
     candidates.push_back(*insertion);
   }
 
@@ -179,7 +172,7 @@ json StopCodeActions(const Document& document, const std::string& uri, rules::Di
   const std::vector<const Change*>& offered = clean.empty() ? further : clean;
 
   json actions = json::array();
-  const json diagnostic = StopDiagnostic(document, stop, encoding);
+  const json diagnostic = StopDiagnostic(uri, document, stop, encoding);
   for (const Change* change : offered) {
     actions.push_back({{"title", change->title},
                        {"kind", "quickfix"},

@@ -87,10 +87,11 @@ struct Verdict {
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
 };
 
-// The name a patch gives a file: '/' between directories on every host,
-// as patch and git apply read them.
-std::string PatchName(const std::string& shown) {
-  std::string name = shown;
+// The name a patch gives a file: the file's own name, never the escapes of
+// QuotedName (the patch quotes it as git does), with '/' between directories
+// on every host, as patch and git apply read them.
+std::string PatchName(const std::string& path) {
+  std::string name = path;
   if (platform::HostPathStyle() == platform::PathStyle::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
@@ -130,7 +131,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
                                                : "")};
-  if (diff) changes.diff = UnifiedDiff(PatchName(shown), bytes, result.text);
+  if (diff) changes.diff = UnifiedDiff(PatchName(name), bytes, result.text);
   return changes;
 }
 
@@ -202,6 +203,13 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
 // One directory as a check started in it: CaseOpenFlag carried from file to
 // file, and on past a file a run would stop on. Gives whether it held programs.
 bool CheckRun::CheckDirectory(const RunUnit& unit) {
+  // Held by descriptor, as a run holds it, so that no length of its path stops the check.
+  if (const platform::HostError error = files_.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    ++counts_.unlisted;
+    errors_.WriteLine("quorvane: cannot list " + QuotedName(platform::DirectoryNamed(unit.directory_part)) + ": " +
+                      platform::HostErrorMessage(error));
+    return true;  // it may well hold programs
+  }
   std::vector<std::string> names;
   if (!FindNames(unit, names)) return false;
   if (names.empty()) return true;
@@ -276,7 +284,9 @@ void CheckRun::Say(const Verdict& verdict) {
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect,
              CheckOptions options) {
-  return CheckRun(files, output, errors, line_ends, dialect, options).Run();
+  const int status = CheckRun(files, output, errors, line_ends, dialect, options).Run();
+  files.LeaveDirectory();
+  return status;
 }
 
 }  // namespace quorvane::session

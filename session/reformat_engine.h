@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "files/line_reader.h"
 #include "files/text_file.h"
 #include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
@@ -21,10 +22,11 @@ struct EngineStop {
   std::size_t line_number = 0;  // from 1
   std::string keyword;          // the keyword that stopped it, as the file spells it
   std::string explanation;      // in plain words: "ENDIF closes a block that is not open"
+  std::size_t opened_line = 0;  // the opening line the words name, from 1; 0 for none
 };
 
 // The one re-indent of a program, whatever its lines come from (a file, bytes
-// in memory: a TextFile open for reading either way) and wherever they go (a
+// in memory: a LineReader open either way) and wherever they go (a
 // file rewritten, replaced or compared, or memory: a TextFile open for any of
 // those). Every front end drives it: the run, --check and the filter.
 //
@@ -52,7 +54,7 @@ class ReformatEngine {
   // the lines do not fit in memory.
   // `expected_bytes` is a hint of the text's size, so it fits without moving.
   template <typename OnLine>
-  void Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
+  void Read(files::LineReader& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
 
   // After Read: where the rules stopped, if they did.
   const std::optional<EngineStop>& stop() const { return stop_; }
@@ -105,7 +107,7 @@ class ReformatEngine {
   class Pass;
 
   template <typename Rules, typename OnLine>
-  void ReadWith(Rules& rules, files::TextFile& source, OnLine on_line) {
+  void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
     if (outline_ != nullptr) {
       ReadWith<Rules, true>(rules, source, on_line);
     } else {
@@ -113,7 +115,7 @@ class ReformatEngine {
     }
   }
   template <typename Rules, bool kOutlined, typename OnLine>
-  void ReadWith(Rules& rules, files::TextFile& source, OnLine on_line);
+  void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line);
   template <bool kWhileSame, typename OnLine>
   void LayOutLines(files::TextFile& sink, OnLine on_line) const;
 
@@ -244,7 +246,7 @@ template <typename Rules>
 inline constexpr bool kRulesSeekSeparators = std::is_same_v<Rules, rules::XbaseRules>;
 
 template <typename Rules>
-bool TakeLineFor(files::TextFile& source, std::string_view& line) {
+bool TakeLineFor(files::LineReader& source, std::string_view& line) {
   if constexpr (kRulesSeekSeparators<Rules>) {
     return source.TakeLineNotingSeparators(line);
   } else {
@@ -255,7 +257,7 @@ bool TakeLineFor(files::TextFile& source, std::string_view& line) {
 }  // namespace engine_detail
 
 template <typename Rules, bool kOutlined, typename OnLine>
-void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_line) {
+void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
   Pass<Rules, kOutlined> pass(rules, lines_, outline_);
   std::size_t count = 0;
   bool whole = false;
@@ -288,16 +290,16 @@ void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_l
     if constexpr (std::is_same_v<Rules, rules::DbaseRules>) {
       // The dbase rules find their keyword at the start of the line: as the file spells it.
       const std::string keyword(pass.stop_line().substr(0, stop.keyword.size()));
-      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open"};
+      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open", 0};
       return;
     }
     const std::string& keyword = stop.keyword;
-    stop_ = EngineStop{stop.line_number, keyword, stop.explanation};
+    stop_ = EngineStop{stop.line_number, keyword, stop.explanation, stop.opened_line};
   }
 }
 
 template <typename OnLine>
-void ReformatEngine::Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state,
+void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes, rules::IndentState& state,
                           OnLine on_line) {
   lines_.Clear();
   lines_.Reserve(expected_bytes);

@@ -6,7 +6,7 @@ namespace quorvane::session {
 
 files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
                              rules::IndentState& state) {
-  files::TextFile reader;
+  files::LineReader reader;
   reader.SetLineEnds(line_ends);
   reader.OpenBytesForReading(bytes);
   engine.Read(reader, bytes.size(), state, [](std::size_t) {});

@@ -12,10 +12,12 @@
 namespace quorvane::session {
 
 // A program in memory through the re-indent a run makes of a file: read by
-// the text-file layer's rules, re-indented by the dialect's rules (with
-// `state` carried in and out, as from file to file), and written back with
-// CR LF, or, for kUnix, with its own first line end. Used by --check and the
-// filter, so both give exactly the bytes a run would leave.
+// LineReader's rules for the line ends given (kDos: only CR ends a line, so
+// an LF-only program is one line; kUnix: LF too), re-indented by the
+// dialect's rules (with `state` carried in and out, as from file to file),
+// and written back with CR LF, or, for kUnix, with its own first line end.
+// Used by --check and the filter, so both give exactly the bytes a run under
+// the same options would leave.
 struct ReformatResult {
   std::string text;                 // the new bytes; empty on a stop
   std::optional<EngineStop> stop;   // where the blocks do not balance

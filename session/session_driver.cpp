@@ -7,6 +7,7 @@
 
 #include "files/backup_copy.h"
 #include "files/directory_search.h"
+#include "files/line_reader.h"
 #include "files/failure_texts.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
@@ -60,9 +61,10 @@ class SessionRun {
   explicit SessionRun(SessionServices& services)
       : services_(services),
         search_(services.files),
+        reader_(services.files, services.text_block_size),
         text_file_(services.files, services.text_block_size),
         engine_(services.dialect) {
-    text_file_.SetLineEnds(services.line_ends);
+    reader_.SetLineEnds(services.line_ends);
   }
 
   ~SessionRun();
@@ -76,6 +78,7 @@ class SessionRun {
  private:
   bool RunDirectory(const RunUnit& unit, bool units_after);
   bool FindNames(const RunUnit& unit);
+  void EnterDirectory(const RunUnit& unit);
   void LockDirectory(const std::string& directory_part);
   void CollectNames();
   void RefuseUnfinishedRewrites();
@@ -100,6 +103,7 @@ class SessionRun {
   platform::FileHandle directory_lock_;
   bool directory_locked_ = false;
   files::DirectorySearch search_;
+  files::LineReader reader_;
   files::TextFile text_file_;
   std::vector<NameEntry> name_table_;  // of the directory in hand
   bool title_shown_ = false;
@@ -115,6 +119,7 @@ class SessionRun {
 
 SessionRun::~SessionRun() {
   if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  services_.files.LeaveDirectory();
 }
 
 int SessionRun::Run() {
@@ -145,6 +150,7 @@ int SessionRun::Run() {
 bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   indent_state_ = {};
   stop_context_.files_before = files_done_;
+  EnterDirectory(unit);
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
@@ -184,6 +190,18 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   }
   CollectNames();
   return true;
+}
+
+// The directory is held by descriptor while the run works in it: its work
+// files are made and cleared up where it is, even when it is renamed, and
+// no length of its path stops the run.
+void SessionRun::EnterDirectory(const RunUnit& unit) {
+  if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  directory_locked_ = false;
+  if (const platform::HostError error = services_.files.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                   {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
+  }
 }
 
 // One run per directory: a second one would back up and rewrite the same
@@ -348,7 +366,7 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
 // file, which stays closed to writing: most files differ within the first block.
 bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
   SetWrittenLineEnd();
-  text_file_.OpenForComparing(name, source);
+  text_file_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
   try {
     engine_.LayOut(text_file_, true, [&](std::size_t count) { StopIfInterrupted(count); });
   } catch (const RunInterrupted&) {
@@ -383,7 +401,7 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, text_file_.FirstLineEnd()));
+  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd()));
 }
 
 // The rules run as the lines are stored, on each line while it is still in
@@ -391,21 +409,22 @@ void SessionRun::SetWrittenLineEnd() {
 // read, and counted, before the stop is reported.
 void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
   line_count_ = 0;
-  text_file_.OpenForReading(name, &source);
+  reader_.OpenForReading(name, &source);
   try {
-    engine_.Read(text_file_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
+    engine_.Read(reader_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
       line_count_ = count;
       if (count % kCounterStep == 0) services_.screens.ShowReadCount(count);
       StopIfInterrupted(count);
     });
-  } catch (const RunInterrupted&) {
-    text_file_.Abandon();
-    throw;
   } catch (const std::bad_alloc&) {
+    reader_.Abandon();
     throw RunError(files::failure_text::kOutOfStringSpace,
                    {FailureStep::StoreLine, files::DetailOf(line_count_ + 1)});
+  } catch (...) {
+    reader_.Abandon();
+    throw;
   }
-  text_file_.CloseFile();
+  reader_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
   if (services_.notices != nullptr && services_.line_ends == files::LineEnds::kDos &&
       engine_.ReadAsOneLineWithLineFeeds()) {

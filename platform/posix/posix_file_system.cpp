@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+
+#include "platform/path_names.h"
 #include "platform/posix/posix_errors.h"
 
 namespace quorvane::platform::posix {
@@ -18,26 +21,57 @@ int Fd(FileHandle handle) { return static_cast<int>(handle.value); }
 
 HostError LastError() { return ErrorFromErrno(errno); }
 
-// ENOENT for a name whose directory is missing means "path not found".
-HostError OpenError(const std::string& name, HostError error) {
-  const auto slash = name.rfind('/');
-  if (error.kind == HostErrorKind::NotFound && slash != std::string::npos && slash > 0) {
-    struct stat info {};
-    if (stat(name.substr(0, slash).c_str(), &info) != 0) error.kind = HostErrorKind::PathNotFound;
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A directory only passed through needs no permission to read it.
+#if defined(O_PATH)
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kPassFlags = kListFlags;
+#endif
+
+// Opens the directory `path` from `at`, a path of any length: whole when it
+// is shorter than PATH_MAX, else a piece of whole steps shorter than that at
+// a time, each from the one before. `last_flags` are the last piece's.
+int OpenLongDirectory(int at, const std::string& path, int last_flags) {
+  if (path.size() < PATH_MAX) return openat(at, path.c_str(), last_flags);
+  std::size_t start = 0;
+  int fd = at;
+  if (path.front() == '/') {
+    fd = open("/", kPassFlags);
+    if (fd < 0) return -1;
+    start = 1;
   }
+  while (start < path.size()) {
+    const bool last = path.size() - start < PATH_MAX;
+    std::size_t end = path.size();
+    if (!last) {
+      end = path.rfind('/', start + PATH_MAX - 1);
+      if (end == std::string::npos || end <= start) {
+        if (fd != at) close(fd);
+        errno = ENAMETOOLONG;  // one step longer than a whole path: no host takes it
+        return -1;
+      }
+    }
+    const int next = openat(fd, path.substr(start, end - start).c_str(), last ? last_flags : kPassFlags);
+    const int error_number = errno;
+    if (fd != at) close(fd);
+    if (next < 0) {
+      errno = error_number;
+      return -1;
+    }
+    fd = next;
+    start = end + 1;
+  }
+  return fd;
+}
+
+HostError DirectoryError() {
+  HostError error = LastError();
+  if (error.kind == HostErrorKind::NotFound) error.kind = HostErrorKind::PathNotFound;
   return error;
 }
 
 HostError NotRegular() { return HostError{HostErrorKind::NotRegularFile, EINVAL}; }
-
-// What an entry is, before anything opens it: a FIFO or a device is never
-// opened at all, so opening cannot wait on it or set off a device's side effects.
-HostError RefuseUnlessRegular(const std::string& name) {
-  struct stat info {};
-  if (lstat(name.c_str(), &info) != 0) return OpenError(name, LastError());
-  if (!S_ISREG(info.st_mode)) return NotRegular();
-  return {};
-}
 
 // Checks an open descriptor once more, since the name may have been replaced
 // between the look and the open, and closes it when it is refused. The
@@ -63,28 +97,78 @@ HostError CheckOpened(int fd, bool for_writing, struct stat& info) {
   return {};
 }
 
-HostError OpenChecked(const std::string& name, int flags, bool for_writing, FileHandle& handle,
-                      struct stat& info) {
-  if (HostError refused = RefuseUnlessRegular(name)) return refused;
-  const int fd = open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    // A FIFO put in its place since the look: it has no reader to wait for.
-    if (errno == ENXIO) return NotRegular();
-    return OpenError(name, LastError());
-  }
-  if (HostError refused = CheckOpened(fd, for_writing, info)) return refused;
-  handle.value = fd;
+}  // namespace
+
+PosixFileSystem::~PosixFileSystem() { LeaveDirectory(); }
+
+// A subdirectory of the directory held is opened from it, so a tree is
+// walked by descriptor, step by step; any other directory by its path.
+HostError PosixFileSystem::EnterDirectory(const std::string& directory_part, bool found_in_tree) {
+  const int no_link = found_in_tree ? O_NOFOLLOW : 0;
+  const std::string_view below = std::string_view(directory_part).substr(
+      std::min(held_part_.size(), directory_part.size()));
+  const bool one_step_below = held_fd_ >= 0 && directory_part.size() > held_part_.size() &&
+                              directory_part.starts_with(held_part_) && below.find('/') + 1 == below.size() &&
+                              below != "./" && below != "../";
+  const std::string name = DirectoryNamed(directory_part, PathStyle::kPosix);
+  const int at = one_step_below ? held_fd_ : AT_FDCWD;
+  const std::string step = one_step_below ? std::string(below.substr(0, below.size() - 1)) : name;
+  int fd = OpenLongDirectory(at, step, kListFlags | no_link);
+  // One that cannot be listed may still be passed through to named programs.
+  if (fd < 0 && errno == EACCES) fd = OpenLongDirectory(at, step, kPassFlags | no_link);
+  const HostError error = fd < 0 ? DirectoryError() : HostError{};
+  LeaveDirectory();
+  if (error) return error;
+  held_fd_ = fd;
+  held_part_ = directory_part;
+  held_name_ = name;
   return {};
 }
 
-}  // namespace
+void PosixFileSystem::LeaveDirectory() {
+  if (held_fd_ >= 0) close(held_fd_);
+  held_fd_ = -1;
+  held_part_.clear();
+  held_name_.clear();
+}
+
+// A name in the directory held is its last step there; a long one elsewhere
+// is its last step in its directory, opened for it.
+HostError PosixFileSystem::Locate(const std::string& name, Located& located) const {
+  const std::size_t length = DirectoryPartLength(name, PathStyle::kPosix);
+  if (held_fd_ >= 0 && length < name.size() && length == held_part_.size() &&
+      name.compare(0, length, held_part_) == 0) {
+    located.directory = held_fd_;
+    located.leaf = name.substr(length);
+    return {};
+  }
+  if (name.size() < PATH_MAX || length == 0 || length == name.size()) {
+    located.leaf = name;
+    return {};
+  }
+  located.owned = OpenLongDirectory(AT_FDCWD, DirectoryNamed(name.substr(0, length), PathStyle::kPosix),
+                                    kPassFlags);
+  if (located.owned < 0) return DirectoryError();
+  located.directory = located.owned;
+  located.leaf = name.substr(length);
+  return {};
+}
+
+HostError PosixFileSystem::OpenDirectory(const std::string& directory, int& fd) const {
+  fd = held_fd_ >= 0 && directory == held_name_ ? openat(held_fd_, ".", kListFlags)
+                                                : OpenLongDirectory(AT_FDCWD, directory, kListFlags);
+  if (fd < 0) return DirectoryError();
+  return {};
+}
 
 HostError PosixFileSystem::ListDirectory(const std::string& directory,
                                          std::vector<DirectoryEntry>& entries) {
-  DIR* dir = opendir(directory.c_str());
+  int fd = -1;
+  if (const HostError error = OpenDirectory(directory, fd)) return error;
+  DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
-    HostError error = LastError();
-    if (error.kind == HostErrorKind::NotFound) error.kind = HostErrorKind::PathNotFound;
+    const HostError error = LastError();
+    close(fd);
     return error;
   }
   const int dir_fd = dirfd(dir);
@@ -112,7 +196,11 @@ HostError PosixFileSystem::ListDirectory(const std::string& directory,
 HostError PosixFileSystem::Inspect(const std::string& name, EntryInfo& info) {
   struct stat status {};
   info = {};
-  if (lstat(name.c_str(), &status) != 0) {
+  Located located;
+  if (const HostError error = Locate(name, located)) {
+    return error.kind == HostErrorKind::PathNotFound ? HostError{} : error;
+  }
+  if (fstatat(located.directory, located.leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
     return LastError();
   }
@@ -126,6 +214,40 @@ HostError PosixFileSystem::Inspect(const std::string& name, EntryInfo& info) {
     info.kind = EntryKind::Other;
   }
   info.read_only = (status.st_mode & S_IWUSR) == 0;
+  return {};
+}
+
+// ENOENT for a name whose directory is missing means "path not found"; a
+// directory held or opened for the name is there.
+static HostError OpenError(const std::string& name, int directory, HostError error) {
+  const auto slash = name.rfind('/');
+  if (error.kind == HostErrorKind::NotFound && directory == AT_FDCWD && slash != std::string::npos && slash > 0) {
+    struct stat info {};
+    if (stat(name.substr(0, slash).c_str(), &info) != 0) error.kind = HostErrorKind::PathNotFound;
+  }
+  return error;
+}
+
+// What an entry is, before anything opens it: a FIFO or a device is never
+// opened at all, so opening cannot wait on it or set off a device's side
+// effects. The descriptor is checked once more after the open.
+HostError PosixFileSystem::OpenChecked(const std::string& name, int flags, bool for_writing,
+                                       FileHandle& handle, struct stat& info) {
+  Located located;
+  if (const HostError error = Locate(name, located)) return error;
+  const char* leaf = located.leaf.c_str();
+  if (fstatat(located.directory, leaf, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return OpenError(name, located.directory, LastError());
+  }
+  if (!S_ISREG(info.st_mode)) return NotRegular();
+  const int fd = openat(located.directory, leaf, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // A FIFO put in its place since the look: it has no reader to wait for.
+    if (errno == ENXIO) return NotRegular();
+    return OpenError(name, located.directory, LastError());
+  }
+  if (HostError refused = CheckOpened(fd, for_writing, info)) return refused;
+  handle.value = fd;
   return {};
 }
 
@@ -157,12 +279,15 @@ HostError PosixFileSystem::CreateExclusive(const std::string& name, std::uint32_
                                            FileHandle& handle) {
   // Created owner-only and widened afterwards, so the file is never readable
   // by more users than asked for, not even for a moment.
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return OpenError(name, LastError());
+  Located located;
+  if (const HostError error = Locate(name, located)) return error;
+  const int fd = openat(located.directory, located.leaf.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return OpenError(name, located.directory, LastError());
   if (fchmod(fd, static_cast<mode_t>(permissions & 0777)) != 0) {
     HostError error = LastError();
     close(fd);
-    unlink(name.c_str());
+    unlinkat(located.directory, located.leaf.c_str(), 0);
     return error;
   }
   handle.value = fd;
@@ -267,19 +392,29 @@ HostError PosixFileSystem::Close(FileHandle handle) {
 }
 
 HostError PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) != 0) return LastError();
+  Located source;
+  Located target;
+  if (const HostError error = Locate(from, source)) return error;
+  if (const HostError error = Locate(to, target)) return error;
+  if (renameat(source.directory, source.leaf.c_str(), target.directory, target.leaf.c_str()) != 0) {
+    return LastError();
+  }
   return {};
 }
 
 HostError PosixFileSystem::Remove(const std::string& name) {
-  if (unlink(name.c_str()) != 0) return LastError();
+  Located located;
+  if (const HostError error = Locate(name, located)) return error;
+  if (unlinkat(located.directory, located.leaf.c_str(), 0) != 0) return LastError();
   return {};
 }
 
 HostError PosixFileSystem::FlushDirectory(const std::string& directory) {
   const bool locked = locked_fd_ >= 0 && directory == locked_directory_;
-  const int fd = locked ? locked_fd_ : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError();
+  int fd = locked_fd_;
+  if (!locked) {
+    if (const HostError error = OpenDirectory(directory, fd)) return error;
+  }
   HostError error;
   // Some file systems cannot flush a directory (EINVAL): their entries are as
   // safe as they get.
@@ -291,12 +426,12 @@ HostError PosixFileSystem::FlushDirectory(const std::string& directory) {
 HostError PosixFileSystem::LockDirectory(const std::string& directory, FileHandle& lock,
                                          bool& held) {
   held = false;
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  int fd = -1;
+  if (const HostError error = OpenDirectory(directory, fd)) {
     // A directory that cannot be read cannot be listed either: the search
     // reports that, so the lock is left out.
-    if (errno == EACCES || errno == EPERM) return {};
-    return LastError();
+    if (error.code == EACCES || error.code == EPERM) return {};
+    return error;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error_number = errno;

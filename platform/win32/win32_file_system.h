@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/host_file_system.h"
 
 namespace quorvane::platform::win32 {
@@ -15,6 +17,13 @@ namespace quorvane::platform::win32 {
 // program is refused only by its own sharing mode.
 class Win32FileSystem final : public HostFileSystem {
  public:
+  Win32FileSystem() = default;
+  ~Win32FileSystem() override { LeaveDirectory(); }
+  Win32FileSystem(const Win32FileSystem&) = delete;
+  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
+  HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
+  void LeaveDirectory() override;
   HostError ListDirectory(const std::string& directory,
                           std::vector<DirectoryEntry>& entries) override;
   HostError Inspect(const std::string& name, EntryInfo& info) override;
@@ -38,6 +47,12 @@ class Win32FileSystem final : public HostFileSystem {
   HostError FlushDirectory(const std::string& directory) override;
   HostError LockDirectory(const std::string& directory, FileHandle& lock, bool& held) override;
   void ReleaseDirectory(FileHandle lock) override;
+
+ private:
+  FileHandle held_;  // the directory the run works in, held against a rename
 };
+
+// `name` as Windows' calls take it, with the "\\?\" prefix when it is too long without.
+std::wstring HostPath(const std::string& name);
 
 }  // namespace quorvane::platform::win32

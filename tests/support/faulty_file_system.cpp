@@ -5,6 +5,11 @@ namespace quorvane::testing {
 using platform::FileHandle;
 using platform::HostError;
 
+HostError FaultyFileSystem::EnterDirectory(const std::string& directory_part, bool found_in_tree) {
+  Before("EnterDirectory", directory_part);
+  return real_->EnterDirectory(directory_part, found_in_tree);
+}
+
 HostError FaultyFileSystem::ListDirectory(const std::string& directory,
                                           std::vector<platform::DirectoryEntry>& entries) {
   Before("ListDirectory", directory);

@@ -42,6 +42,8 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   std::vector<std::size_t> writes;  // bytes each write was given
   std::size_t open_handles = 0;
 
+  platform::HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
+  void LeaveDirectory() override { real_->LeaveDirectory(); }
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;

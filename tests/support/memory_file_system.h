@@ -18,7 +18,7 @@ namespace quorvane::testing {
 enum class FsCall {
   ListDirectory, Inspect, OpenForReading, OpenForWriting, CreateExclusive, Read, Write,
   CutToEmpty, GetStamp, SetModificationTime, GetIdentity, Flush, Close, Rename, Remove,
-  FlushDirectory, LockDirectory, SetOwner,
+  FlushDirectory, LockDirectory, SetOwner, EnterDirectory,
 };
 std::string_view FsCallName(FsCall call);
 
@@ -28,7 +28,8 @@ struct SimulatedCrash {};
 
 // A directory, ".", held in memory, able to fail any call of a run. A name
 // with a '/' ("sub/A.PRG") is in a subdirectory, which exists while a name
-// is in it.
+// is in it. The directory held by EnterDirectory is followed as a descriptor
+// is: after RenameDirectory, its names given as before reach it where it is.
 //
 // Calls are numbered from 1 in the order the run makes them, whatever their
 // kind; each of `faults` fails one of them, `crash_at_call` ends the run at one. What
@@ -60,6 +61,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // As an editor saves: a new file written elsewhere and renamed over `name`.
   void ReplaceWithNewFile(const std::string& name, std::string bytes);
   void RemoveEntry(const std::string& name);
+  // As another program renames a directory: every name in or below `from`
+  // moves below `to`, durably.
+  void RenameDirectory(const std::string& from, const std::string& to);
   // As a program that appends to a file: the same file, longer and newer.
   void AppendInPlace(const std::string& name, const std::string& bytes);
   std::int64_t ModifiedOf(const std::string& name) const;
@@ -89,6 +93,8 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   bool locked_by_another_run = false;
   std::function<void(FsCall call, const std::string& name)> before_call;
 
+  platform::HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
+  void LeaveDirectory() override;
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
@@ -144,11 +150,18 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   void Touch(Node& node);
   std::uint32_t LinksOf(const Node& node) const;
   OpenFile* Find(platform::FileHandle handle);
+  // Where a name (or a directory, as DirectoryNamed gives it) given to a
+  // call is now: in the directory held, wherever that has moved.
+  std::string Resolved(const std::string& name) const;
+  std::string ResolvedDirectory(const std::string& directory) const;
   platform::HostError OpenRegular(FsCall call, const std::string& name, bool for_writing,
                                   platform::FileHandle& handle);
 
   Entries entries_;
   Entries durable_entries_;
+  bool holding_ = false;
+  std::string held_part_;  // as the run names it: "" or "sub/"
+  std::string held_name_;  // where it is now: "." or "sub"
   std::map<std::intptr_t, OpenFile> open_;
   std::intptr_t next_handle_ = 3;
   std::uint64_t next_number_ = 100;

@@ -78,6 +78,20 @@ json Stop(int line, int start, int end, const std::string& message) {
 }
 
 std::string Framed(const json& message) { return LanguageClient::Framed(message); }
+std::string FramedBody(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+// A didOpen whose text is spelled by hand: bytes or escapes the JSON
+// library would not write.
+std::string OpenSpelled(const std::string& uri, const std::string& spelled_text) {
+  return FramedBody(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+                    R"(","languageId":"clipper","version":1,"text":")" + spelled_text + R"("}}})");
+}
+// A request whose params nest `depth` arrays deep.
+std::string NestedRequest(int id, std::size_t depth) {
+  return FramedBody(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"textDocument/hover","params":)" +
+                    std::string(depth, '[') + std::string(depth, ']') + "}");
+}
 
 struct Exchange {
   const char* what;
@@ -108,12 +122,19 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        {Error(3, -32600)}},
       {"initialized, then a program opened", Framed(Notify("initialized")) + Framed(Open("file:///a.prg", good)),
        {Diagnostics("file:///a.prg", json::array())}},
-      {"formatting: the starts of the lines that change, tabSize ignored", Framed(Format(4, "file:///a.prg")),
-       {Result(4, {Edit(1, 0, 0, "   "), Edit(2, 2, 2, " "), Edit(3, 0, 1, "      @ "), Edit(4, 0, 0, "   ")})}},
+      {"formatting: one edit for the lines that change in a row, tabSize ignored", Framed(Format(4, "file:///a.prg")),
+       {Result(4, {{{"range", Range(Position(1, 0), Position(4, 0))},
+                    {"newText", "   X = 1\r\n   DO WHILE B\r\n      @ 1,1 SAY X\r\n   "}}})}},
       {"a program that stops", Framed(Open("file:///b.prg", stops)),
        {Diagnostics("file:///b.prg", {Stop(3, 0, 5, "ENDDO closes a block that is not open")})}},
-      {"formatting it fails, with no edits", Framed(Format(5, "file:///b.prg")),
-       {{{"id", 5}, {"error", {{"code", -32803}, {"message", "line 4: ENDDO closes a block that is not open"}}}}}},
+      {"formatting it: no edits, no error, and the user told why",
+       Framed(Format(5, "file:///b.prg")),
+       {{{"method", "window/showMessage"},
+         {"params", {{"type", 2},
+                     {"message", "quorvane: b.prg is not formatted: line 4: ENDDO closes a block that is not open"}}}},
+        Result(5, json::array())}},
+      {"formatting it again: told once for each stop", Framed(Format(20, "file:///b.prg")),
+       {Result(20, json::array())}},
       {"changed whole, it stops no more",
        Framed(Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///b.prg"}, {"version", 2}}},
                                                 {"contentChanges", {{{"text", mended}}}}})),
@@ -121,7 +142,7 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
          {"params", {{"uri", "file:///b.prg"}, {"version", 2}, {"diagnostics", json::array()}}}}}},
       {"a range: its own lines, their depth from the whole document",
        Framed(FormatRange(6, "file:///b.prg", Range(Position(1, 3), Position(3, 0)))),
-       {Result(6, {Edit(1, 0, 0, "   "), Edit(2, 0, 0, "   ")})}},
+       {Result(6, {{{"range", Range(Position(1, 0), Position(2, 0))}, {"newText", "   DO WHILE X\n   "}}})}},
       {"a range outside the document",
        Framed(FormatRange(7, "file:///b.prg", Range(Position(50, 0), Position(-3, 99)))), {Result(7, json::array())}},
       {"a document not open", Framed(Format(8, "file:///none.prg")), {Error(8, -32602)}},
@@ -149,6 +170,24 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        {{{"method", "window/showMessage"}, {"params", {{"type", 2}}}}}},
       {"closed: its marks cleared", Framed(Notify("textDocument/didClose", {{"textDocument", Document("file:///c.prg")}})),
        {Diagnostics("file:///c.prg", json::array())}},
+      {"params nested 200,000 deep (400 KB): refused unparsed", NestedRequest(15, 200'000),
+       {{{"id", nullptr}, {"error", {{"code", -32600}, {"message", "the message nests deeper than 200"}}}}}},
+      {"params nested 100 deep: read", NestedRequest(16, 100), {Error(16, -32601)}},
+      {"header lines ended by LF alone: answered, the next frame read",
+       "Content-Length: 2\n\n{}" + Framed(Request(17, "textDocument/hover")),
+       {Error(nullptr, -32600), Error(17, -32601)}},
+      {"a didOpen of bytes that are not UTF-8: refused with a word to the user",
+       OpenSpelled("file:///bad.prg", "IF A\\n? 'caf\xE9'\\nENDIF\\n"),
+       {{{"method", "window/showMessage"}, {"params", {{"type", 1}}}}}},
+      {"formatting it: no edits, no error", Framed(Format(18, "file:///bad.prg")), {Result(18, json::array())}},
+      {"opened again with good text, it is formatted",
+       Framed(Open("file:///bad.prg", "IF A\n? 1\nENDIF\n")) + Framed(Format(19, "file:///bad.prg")),
+       {Diagnostics("file:///bad.prg", json::array()), Result(19, {Edit(1, 0, 0, "   ")})}},
+      {"a lone surrogate escape in a didOpen of an open document: it is dropped, its marks cleared",
+       OpenSpelled("file:///bad.prg", "IF A\\n? \\ud800\\nENDIF\\n"),
+       {Diagnostics("file:///bad.prg", json::array()), {{"method", "window/showMessage"}, {"params", {{"type", 1}}}}}},
+      {"a surrogate pair is good text", OpenSpelled("file:///pair.prg", "? \\ud83d\\ude00\\n"),
+       {Diagnostics("file:///pair.prg", json::array())}},
       {"shutdown", Framed(Request(13, "shutdown")), {Result(13, nullptr)}},
       {"a request after shutdown", Framed(Format(14, "file:///a.prg")), {Error(14, -32600)}},
   };
@@ -208,23 +247,58 @@ TEST(LspProtocol, CountsCharactersInTheEncodingAgreed) {
 
 std::string ReadFile(const std::filesystem::path& path) { return testing::ReadBytes(path); }
 
-// The edits applied to a text: each within one line, from the last.
+// The edits applied to an ASCII text whose lines are counted as editors
+// count them (at LF; at CR only where there is no LF), from the last.
 std::string Applied(std::string text, const json& edits) {
+  const char end = text.find('\n') == std::string::npos ? '\r' : '\n';
   std::vector<std::size_t> starts = {0};
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-    if (text[at] == '\n' || text[at] == '\r') starts.push_back(at + 1);
+    if (text[at] == end) starts.push_back(at + 1);
   }
+  const auto offset = [&](const json& position) {
+    return starts.at(position["line"].get<std::size_t>()) + position["character"].get<std::size_t>();
+  };
   std::vector<json> ordered(edits.begin(), edits.end());
   std::reverse(ordered.begin(), ordered.end());
   for (const json& edit : ordered) {
-    const std::size_t line = edit["range"]["start"]["line"].get<std::size_t>();
-    EXPECT_EQ(edit["range"]["end"]["line"], line);
-    const std::size_t from = starts.at(line) + edit["range"]["start"]["character"].get<std::size_t>();
-    const std::size_t to = starts.at(line) + edit["range"]["end"]["character"].get<std::size_t>();
+    const std::size_t from = offset(edit["range"]["start"]);
+    const std::size_t to = offset(edit["range"]["end"]);
     text.replace(from, to - from, edit["newText"].get<std::string>());
   }
   return text;
+}
+
+// Lone CRs, mixed line ends and CRs within lines: the edits, applied where
+// the editor counts its lines, give each line a run's start and keep every
+// line end.
+TEST(LspProtocol, EditsLandWhereTheEditorCountsLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string formatted;
+  };
+  const Case cases[] = {
+      {"lone CRs alone", "IF x\r? 1\r@1,1 SAY \"a\"\rENDIF\r", "IF x\r   ? 1\r   @ 1,1 SAY \"a\"\rENDIF\r"},
+      {"a lone CR among LFs", "IF x\n? \"a\"\r? \"b\"\n? \"c\"\nENDIF\n",
+       "IF x\n   ? \"a\"\r   ? \"b\"\n   ? \"c\"\nENDIF\n"},
+      {"CR LF, LF and lone CR mixed", "IF x\r\n? 1\n  ? 2\r? 3\r\nIF y\r? 4\nENDIF\r\nENDIF",
+       "IF x\r\n   ? 1\n   ? 2\r   ? 3\r\n   IF y\r      ? 4\n   ENDIF\r\nENDIF"},
+      {"a CR before a line's blanks", "DO WHILE x\n\r   ? 1\nENDDO\n", "DO WHILE x\n   \r   ? 1\nENDDO\n"},
+  };
+  LanguageClient client;
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  ASSERT_TRUE(client.Receive().has_value());
+  int id = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string uri = "file:///cr" + std::to_string(id) + ".prg";
+    client.Send(Open(uri, c.text));
+    ASSERT_TRUE(client.Receive().has_value());
+    client.Send(Format(id++, uri));
+    const std::optional<json> answer = client.Receive();
+    ASSERT_TRUE(answer.has_value() && answer->contains("result")) << answer.value_or(json()).dump();
+    EXPECT_EQ(Applied(c.text, (*answer)["result"]), c.formatted);
+  }
 }
 
 // Formatted through the server, each sample with CR LF line ends becomes
@@ -378,6 +452,10 @@ TEST(LspProtocol, ListsTheRoutinesAndClasses) {
            request,
            {{{"name", "Start"}, {"kind", 12}, {"range", Lines(0, 0, 2, 6)}},
             {{"name", "Work"}, {"detail", "PROCEDURE"}, {"range", Lines(3, 0, 4, 3)}, {"selectionRange", Lines(3, 5, 3, 9)}}}},
+          {"a lone CR within the editor's line", "xbase", "FUNCTION A\r\nRETURN 1\r\nFUNCTION B\rRETURN 2\n", method,
+           request,
+           {{{"name", "A"}, {"range", Lines(0, 0, 1, 8)}},
+            {{"name", "B"}, {"range", Lines(2, 0, 2, 19)}, {"selectionRange", Lines(2, 9, 2, 10)}}}},
           {"dbase: no routine", "dbase", "IF a\nENDIF\n", method, request, json::array()},
       },
       kHierarchical);
@@ -401,6 +479,8 @@ TEST(LspProtocol, ReindentsTheLineAKeywordOrEnterFinishes) {
            {Edit(3, 3, 6, "")}},
           {"Enter at the end: the line it ended and the new one, with the IF still open", "xbase",
            "FUNCTION F\nIF a\n? 1\n", method, Typed(3, 0, "\n"), {Edit(2, 0, 0, "      "), Edit(3, 0, 0, "      ")}},
+          {"Enter after a lone CR within the editor's line", "xbase", "IF a\n? 1\r? 2\n", method, Typed(2, 0, "\n"),
+           {Edit(1, 4, 4, "   "), Edit(2, 0, 0, "   ")}},
           {"Enter in a CR LF program", "xbase", "IF a\r\n\r\nENDIF\r\n", method, Typed(1, 0, "\n"),
            {Edit(1, 0, 0, "   ")}},
           {"a letter after the first word changes nothing", "xbase", "IF a\n? name", method, Typed(1, 6, "e"),
@@ -420,12 +500,14 @@ TEST(LspProtocol, ReindentsTheLineAKeywordOrEnterFinishes) {
       json::object());
 }
 
-// The text with `edit` (a TextEdit whose characters are bytes) applied.
+// The text with `edit` (a TextEdit whose characters are bytes) applied, its
+// lines counted as an editor counts them: a lone CR ends one only in a text
+// without LFs.
 std::string AppliedAcrossLines(std::string text, const json& edit) {
+  const char line_end = text.find('\n') == std::string::npos ? '\r' : '\n';
   std::vector<std::size_t> starts = {0};
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-    if (text[at] == '\n' || text[at] == '\r') starts.push_back(at + 1);
+    if (text[at] == line_end) starts.push_back(at + 1);
   }
   const auto offset = [&](const json& position) {
     return starts.at(position["line"].get<std::size_t>()) + position["character"].get<std::size_t>();
@@ -471,6 +553,8 @@ TEST(LspProtocol, OffersTheFixesOfAStop) {
        {{"Insert ENDIF to close the IF of line 2", {{"range", Lines(3, 0, 3, 0)}, {"newText", "endif\n"}}}}},
       {"ELSE inside a FOR", "xbase", "IF a\nFOR i := 1 TO 2\nELSE\nENDIF\n", AtLine(2),
        {{"Insert NEXT to close the FOR of line 2", {{"range", Lines(2, 0, 2, 0)}, {"newText", "NEXT\n"}}}}},
+      {"a lone CR within the editor's line ends the body", "xbase", "IF a\n  DO WHILE b\n  x\rENDIF\n", AtLine(2),
+       {{"Insert ENDDO to close the DO WHILE of line 2", {{"range", Lines(2, 4, 2, 4)}, {"newText", "  ENDDO\n"}}}}},
       {"a FOR left open, no final line end", "xbase", "FOR i := 1 TO 3\r\n? i", AtLine(0),
        {{"Insert NEXT to close the FOR of line 1", {{"range", Lines(1, 3, 1, 3)}, {"newText", "\r\nNEXT"}}}}},
       {"a class left open", "xbase", "CLASS Foo\nDATA x\n", AtLine(0),
