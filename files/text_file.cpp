@@ -6,7 +6,6 @@
 #include <new>
 
 #include "files/failure_texts.h"
-#include "files/work_files.h"
 
 namespace quorvane::files {
 namespace {
@@ -50,9 +49,21 @@ void TextFile::Open(const std::string& name, Mode mode, const platform::FileIden
   mode_ = mode;
   count_ = 0;
   cut_pending_ = mode == Mode::Writing;
+  writes_guarded_ = mode == Mode::Writing && must_be != nullptr;
+  if (writes_guarded_) read_as_ = *must_be;
+  bytes_written_ = 0;
+  links_at_open_ = 1;
   if (must_be == nullptr) return;
   try {
     CheckIdentity(*must_be, step);
+    // Read again here: a name made since the backup must not see the rewrite.
+    if (mode == Mode::Writing) {
+      platform::FileStamp stamp;
+      if (const platform::HostError refused = host_->GetStamp(handle_, stamp)) {
+        FailClosed(TextForHostError(refused, FileCall::Transfer), step, refused);
+      }
+      links_at_open_ = stamp.links;
+    }
   } catch (...) {
     // Even out of memory: a file left open for writing could be cut by a close.
     Abandon();
@@ -111,30 +122,22 @@ void TextFile::OpenMemoryForWriting(std::string& bytes) {
 
 void TextFile::OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
                                 const platform::FileStamp& stamp) {
-  constexpr int kAttempts = 100;
   cut_done_ = false;
   if (IsBadFileName(name)) throw RunError(failure_text::kBadFileName, {FailureStep::OpenForWriting, 0});
   AllocateBuffer(FailureStep::OpenForWriting);
-  platform::HostError error;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    replacement_ = TemporaryRewriteName(name, attempt);
-    // The program's own permissions: a read-only program never gets this far.
-    error = host_->CreateExclusive(replacement_, stamp.permissions, handle_);
-    if (error.kind != platform::HostErrorKind::AlreadyExists) break;  // a killed run's leftover: next
-  }
-  if (error) {
-    replacement_.clear();
-    throw RunError(TextForHostError(error, FileCall::OpenForWriting),
-                   {FailureStep::OpenForWriting, DetailOf(error.code)}, error);
+  replacement_.emplace(*host_);
+  try {
+    handle_ = replacement_->Create(name, must_be, stamp);
+  } catch (...) {
+    replacement_.reset();
+    throw;
   }
   mode_ = Mode::Replacing;
   count_ = 0;
   cut_pending_ = false;
-  replaced_name_ = name;
-  replaced_must_be_ = must_be;
-  if (const platform::HostError owner = host_->SetOwner(handle_, stamp)) {
-    FailClosed(TextForHostError(owner, FileCall::Transfer), FailureStep::OpenForWriting, owner);
-  }
+  writes_guarded_ = true;
+  bytes_written_ = 0;
+  NoteOwnChange(FailureStep::OpenForWriting);
 }
 
 void TextFile::FailClosed(std::string_view text, FailureStep step, const platform::HostError& cause) {
@@ -153,13 +156,21 @@ void TextFile::WriteOutBuffer() {
     return;
   }
   if (cut_pending_) {
+    if (writes_guarded_) CheckWrittenFileIs(read_as_, FailureStep::WriteBlock);
     if (const platform::HostError error = host_->CutToEmpty(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
     }
     cut_pending_ = false;
     cut_done_ = true;
+    if (count_ == 0) {
+      if (writes_guarded_) NoteOwnChange(FailureStep::WriteBlock);
+      return;
+    }
+  } else if (count_ == 0) {
+    return;
+  } else if (writes_guarded_) {
+    CheckWrittenFileIs(own_change_, FailureStep::WriteBlock);
   }
-  if (count_ == 0) return;
   std::size_t written = 0;
   if (const platform::HostError error = host_->Write(handle_, buffer_.get(), count_, written)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::WriteBlock, error);
@@ -167,6 +178,8 @@ void TextFile::WriteOutBuffer() {
   if (written != count_) {
     FailClosed(failure_text::kDiskFull, FailureStep::WriteBlock, {platform::HostErrorKind::NoSpace, 0});
   }
+  bytes_written_ += written;
+  if (writes_guarded_) NoteOwnChange(FailureStep::WriteBlock);
   count_ = 0;
 }
 
@@ -199,52 +212,37 @@ void TextFile::FinishReplacement() {
   }
   const platform::HostError closed = host_->Close(handle_);
   mode_ = Mode::Closed;
-  // Until the rename, every way out removes the new file, the name untouched.
   try {
-    if (closed) {
-      StopTransfer(closed, FailureStep::CloseFile);
-    }
-    CheckReplacedIsUnchanged();
-    if (const platform::HostError error = host_->Rename(replacement_, replaced_name_)) {
-      StopTransfer(error, FailureStep::CloseFile);
-    }
+    if (closed) StopTransfer(closed, FailureStep::CloseFile);
+    replacement_->PutInPlace();
   } catch (...) {
-    host_->Remove(replacement_);
-    replacement_.clear();
+    cut_done_ = replacement_->placed();
+    replacement_.reset();  // removes a new file that has not taken the name
     throw;
   }
-  replacement_.clear();
   cut_done_ = true;  // the name holds the new text from here on
-  if (const platform::HostError error = host_->FlushDirectory(DirectoryOf(replaced_name_))) {
-    StopTransfer(error, FailureStep::CloseFile);
-  }
+  replacement_.reset();
 }
 
-// The name must still lead to the program that was read, unchanged.
-void TextFile::CheckReplacedIsUnchanged() {
-  const RunError changed(failure_text::kFileChanged,
-                         {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::OpenForWriting)});
-  platform::FileHandle check;
-  if (const platform::HostError error = host_->OpenForReading(replaced_name_, check)) {
-    if (error.kind == platform::HostErrorKind::NotFound || error.kind == platform::HostErrorKind::NotRegularFile) {
-      throw changed;
-    }
-    throw RunError(TextForHostError(error, FileCall::OpenForReading),
-                   {FailureStep::OpenForWriting, DetailOf(error.code)}, error);
-  }
+void TextFile::CheckWrittenFileIs(const platform::FileIdentity& expected, FailureStep seen_at) {
   platform::FileIdentity now;
-  platform::HostError error;
-  try {
-    error = host_->GetIdentity(check, now);
-  } catch (...) {
-    host_->Close(check);
-    throw;
+  if (const platform::HostError error = host_->GetIdentity(handle_, now)) {
+    FailClosed(TextForHostError(error, FileCall::Transfer), seen_at, error);
   }
-  if (const platform::HostError closed = host_->Close(check); !error) error = closed;
-  if (error) {
-    StopTransfer(error, FailureStep::OpenForWriting);
+  if (now == expected) return;
+  Abandon();
+  throw RunError(failure_text::kFileChanged, {FailureStep::FileChanged, static_cast<std::uint16_t>(seen_at)});
+}
+
+// A size other than the bytes written means another program wrote too,
+// while the run's own write was made.
+void TextFile::NoteOwnChange(FailureStep step) {
+  if (const platform::HostError error = host_->GetIdentity(handle_, own_change_)) {
+    FailClosed(TextForHostError(error, FileCall::Transfer), step, error);
   }
-  if (now != replaced_must_be_) throw changed;
+  if (own_change_.size == bytes_written_) return;
+  Abandon();
+  throw RunError(failure_text::kFileChanged, {FailureStep::FileChanged, static_cast<std::uint16_t>(step)});
 }
 
 void TextFile::Put(std::string_view bytes) {
@@ -303,6 +301,9 @@ void TextFile::CloseFile() {
     if (const platform::HostError error = host_->Flush(handle_)) {
       FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::CloseFile, error);
     }
+    // After the last write and its flush, and before the rewrite counts as
+    // done: nobody else has written since.
+    if (writes_guarded_) CheckWrittenFileIs(own_change_, FailureStep::CloseFile);
     if (mode_ == Mode::Replacing) {
       FinishReplacement();
       return;
@@ -360,10 +361,7 @@ void TextFile::Abandon() {
     return;
   }
   host_->Close(handle_);
-  if (mode_ == Mode::Replacing && !replacement_.empty()) {
-    host_->Remove(replacement_);
-    replacement_.clear();
-  }
+  if (mode_ == Mode::Replacing) replacement_.reset();  // the new file is removed
   mode_ = Mode::Closed;
 }
 

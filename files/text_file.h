@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/line_ends.h"
+#include "files/replacement_file.h"
 #include "files/run_error.h"
 #include "files/short_copy.h"
 #include "files/text_buffer.h"
@@ -27,6 +28,13 @@ namespace quorvane::files {
 // with "File changed by another program" before anything is cut.
 // A file written is flushed to the disk before it is closed.
 //
+// Writing a file tied to an identity, nobody else may write to it: before
+// the cut it must still be the file read, and before every later write and
+// after the flush it must be as the run's own last write left it (same size,
+// same time of change); otherwise the run stops with "File changed by
+// another program". An in-place rewrite cannot keep another program from
+// writing; it can only see that it did.
+//
 // Every failure stops the run (RunError); there are no result codes.
 // LineReader reads what this writes.
 class TextFile {
@@ -44,12 +52,14 @@ class TextFile {
 
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
-  // Opens a new file beside `name`, under a temporary name, with the
-  // permissions, owner and group of `stamp` (as far as the host lets), for a
-  // program whose other names must keep their text: what is written goes
-  // there, and CloseFile flushes it and renames it over `name`, which must
-  // still be `must_be`, then flushes the directory. `name` itself is never
-  // cut; a failure before the rename leaves it as it was and removes the new file.
+  // How many names the file last opened for writing had at that open.
+  std::uint32_t LinksAtOpen() const { return links_at_open_; }
+  // Opens a new file beside `name` (a ReplacementFile, with the permissions,
+  // owner and group of `stamp` and the program's access list), for a program
+  // whose other names must keep their text: what is written goes there, and
+  // CloseFile flushes it and renames it over `name`, which must still be
+  // `must_be`, then flushes the directory. `name` itself is never cut; a
+  // failure before the rename leaves it as it was and removes the new file.
   void OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
                         const platform::FileStamp& stamp);
   // Opens the file, which must be `must_be`, to compare what would be
@@ -125,7 +135,12 @@ class TextFile {
   void CompareBuffer();
   // CloseFile of the replacing mode, from the flush on.
   void FinishReplacement();
-  void CheckReplacedIsUnchanged();
+  // The file being written must be as `expected` says: the file read before
+  // the cut, the run's own last write after it. Stops the run otherwise,
+  // the change seen at `seen_at`.
+  void CheckWrittenFileIs(const platform::FileIdentity& expected, FailureStep seen_at);
+  // Notes the file as the run's own change (a cut, a write) has left it.
+  void NoteOwnChange(FailureStep step);
   // Closes the host's file; a failed close stops the run.
   void CloseHandleOrStop();
   void AllocateBuffer(FailureStep step);
@@ -147,10 +162,16 @@ class TextFile {
   bool cut_done_ = false;     // writing: the former content is gone
   LineEnd written_end_ = LineEnd::kCrLf;
 
-  // Replacing: the name to take and the file it must still be; the new file's name.
-  std::string replaced_name_;
-  platform::FileIdentity replaced_must_be_;
-  std::string replacement_;
+  // Writing and replacing a file tied to an identity: whether writes are
+  // guarded, the file as read (until the cut), the file as the run's last
+  // change left it, and how many bytes the run has put in it.
+  bool writes_guarded_ = false;
+  platform::FileIdentity read_as_;
+  platform::FileIdentity own_change_;
+  std::uint64_t bytes_written_ = 0;
+  std::uint32_t links_at_open_ = 1;
+  // Replacing: the new file, until it has taken the program's name.
+  std::optional<ReplacementFile> replacement_;
   platform::FileIdentity replacement_identity_;
   std::string* memory_out_ = nullptr;  // Memory: where the lines go
   // Comparing: the bytes read back, and whether any differed.

@@ -9,6 +9,7 @@
 #include "files/directory_search.h"
 #include "files/line_reader.h"
 #include "files/failure_texts.h"
+#include "files/replacement_file.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
 #include "files/text_file.h"
@@ -96,8 +97,10 @@ class SessionRun {
   void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup,
                   const platform::FileIdentity& source, const platform::FileStamp& stamp);
+  // Writes the program in place, or as a new file (`replace`, set too when
+  // the program has gained a name since its backup).
   void WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
-                     const platform::FileStamp* replaced);
+                     const platform::FileStamp& stamp, bool& replace);
 
   SessionServices& services_;
   platform::FileHandle directory_lock_;
@@ -456,10 +459,11 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
                             const platform::FileIdentity& source, const platform::FileStamp& stamp) {
   const platform::DeferredTermination defer(services_.termination_signals);
   files::MarkRewriteBegun(services_.files, name, backup);
-  // A program with other names is written as a new file, so they keep their text.
-  const bool replace = stamp.links > 1;
+  // A program with other names is written as a new file, so they keep their
+  // text; WriteLinesOut looks at the names again as it opens the program.
+  bool replace = stamp.links > 1;
   try {
-    WriteLinesOut(name, source, replace ? &stamp : nullptr);
+    WriteLinesOut(name, source, stamp, replace);
   } catch (...) {
     text_file_.Abandon();
     // A new file that has taken the program's name holds its whole new text.
@@ -484,12 +488,25 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
 }
 
 void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
-                               const platform::FileStamp* replaced) {
+                               const platform::FileStamp& stamp, bool& replace) {
   SetWrittenLineEnd();
-  if (replaced != nullptr) {
-    text_file_.OpenForReplacing(name, source, *replaced);
-  } else {
+  if (!replace) {
     text_file_.OpenForWriting(name, &source);
+    // A name made since the backup: the rewrite in place would change it too.
+    if (text_file_.LinksAtOpen() > 1) {
+      text_file_.CloseUnwritten();
+      replace = true;
+    }
+  }
+  if (replace) {
+    try {
+      text_file_.OpenForReplacing(name, source, stamp);
+    } catch (const files::OwnerNotKept&) {
+      stop_context_.reason =
+          "it has other names, so it is rewritten as a new file, and the new file could not keep its owner "
+          "and group";
+      throw;
+    }
   }
   engine_.LayOut(text_file_, false, [&](std::size_t written) {
     if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);

@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <algorithm>
 
@@ -348,12 +352,54 @@ HostError PosixFileSystem::SetOwner(FileHandle handle, const FileStamp& stamp) {
   Touched(handle);
   const auto user = static_cast<uid_t>(stamp.owner_user);
   const auto group = static_cast<gid_t>(stamp.owner_group);
-  if (user == effective_user_ && group == effective_group_) return {};  // a file of its own already
+  // Compared with the file's own owner, not with the runner's: a directory
+  // with its set-group-ID bit gives a new file the directory's group.
+  struct stat info {};
+  if (const HostError error = StatOf(handle, info)) return error;
+  if (info.st_uid == user && info.st_gid == group) return {};
   // Root may give the file away; another user may still give it a group it
   // belongs to. Whatever the host refuses stays as it is.
   if (fchown(Fd(handle), effective_user_ == 0 ? user : static_cast<uid_t>(-1), group) == 0) return {};
   if (errno == EPERM || errno == EINVAL || errno == EROFS) return {};
   return LastError();
+}
+
+// The access list of POSIX ACLs is the extended attribute below; copying it
+// whole copies every entry. A file without one gives ENODATA, a file system
+// without them ENOTSUP. Setting it sets the group and other bits from the
+// list too, so the bits `to` was given are put back afterwards.
+HostError PosixFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
+#if !defined(__linux__)
+  (void)from;
+  (void)to;
+  return {};  // the list's attribute and its calls are Linux's
+#else
+  static constexpr const char* kAccessList = "system.posix_acl_access";
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = fgetxattr(Fd(from), kAccessList, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return {};
+      return LastError();
+    }
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = fgetxattr(Fd(from), kAccessList, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return LastError();  // grew in between: ask again
+  }
+  Touched(to);
+  struct stat info {};
+  if (fstat(Fd(to), &info) != 0) return LastError();
+  if (fsetxattr(Fd(to), kAccessList, list.data(), list.size(), 0) != 0) {
+    if (errno == ENOTSUP || errno == EOPNOTSUPP) return {};  // no lists where the copy is
+    return LastError();
+  }
+  if (fchmod(Fd(to), info.st_mode & 07777) != 0) return LastError();
+  return {};
+#endif
 }
 
 HostError PosixFileSystem::SetModificationTime(FileHandle handle, const FileStamp& stamp) {

@@ -38,6 +38,7 @@ class PosixFileSystem final : public HostFileSystem {
   HostError SetModificationTime(FileHandle handle, const FileStamp& stamp) override;
   HostError GetIdentity(FileHandle handle, FileIdentity& identity) override;
   HostError SetOwner(FileHandle handle, const FileStamp& stamp) override;
+  HostError CopyAccessControl(FileHandle from, FileHandle to) override;
   HostError Flush(FileHandle handle) override;
   HostError Close(FileHandle handle) override;
   HostError Rename(const std::string& from, const std::string& to) override;
@@ -76,9 +77,8 @@ class PosixFileSystem final : public HostFileSystem {
   // then: until anything else is done with it.
   int opened_fd_ = -1;
   struct stat opened_info_ {};
-  // Who runs the program: a file made by it already has this owner and group.
+  // Who runs the program: only root may give a file away.
   uid_t effective_user_ = geteuid();
-  gid_t effective_group_ = getegid();
   // The directory held by EnterDirectory, and its directory part and name.
   int held_fd_ = -1;
   std::string held_part_;

@@ -40,6 +40,9 @@ class Win32FileSystem final : public HostFileSystem {
   HostError GetIdentity(FileHandle handle, FileIdentity& identity) override;
   // Windows files keep no owner this program sets: nothing to do.
   HostError SetOwner(FileHandle, const FileStamp&) override { return {}; }
+  // A new file takes the access rules its directory passes on to new files;
+  // the program's own explicit ones are not copied on this host.
+  HostError CopyAccessControl(FileHandle, FileHandle) override { return {}; }
   HostError Flush(FileHandle handle) override;
   HostError Close(FileHandle handle) override;
   HostError Rename(const std::string& from, const std::string& to) override;

@@ -316,6 +316,48 @@ TEST(EndToEndPaths, ADirectoryReachedByTwoPathsIsDoneOnce) {
   EXPECT_EQ(ReadBytes(dir / "src" / "C.PRG"), "CASE X\r\n   Y\r\n");
 }
 
+// The same program or folder named twice is taken once, by a run and by
+// --check; names that differ only in case are two files here, as the host
+// keeps them.
+TEST(EndToEndPaths, APathNamedTwiceIsTakenOnceAndCaseMakesTwoNames) {
+  const std::string original = "IF A\r\nX\r\nENDIF\r\n";
+  const std::string rewritten = "IF A\r\n   X\r\nENDIF\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"A.PRG", "A.PRG"}, 0, "", ""},
+      {{"A.PRG", "./A.PRG"}, 0, "", ""},
+      {{"--check", "A.PRG", "A.PRG"}, 1, "A.PRG: would be re-indented\n",
+       "1 file would be re-indented, 0 would stop, 0 already right\n"},
+      {{"--check", "A.PRG", "a.prg"}, 1, "A.PRG: would be re-indented\na.prg: would be re-indented\n",
+       "2 files would be re-indented, 0 would stop, 0 already right\n"},
+      {{"empty", "empty"}, 0, "", "quorvane: no *.prg files in empty\n"},
+      {{"--check", "empty", "./empty/"}, 0, "", "quorvane: no *.prg files in empty\n"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", original);
+    WriteBytes(dir / "a.prg", original);
+    fs::create_directory(dir / "empty");
+    const testing::ProgramRun run = RunQuorvaneWith(dir.path(), c.arguments);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+    if (c.arguments.front() == "A.PRG") {
+      EXPECT_EQ(ReadBytes(dir / "A.PRG"), rewritten);
+      EXPECT_EQ(ReadBytes(dir / "A.BAK"), original) << "its backup holds the original, not the first rewrite";
+      EXPECT_EQ(ReadBytes(dir / "a.prg"), original) << "not named";
+    }
+  }
+}
+
 // A run given only directories without programs says so once the screens
 // are done, and finishes.
 TEST(EndToEndPaths, ARunOverFoldersWithoutProgramsSaysSo) {

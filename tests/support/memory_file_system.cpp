@@ -24,7 +24,8 @@ std::string_view FsCallName(FsCall call) {
   static constexpr std::string_view kNames[] = {
       "ListDirectory", "Inspect", "OpenForReading", "OpenForWriting", "CreateExclusive", "Read",
       "Write", "CutToEmpty", "GetStamp", "SetModificationTime", "GetIdentity", "Flush", "Close",
-      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner", "EnterDirectory"};
+      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner", "EnterDirectory",
+      "CopyAccessControl"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -75,6 +76,14 @@ std::uint32_t MemoryFileSystem::LinksOf(const Node& node) const {
   std::uint32_t links = 0;
   for (const auto& [name, entry] : entries_) links += entry.get() == &node ? 1 : 0;
   return links;
+}
+
+void MemoryFileSystem::SetAccessControlOf(const std::string& name, std::string list) {
+  entries_.at(name)->access_control = std::move(list);
+}
+
+std::string MemoryFileSystem::AccessControlOf(const std::string& name) const {
+  return entries_.at(name)->access_control;
 }
 
 void MemoryFileSystem::AddLink(const std::string& name, const std::string& existing) {
@@ -290,7 +299,9 @@ HostError MemoryFileSystem::CreateExclusive(const std::string& given_name, std::
   auto node = NewNode(EntryKind::RegularFile);
   node->permissions = permissions;
   node->owner_user = runner_user;
-  node->owner_group = runner_groups.empty() ? runner_user : runner_groups.front();
+  node->owner_group = new_file_group != platform::FileStamp::kNoOwner ? new_file_group
+                     : runner_groups.empty()                       ? runner_user
+                                                                   : runner_groups.front();
   entries_[name] = node;
   handle.value = next_handle_++;
   open_[handle.value] = OpenFile{node, given_name};
@@ -368,6 +379,16 @@ HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStam
                  runner_groups.end()) {
     node.owner_group = stamp.owner_group;
   }
+  return {};
+}
+
+HostError MemoryFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
+  OpenFile* source = Find(from);
+  OpenFile* target = Find(to);
+  HostError refusal;
+  if (Enter(FsCall::CopyAccessControl, target ? target->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (source == nullptr || target == nullptr) return kBadHandle;
+  target->node->access_control = source->node->access_control;
   return {};
 }
 

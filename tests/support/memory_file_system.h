@@ -18,7 +18,7 @@ namespace quorvane::testing {
 enum class FsCall {
   ListDirectory, Inspect, OpenForReading, OpenForWriting, CreateExclusive, Read, Write,
   CutToEmpty, GetStamp, SetModificationTime, GetIdentity, Flush, Close, Rename, Remove,
-  FlushDirectory, LockDirectory, SetOwner, EnterDirectory,
+  FlushDirectory, LockDirectory, SetOwner, EnterDirectory, CopyAccessControl,
 };
 std::string_view FsCallName(FsCall call);
 
@@ -54,6 +54,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   void SetOwnerOf(const std::string& name, std::int64_t user, std::int64_t group);
   std::pair<std::int64_t, std::int64_t> OwnerOf(const std::string& name) const;
   std::uint32_t PermissionsOf(const std::string& name) const;
+  // An access control list, held as opaque text ("" for none).
+  void SetAccessControlOf(const std::string& name, std::string list);
+  std::string AccessControlOf(const std::string& name) const;
   // A second name for the file `existing` (a hard link).
   void AddLink(const std::string& name, const std::string& existing);
   // An entry that is not a regular file: a directory, a symbolic link, a FIFO.
@@ -90,6 +93,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // The user who runs the program (0 is root) and the groups it belongs to.
   std::int64_t runner_user = 1000;
   std::vector<std::int64_t> runner_groups = {1000};
+  // The group a new file gets whatever the runner's: a directory with its
+  // set-group-ID bit. kNoOwner: the runner's first group.
+  std::int64_t new_file_group = platform::FileStamp::kNoOwner;
   bool locked_by_another_run = false;
   std::function<void(FsCall call, const std::string& name)> before_call;
 
@@ -113,6 +119,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   platform::HostError GetIdentity(platform::FileHandle handle,
                                   platform::FileIdentity& identity) override;
   platform::HostError SetOwner(platform::FileHandle handle, const platform::FileStamp& stamp) override;
+  platform::HostError CopyAccessControl(platform::FileHandle from, platform::FileHandle to) override;
   platform::HostError Flush(platform::FileHandle handle) override;
   platform::HostError Close(platform::FileHandle handle) override;
   platform::HostError Rename(const std::string& from, const std::string& to) override;
@@ -132,6 +139,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
     std::int64_t modified = 0;  // seconds; every change moves it on
     std::int64_t owner_user = 1000;
     std::int64_t owner_group = 1000;
+    std::string access_control;
   };
   struct OpenFile {
     std::shared_ptr<Node> node;
