@@ -9,15 +9,14 @@ namespace quorvane::files {
 
 void CompareLineSink::OpenForComparing(const std::string& name, const platform::FileIdentity& must_be,
                                        std::optional<std::string_view> held) {
+  if (held) {
+    OpenForComparingBytes(*held);
+    return;
+  }
   Abandon();
   differs_ = false;
   compared_offset_ = 0;
   BeginLines(FailureStep::OpenForReading);
-  held_ = held;
-  if (held_) {
-    open_ = true;
-    return;
-  }
   if (!compared_) {
     compared_.reset(new (std::nothrow) char[block_size_]);
     if (!compared_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
@@ -27,7 +26,7 @@ void CompareLineSink::OpenForComparing(const std::string& name, const platform::
     return RunError(failure_text::kFileChanged,
                     {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::OpenForReading)});
   };
-  if (const platform::HostError error = host_.OpenForReading(name, handle_)) {
+  if (const platform::HostError error = host_->OpenForReading(name, handle_)) {
     // Gone, or something else in its place: not the file that was backed up.
     if (error.kind == platform::HostErrorKind::NotFound || error.kind == platform::HostErrorKind::NotRegularFile) {
       throw changed();
@@ -38,13 +37,22 @@ void CompareLineSink::OpenForComparing(const std::string& name, const platform::
   file_open_ = true;
   open_ = true;
   platform::FileIdentity identity;
-  if (const platform::HostError error = host_.GetIdentity(handle_, identity)) {
+  if (const platform::HostError error = host_->GetIdentity(handle_, identity)) {
     FailClosed(error, FailureStep::OpenForReading);
   }
   if (identity != must_be) {
     Abandon();
     throw changed();
   }
+}
+
+void CompareLineSink::OpenForComparingBytes(std::string_view bytes) {
+  Abandon();
+  differs_ = false;
+  compared_offset_ = 0;
+  BeginLines(FailureStep::OpenForReading);
+  held_ = bytes;
+  open_ = true;
 }
 
 void CompareLineSink::FailClosed(const platform::HostError& cause, FailureStep step) {
@@ -65,7 +73,7 @@ void CompareLineSink::WriteOutBuffer() {
   std::size_t read = 0;
   while (!differs_ && read < count_) {
     std::size_t got = 0;
-    if (const platform::HostError error = host_.Read(handle_, compared_.get() + read, count_ - read, got)) {
+    if (const platform::HostError error = host_->Read(handle_, compared_.get() + read, count_ - read, got)) {
       FailClosed(error, FailureStep::ReadBlock);
     }
     if (got == 0) differs_ = true;  // the file ends before the text would
@@ -86,7 +94,7 @@ void CompareLineSink::CloseFile() {
   if (!differs_) {
     char extra = 0;
     std::size_t got = 0;
-    if (const platform::HostError error = host_.Read(handle_, &extra, 1, got)) {
+    if (const platform::HostError error = host_->Read(handle_, &extra, 1, got)) {
       FailClosed(error, FailureStep::ReadBlock);
     }
     if (got != 0) differs_ = true;  // the file goes on past the text
@@ -94,14 +102,14 @@ void CompareLineSink::CloseFile() {
   file_open_ = false;
   open_ = false;
   held_.reset();
-  if (const platform::HostError error = host_.Close(handle_)) {
+  if (const platform::HostError error = host_->Close(handle_)) {
     throw RunError(TextForHostError(error, FileCall::Transfer), {FailureStep::CloseFile, DetailOf(error.code)},
                    error);
   }
 }
 
 void CompareLineSink::Abandon() {
-  if (file_open_) host_.Close(handle_);
+  if (file_open_) host_->Close(handle_);
   file_open_ = false;
   open_ = false;
   held_.reset();

@@ -17,7 +17,9 @@ namespace quorvane::files {
 class CompareLineSink final : public LineSink {
  public:
   explicit CompareLineSink(platform::HostFileSystem& host, std::size_t block_size = kDefaultBlockSize)
-      : LineSink(block_size), host_(host) {}
+      : LineSink(block_size), host_(&host) {}
+  // For bytes in memory only (OpenForComparingBytes): no file can be opened.
+  CompareLineSink() : LineSink(kDefaultBlockSize) {}
   ~CompareLineSink() override { Abandon(); }
 
   // Opens the file, which must be `must_be` ("File changed by another
@@ -28,6 +30,9 @@ class CompareLineSink final : public LineSink {
   // opened.
   void OpenForComparing(const std::string& name, const platform::FileIdentity& must_be,
                         std::optional<std::string_view> held = std::nullopt);
+  // Compares with `bytes`, which must outlive the comparison, as with a
+  // file's bytes held.
+  void OpenForComparingBytes(std::string_view bytes);
   // Since the last open: whether a byte written so far, or the end of the
   // file at CloseFile, differs from the file.
   bool Differs() const { return differs_; }
@@ -40,7 +45,7 @@ class CompareLineSink final : public LineSink {
   // Closes the file without a report, then stops the run.
   [[noreturn]] void FailClosed(const platform::HostError& cause, FailureStep step);
 
-  platform::HostFileSystem& host_;
+  platform::HostFileSystem* host_ = nullptr;
   platform::FileHandle handle_;
   bool file_open_ = false;
   std::unique_ptr<char[]> compared_;  // the file's bytes, read back a block at a time

@@ -17,8 +17,10 @@ files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, fil
   return reader.FirstLineEnd();
 }
 
+std::size_t HeldTextLimit(std::size_t bytes) { return bytes + bytes / 4 + (std::size_t{16} << 20); }
+
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
-                            rules::Dialect dialect) {
+                            rules::Dialect dialect, NewText new_text) {
   ReformatEngine engine(dialect);
   const files::LineEnd first_line_end = ReadBytesInto(engine, bytes, line_ends, state);
 
@@ -28,11 +30,24 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
     result.stop = engine.stop();
     return result;
   }
-  result.text.reserve(bytes.size() + bytes.size() / 4);
+  const files::LineEnd written_end = ReformatEngine::WrittenLineEnd(line_ends, first_line_end);
+  if (new_text == NewText::kComparedOnly) {
+    files::CompareLineSink comparison;
+    comparison.SetWrittenLineEnd(written_end);
+    comparison.OpenForComparingBytes(bytes);
+    engine.LayOutWhileSame(comparison, [](std::size_t) {});
+    comparison.CloseFile();
+    result.changes = comparison.Differs();
+    return result;
+  }
+  const std::size_t size = engine.LaidOutSize(written_end);
+  if (size > HeldTextLimit(bytes.size())) throw std::bad_alloc();
+  result.text.reserve(size);
   files::MemoryLineSink writer(result.text);
-  writer.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(line_ends, first_line_end));
+  writer.SetWrittenLineEnd(written_end);
   engine.LayOut(writer, [](std::size_t) {});
   writer.CloseFile();
+  result.changes = result.text != bytes;
   return result;
 }
 
