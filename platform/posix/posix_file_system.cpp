@@ -3,7 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,7 +81,66 @@ HostError OpenChecked(const std::string& name, int flags, bool for_writing, File
   return {};
 }
 
+// The directory a name is in, as a name to look at: "." for a bare name.
+std::string DirectoryOfName(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The immutable and append-only flags that ext4, XFS, Btrfs and tmpfs keep
+// (chattr +i, +a): either refuses a write at its start and a rename over
+// the entry, whoever asks. Only a regular file or a directory is opened to
+// read them, so no device is woken; a file system without them refuses nothing.
+HostError FlagRefusal(const std::string& name, const struct stat& info) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return {};
+  const int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};  // an unreadable file meets its refusal where the run reads it
+  int flags = 0;
+  const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  close(fd);
+  if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) return ErrorFromErrno(EPERM);
+#else
+  (void)name;
+  (void)info;
+#endif
+  return {};
+}
+
+// In a sticky directory (/tmp, a shared drop folder) only the entry's owner,
+// the directory's owner and root may rename over an entry or remove it.
+HostError StickyRefusal(const std::string& name, const struct stat& info) {
+  struct stat directory {};
+  if (stat(DirectoryOfName(name).c_str(), &directory) != 0) return LastError();
+  const uid_t user = geteuid();
+  if ((directory.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user && directory.st_uid != user) {
+    return ErrorFromErrno(EPERM);
+  }
+  return {};
+}
+
 }  // namespace
+
+HostError PosixFileSystem::ProbeChange(const std::string& name, ChangeProbe probe) {
+  struct stat info {};
+  if (lstat(name.c_str(), &info) != 0) return errno == ENOENT ? HostError{} : LastError();
+  switch (probe) {
+    case ChangeProbe::kWriteFile:
+      if (!S_ISREG(info.st_mode)) return {};
+      // For this process's own user and groups, a read-only mount included.
+      if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
+      return FlagRefusal(name, info);
+    case ChangeProbe::kAddEntries:
+      if (!S_ISDIR(info.st_mode)) return {};
+      if (faccessat(AT_FDCWD, name.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return LastError();
+      return FlagRefusal(name, info);
+    case ChangeProbe::kReplaceEntry:
+      if (const HostError refused = FlagRefusal(name, info)) return refused;
+      return StickyRefusal(name, info);
+  }
+  return {};
+}
 
 HostError PosixFileSystem::ListDirectory(const std::string& directory,
                                          std::vector<DirectoryEntry>& entries) {
@@ -126,6 +189,8 @@ HostError PosixFileSystem::Inspect(const std::string& name, EntryInfo& info) {
     info.kind = EntryKind::Other;
   }
   info.read_only = (status.st_mode & S_IWUSR) == 0;
+  info.device = static_cast<std::uint64_t>(status.st_dev);
+  info.file_number = static_cast<std::uint64_t>(status.st_ino);
   return {};
 }
 

@@ -160,7 +160,7 @@ TEST(EndToEndFaults, ADirectoryThatCannotBeListedIsAReportedStop) {
   fs::permissions(dir / "locked", fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, Report("Path/File access error", "0001:000D"));
-  EXPECT_EQ(run.errors, "quorvane: Permission denied; no file was touched\n");
+  EXPECT_EQ(run.errors, "quorvane: cannot list this directory: Permission denied; no file was touched\n");
   EXPECT_EQ(ReadBytes(dir / "locked" / "A.PRG"), kA);
 }
 

@@ -121,17 +121,17 @@ TEST(EndToEndLoseNothing, CheckStopsWhereARunWouldStop) {
     std::string line;  // what --check says of A.PRG
   } cases[] = {
       {"a read-only program", [](const fs::path& d) { fs::permissions(d / "A.PRG", fs::perms::owner_read); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error; a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (the file is read-only); a run would stop here\n"},
       {"a read-only backup", [](const fs::path& d) {
          WriteBytes(d / "A.BAK", "old");
          fs::permissions(d / "A.BAK", fs::perms::owner_read);
-       }, "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       }, "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is read-only); a run would stop here\n"},
       {"a backup that is a directory", [](const fs::path& d) { fs::create_directory(d / "A.BAK"); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is a directory, not a regular file); a run would stop here\n"},
       {"a backup that is a symbolic link", [](const fs::path& d) { fs::create_symlink("/etc/passwd", d / "A.BAK"); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is a symbolic link, not a regular file); a run would stop here\n"},
       {"a backup that is a FIFO", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "A.BAK").c_str(), 0644), 0); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is a FIFO, a device or a socket, not a regular file); a run would stop here\n"},
       {"a change that keeps the length", [](const fs::path&) {}, "@1,1 SAY A\r\n ? B\r\n",
        "A.PRG: would be re-indented\n"},
       {"a marker left by a killed run", [](const fs::path& d) { WriteBytes(d / "A.PRG.quorvane-rewrite", "left"); },

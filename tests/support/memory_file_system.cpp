@@ -22,7 +22,7 @@ std::string_view FsCallName(FsCall call) {
   static constexpr std::string_view kNames[] = {
       "ListDirectory", "Inspect", "OpenForReading", "OpenForWriting", "CreateExclusive", "Read",
       "Write", "CutToEmpty", "GetStamp", "SetModificationTime", "GetIdentity", "Flush", "Close",
-      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner"};
+      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner", "ProbeChange"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -193,7 +193,25 @@ HostError MemoryFileSystem::Inspect(const std::string& name, platform::EntryInfo
   if (found == entries_.end()) return {};
   info.kind = found->second->kind;
   info.read_only = (found->second->permissions & platform::kOwnerWriteBit) == 0;
+  info.device = 1;
+  info.file_number = found->second->number;
   return {};
+}
+
+HostError MemoryFileSystem::ChangeRefusal(const std::string& name) const {
+  if (read_only_mount) return {HostErrorKind::WriteProtected, 30};
+  if (std::find(immutable.begin(), immutable.end(), name) != immutable.end()) {
+    return {HostErrorKind::AccessDenied, 1};
+  }
+  return {};
+}
+
+HostError MemoryFileSystem::ProbeChange(const std::string& name, platform::ChangeProbe probe) {
+  HostError refusal;
+  if (Enter(FsCall::ProbeChange, name, refusal) == Verdict::Refuse) return refusal;
+  if (probe == platform::ChangeProbe::kAddEntries) return read_only_mount ? ChangeRefusal(name) : HostError{};
+  if (entries_.count(name) == 0) return {};
+  return ChangeRefusal(name);
 }
 
 HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& name, bool for_writing,
@@ -203,6 +221,9 @@ HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& name, bo
   const auto found = entries_.find(name);
   if (found == entries_.end()) return kNotFound;
   if (found->second->kind != EntryKind::RegularFile) return {HostErrorKind::NotRegularFile, 22};
+  if (for_writing) {
+    if (const HostError refused = ChangeRefusal(name)) return refused;
+  }
   if (for_writing && (found->second->permissions & platform::kOwnerWriteBit) == 0) {
     return {HostErrorKind::AccessDenied, 13};
   }
@@ -223,6 +244,7 @@ HostError MemoryFileSystem::CreateExclusive(const std::string& name, std::uint32
                                             FileHandle& handle) {
   HostError refusal;
   if (Enter(FsCall::CreateExclusive, name, refusal) == Verdict::Refuse) return refusal;
+  if (read_only_mount) return ChangeRefusal(name);
   if (entries_.count(name) != 0) return {HostErrorKind::AlreadyExists, 17};
   auto node = NewNode(EntryKind::RegularFile);
   node->permissions = permissions;
@@ -358,6 +380,7 @@ HostError MemoryFileSystem::Rename(const std::string& from, const std::string& t
   if (Enter(FsCall::Rename, from, refusal) == Verdict::Refuse) return refusal;
   const auto found = entries_.find(from);
   if (found == entries_.end()) return kNotFound;
+  if (const HostError refused = ChangeRefusal(entries_.count(to) != 0 ? to : from)) return refused;
   const auto target = entries_.find(to);
   if (target != entries_.end() && target->second->kind == EntryKind::Directory) {
     return {HostErrorKind::AccessDenied, 21};
@@ -371,6 +394,7 @@ HostError MemoryFileSystem::Rename(const std::string& from, const std::string& t
 HostError MemoryFileSystem::Remove(const std::string& name) {
   HostError refusal;
   if (Enter(FsCall::Remove, name, refusal) == Verdict::Refuse) return refusal;
+  if (const HostError refused = ChangeRefusal(name); refused && entries_.count(name) != 0) return refused;
   if (entries_.erase(name) == 0) return kNotFound;
   return {};
 }

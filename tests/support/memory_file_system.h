@@ -18,7 +18,7 @@ namespace quorvane::testing {
 enum class FsCall {
   ListDirectory, Inspect, OpenForReading, OpenForWriting, CreateExclusive, Read, Write,
   CutToEmpty, GetStamp, SetModificationTime, GetIdentity, Flush, Close, Rename, Remove,
-  FlushDirectory, LockDirectory, SetOwner,
+  FlushDirectory, LockDirectory, SetOwner, ProbeChange,
 };
 std::string_view FsCallName(FsCall call);
 
@@ -87,11 +87,18 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   std::int64_t runner_user = 1000;
   std::vector<std::int64_t> runner_groups = {1000};
   bool locked_by_another_run = false;
+  // The whole file system mounted read-only: every change is refused with
+  // EROFS, and ProbeChange says so beforehand, as the host does.
+  bool read_only_mount = false;
+  // Entries with the immutable flag (chattr +i): not written, renamed over
+  // or removed, whoever asks (EPERM), and ProbeChange says so.
+  std::vector<std::string> immutable;
   std::function<void(FsCall call, const std::string& name)> before_call;
 
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
+  platform::HostError ProbeChange(const std::string& name, platform::ChangeProbe probe) override;
   platform::HostError OpenForReading(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError OpenForWriting(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError CreateExclusive(const std::string& name, std::uint32_t permissions,
@@ -144,6 +151,8 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   void Touch(Node& node);
   std::uint32_t LinksOf(const Node& node) const;
   OpenFile* Find(platform::FileHandle handle);
+  // The refusal of a read-only mount or an immutable `name`, for a change.
+  platform::HostError ChangeRefusal(const std::string& name) const;
   platform::HostError OpenRegular(FsCall call, const std::string& name, bool for_writing,
                                   platform::FileHandle& handle);
 
