@@ -91,6 +91,30 @@ TEST(EndToEndLoseNothing, ARerunAfterAStopKeepsTheFirstRunsBackups) {
   EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA);
 }
 
+TEST(EndToEndLoseNothing, AStopNamesTheBackupAsWhatItHolds) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "ENDIF\r\n");
+  WriteBytes(dir / "B.PRG", "ENDIF\r\n");
+  WriteBytes(dir / "B.BAK", "the text before an earlier rewrite");
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"A.PRG", "quorvane: A.PRG line 1: ENDIF closes a block that is not open; A.PRG was left as it was "
+                "(its copy is A.BAK)\n"},
+      {"B.PRG", "quorvane: B.PRG line 1: ENDIF closes a block that is not open; B.PRG was left as it was "
+                "(B.BAK was kept from before this run)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ProgramRun run = testing::RunQuorvaneWith(dir.path(), {c.name});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, c.line);
+  }
+  EXPECT_EQ(ReadBytes(dir / "A.BAK"), "ENDIF\r\n");
+  EXPECT_EQ(ReadBytes(dir / "B.BAK"), "the text before an earlier rewrite") << "a stop keeps a backup that was there";
+}
+
 TEST(EndToEndLoseNothing, TheBackupBelongsToTheProgramsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   TempDirectory dir;
