@@ -105,5 +105,7 @@ int main(int argc, char** argv) {
   // After the screen is given back, so the last screen stays readable above it.
   for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
   if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
+  // A kill at "Hit any key" ended the wait: now it ends the process.
+  host.termination_signals->EndByHeldSignal();
   return status;
 }

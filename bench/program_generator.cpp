@@ -238,14 +238,13 @@ class ProgramWriter {
   }
 
   void Comment(std::size_t indent) {
-    std::string text;
     const std::uint32_t kind = random_.Below(static_cast<std::uint32_t>(kCommentStarts.size() + 1));
     if (kind == kCommentStarts.size()) {
-      text = "*";
-    } else {
-      text = Words(kCommentStarts[kind]);
-      Expand('w', text);
+      Line(indent, std::string("*"));  // a lone star
+      return;
     }
+    std::string text = Words(kCommentStarts[kind]);
+    Expand('w', text);
     Line(indent, text);
   }
 

@@ -176,8 +176,10 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
   if (const HostError error = CreateTemporary(destination, stamp.permissions | platform::kOwnerWriteBit)) {
     return Fail(copy_result::kCopyFailed, error);
   }
-  // The backup belongs to whoever owns the program, as far as the host lets.
+  // The backup belongs to whoever owns the program, as far as the host lets,
+  // and lets in whom the program's access list lets in.
   if (const HostError error = host_.SetOwner(*to_, stamp)) return Fail(copy_result::kCopyFailed, error);
+  if (const HostError error = host_.CopyAccessControl(*from_, *to_)) return Fail(copy_result::kCopyFailed, error);
   std::uint64_t copied = 0;
   bool interrupted = false;
   if (const HostError error = CopyBytes(before.size, copied, interrupted)) {

@@ -31,7 +31,8 @@ inline constexpr std::int16_t kInterrupted = -3;
 // The backup copy's step: large, so the calls stay few.
 inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
 
-// A backup made in two steps: the copy under a temporary name beside the
+// A backup made in two steps (with the program's owner and group as far as
+// the host lets, and its access control list): the copy under a temporary name beside the
 // destination, flushed to the disk and closed (Make), then, once the caller
 // knows it wants it, renamed over the destination (PutInPlace). A copy not
 // put in place is removed, whatever way the object goes.

@@ -31,6 +31,12 @@ enum class FileCall { OpenForReading, OpenForWriting, Transfer };
 
 std::string_view TextForHostError(const platform::HostError& error, FileCall call);
 
+// A name the host cannot hold at all ("Bad file name"); every name a
+// directory returns passes.
+inline bool IsBadFileName(const std::string& name) {
+  return name.empty() || name.find('\0') != std::string::npos;
+}
+
 // The report text for a file that an earlier run was cut short rewriting.
 std::string UnfinishedRewriteText(std::string_view source, std::string_view backup);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/line_ends.h"
+#include "files/replacement_file.h"
 #include "files/run_error.h"
 #include "files/short_copy.h"
 #include "files/text_buffer.h"
@@ -14,95 +16,60 @@
 
 namespace quorvane::files {
 
-// The text-file layer: one source file at a time, read or written line by
-// line through a block buffer (256 KiB unless asked otherwise: the PC's
-// 512-byte sectors are no measure on today's hosts), so single bytes and
-// lines never cost a host call of their own.
-//
-// Reading: only CR ends a line (an LF right after it belongs to the line
-// end); LF is text, and a CR right after an LF is text too; NUL bytes are
-// dropped; Ctrl-Z ends the file, and nothing behind it is ever read.
-// Writing: every line is followed by CR LF and nothing else is added. The
-// file's former content is cut away at the first write-out of the buffer,
-// not before, so a stop before that leaves the file as it was.
+// The writing side of the text-file layer: one file at a time, written line
+// by line through a block buffer (256 KiB unless asked otherwise), so
+// single bytes and lines never cost a host call of their own. Every line is
+// followed by its line end (CR LF unless asked otherwise) and nothing else
+// is added. The file's former content is cut away at the first write-out of
+// the buffer, not before, so a stop before that leaves the file as it was.
 //
 // Opening can be tied to an identity taken earlier (the backup's source):
 // then the file opened must be that same file, unchanged, or the run stops
-// with "File changed by another program" before anything is read or cut.
+// with "File changed by another program" before anything is cut.
 // A file written is flushed to the disk before it is closed.
 //
+// Writing a file tied to an identity, nobody else may write to it: before
+// the cut it must still be the file read, and before every later write and
+// after the flush it must be as the run's own last write left it (same size,
+// same time of change); otherwise the run stops with "File changed by
+// another program". An in-place rewrite cannot keep another program from
+// writing; it can only see that it did.
+//
 // Every failure stops the run (RunError); there are no result codes.
-// How lines end when they are read. Dos: only CR ends a line, as above.
-// Unix: LF, CR LF and a lone CR each end one; NUL and Ctrl-Z as above.
-enum class LineEnds { kDos, kUnix };
-
-// The end written after every line.
-enum class LineEnd { kCrLf, kLf };
-
+// LineReader reads what this writes.
 class TextFile {
  public:
   static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
   explicit TextFile(platform::HostFileSystem& host, std::size_t block_size = kDefaultBlockSize)
       : host_(&host), block_size_(block_size) {}
-  // For bytes in memory only (OpenBytesForReading): no file can be opened.
+  // For memory only (OpenMemoryForWriting): no file can be opened.
   TextFile() = default;
   // Closes a file still open, without writing out the buffer or reporting.
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void OpenForReading(const std::string& name, const platform::FileIdentity* must_be = nullptr);
-  // Reads `bytes`, which must outlive the reading, as if they were a file.
-  void OpenBytesForReading(std::string_view bytes);
-  void SetLineEnds(LineEnds rules) { line_ends_ = rules; }
-  // Leaves out blanks (bytes 0 to 32) at the start of a line where that is
-  // cheap, for a caller that strips them anyway: what StripBlanks leaves of
-  // a line is the same either way.
-  void SetDropLeadingBlanks(bool drop) { drop_leading_blanks_ = drop; }
-  // The end of the first line read since the last open for reading: LF
-  // alone gives kLf, CR LF or a lone CR kCrLf; kCrLf when no line has ended.
-  LineEnd FirstLineEnd() const { return first_line_end_.value_or(LineEnd::kCrLf); }
-  // True when no further byte can be read: the data is used up or the next
-  // byte is a Ctrl-Z.
-  bool AtEndOfFile();
-  // The next line, without its line end, into `line` (whose storage is reused).
-  void ReadLine(std::string& line);
-  // The same, appending the line to what `line` holds already.
-  void ReadLineOnto(std::string& line);
-  // The same for a line that TakeLineInBuffer has just not taken.
-  void ReadLineOnto(TextBuffer& line);
-  // The next line without a copy, when it is whole in the buffer already and
-  // ends there in a line end of its own (CR LF, or LF where that ends a line)
-  // after ordinary bytes: `line` then views the buffer until the next read,
-  // with kCopySlack readable bytes after it. Otherwise false, and nothing is
-  // taken: ReadLine reads that line.
-  bool TakeLineInBuffer(std::string_view& line) { return TakeLine<false>(line); }
-  // TakeLineInBuffer, noting besides whether the line holds a ';' or a '/'
-  // (LineMayHoldSeparators), for rules that look for statements joined or
-  // comments begun: they need not search a line that holds neither. Its own
-  // function, so that a reading that does not note them pays nothing for it.
-  bool TakeLineNotingSeparators(std::string_view& line) { return TakeLine<true>(line); }
-  // Asks for the bits TakeLineNotingSeparators notes a line's ';' and '/' by.
-  void SetNoteSeparators(bool note) { note_separators_ = note; }
-  // After TakeLineNotingSeparators: false when the line taken holds no ';'
-  // and no '/'; true when it may (or when that was not asked for).
-  bool LineMayHoldSeparators() const { return !note_separators_ || line_may_hold_separators_; }
-
   // Opens the file for writing; it will hold only what is written from now on.
   void OpenForWriting(const std::string& name, const platform::FileIdentity* must_be = nullptr);
-  // Opens a new file beside `name`, under a temporary name, with the
-  // permissions, owner and group of `stamp` (as far as the host lets), for a
-  // program whose other names must keep their text: what is written goes
-  // there, and CloseFile flushes it and renames it over `name`, which must
-  // still be `must_be`, then flushes the directory. `name` itself is never
-  // cut; a failure before the rename leaves it as it was and removes the new file.
+  // How many names the file last opened for writing had at that open.
+  std::uint32_t LinksAtOpen() const { return links_at_open_; }
+  // Opens a new file beside `name` (a ReplacementFile, with the permissions,
+  // owner and group of `stamp` and the program's access list), for a program
+  // whose other names must keep their text: what is written goes there, and
+  // CloseFile flushes it and renames it over `name`, which must still be
+  // `must_be`, then flushes the directory. `name` itself is never cut; a
+  // failure before the rename leaves it as it was and removes the new file.
   void OpenForReplacing(const std::string& name, const platform::FileIdentity& must_be,
                         const platform::FileStamp& stamp);
   // Opens the file, which must be `must_be`, to compare what would be
   // written with what it holds: the writes then read and compare instead,
   // and CloseFile checks that nothing follows. Differs() tells the outcome.
-  void OpenForComparing(const std::string& name, const platform::FileIdentity& must_be);
+  // With `held`, the file's bytes already in memory (LineReader's
+  // WholeFileHeld), which must outlive the comparison, the writes are
+  // compared with those, and the file is not opened.
+  void OpenForComparing(const std::string& name, const platform::FileIdentity& must_be,
+                        std::optional<std::string_view> held = std::nullopt);
   // Writes into `bytes` (appended to what it holds) instead of a file, for
   // a program held in memory. Throws std::bad_alloc when it cannot grow.
   void OpenMemoryForWriting(std::string& bytes);
@@ -159,35 +126,21 @@ class TextFile {
   bool FormerTextCut() const { return cut_done_; }
 
  private:
-  enum class Mode { Closed, Reading, Writing, Replacing, Comparing, Memory };
-  static constexpr int kEnd = -1;
+  enum class Mode { Closed, Writing, Replacing, Comparing, Memory };
 
   void Open(const std::string& name, Mode mode, const platform::FileIdentity* must_be);
-  void NoteLineEnd(LineEnd end) {
-    if (!first_line_end_) first_line_end_ = end;
-  }
   void CheckIdentity(const platform::FileIdentity& must_be, FailureStep step);
-  int TakeByte();
-  void GiveBack() { --position_; }
-  template <typename Line>
-  void ReadLineInto(Line& line);
-  template <typename Line>
-  void AppendOrdinaryRun(Line& line);
-  // The line ends and blanks of the kWindow bytes from `start` in the buffer, a bit each.
-  void LoadWindow(std::size_t start);
-  template <bool kNoteSeparators>
-  bool TakeLine(std::string_view& line);
-  // For a line that begins `offset` bytes into the window and runs on past
-  // it: loads the next window, notes whether the line holds a ';' or a '/',
-  // and gives the line's end.
-  [[gnu::always_inline]] inline std::size_t EndInNextWindow(unsigned offset);
-  void FillBuffer();
   void WriteOutBuffer();
   // WriteOutBuffer of the comparing mode: reads as many bytes and compares.
   void CompareBuffer();
   // CloseFile of the replacing mode, from the flush on.
   void FinishReplacement();
-  void CheckReplacedIsUnchanged();
+  // The file being written must be as `expected` says: the file read before
+  // the cut, the run's own last write after it. Stops the run otherwise,
+  // the change seen at `seen_at`.
+  void CheckWrittenFileIs(const platform::FileIdentity& expected, FailureStep seen_at);
+  // Notes the file as the run's own change (a cut, a write) has left it.
+  void NoteOwnChange(FailureStep step);
   // Closes the host's file; a failed close stops the run.
   void CloseHandleOrStop();
   void AllocateBuffer(FailureStep step);
@@ -205,43 +158,28 @@ class TextFile {
   Mode mode_ = Mode::Closed;
   std::unique_ptr<char[]> buffer_;
   std::size_t count_ = 0;     // valid bytes in the buffer
-  std::size_t position_ = 0;  // next byte to take
-  bool at_end_ = false;       // reading: the end of the data has been met
   bool cut_pending_ = false;  // writing: the former content is still on disk
   bool cut_done_ = false;     // writing: the former content is gone
-  std::optional<std::string_view> bytes_;  // reading from memory instead of the host
-  LineEnds line_ends_ = LineEnds::kDos;
-  bool drop_leading_blanks_ = false;
-  std::size_t line_start_ = 0;  // where the line being read begins in its string
-  std::optional<LineEnd> first_line_end_;
-  static constexpr std::size_t kWindow = 64;
-  std::size_t window_start_ = 0;  // the window: valid while the buffer is not refilled
-  std::size_t window_end_ = 0;
-  std::uint64_t window_specials_ = 0;  // CR, LF, NUL and Ctrl-Z
-  std::uint64_t window_blanks_ = 0;    // the other bytes from 0 to 32
-  std::uint64_t window_separators_ = 0;  // ';' and '/', when they are noted
-  bool note_separators_ = false;
-  bool line_may_hold_separators_ = true;
-
   LineEnd written_end_ = LineEnd::kCrLf;
 
-  // Replacing: the name to take and the file it must still be; the new file's name.
-  std::string replaced_name_;
-  platform::FileIdentity replaced_must_be_;
-  std::string replacement_;
+  // Writing and replacing a file tied to an identity: whether writes are
+  // guarded, the file as read (until the cut), the file as the run's last
+  // change left it, and how many bytes the run has put in it.
+  bool writes_guarded_ = false;
+  platform::FileIdentity read_as_;
+  platform::FileIdentity own_change_;
+  std::uint64_t bytes_written_ = 0;
+  std::uint32_t links_at_open_ = 1;
+  // Replacing: the new file, until it has taken the program's name.
+  std::optional<ReplacementFile> replacement_;
   platform::FileIdentity replacement_identity_;
   std::string* memory_out_ = nullptr;  // Memory: where the lines go
   // Comparing: the bytes read back, and whether any differed.
   std::unique_ptr<char[]> compared_;
   bool differs_ = false;
-  // A file read whole in one block, tied to its identity, compared in memory:
-  // `compared_` then holds its bytes, and the offset is how far they matched.
-  platform::FileIdentity read_identity_;
-  bool has_read_identity_ = false;
-  std::size_t fills_ = 0;
-  bool read_whole_ = false;
+  // Comparing with bytes held in memory: those bytes, and how far they matched.
   bool comparing_in_memory_ = false;
-  std::size_t compared_size_ = 0;
+  std::string_view held_;
   std::size_t compared_offset_ = 0;
 };
 

@@ -41,11 +41,10 @@ Document::Document(std::string text, std::int64_t version) : text_(std::move(tex
 void Document::SplitLines() {
   lines_.clear();
   std::size_t start = 0;
-  for (std::size_t at = 0; at < text_.size(); ++at) {
-    const char c = text_[at];
-    if (c != '\n' && c != '\r') continue;
-    lines_.push_back({start, at - start});
-    if (c == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n') ++at;
+  const char end = text_.find('\n') == std::string::npos ? '\r' : '\n';
+  for (std::size_t at = text_.find(end); at != std::string::npos; at = text_.find(end, start)) {
+    const bool after_cr = end == '\n' && at > start && text_[at - 1] == '\r';
+    lines_.push_back({start, at - start - (after_cr ? 1 : 0)});
     start = at + 1;
   }
   lines_.push_back({start, text_.size() - start});
@@ -100,6 +99,24 @@ std::size_t Document::CharacterAt(std::size_t index, std::size_t byte, PositionE
     at += sequence.bytes;
   }
   return units;
+}
+
+Position Document::PositionCursor::At(std::size_t offset) {
+  const std::vector<LineSpan>& lines = document_.lines_;
+  while (line_ + 1 < lines.size() && lines[line_ + 1].start <= offset) {
+    ++line_;
+    byte_ = 0;
+    character_ = 0;
+  }
+  const std::string_view line = document_.Line(line_);
+  const std::size_t byte = std::min(offset - lines[line_].start, line.size());
+  if (encoding_ == PositionEncoding::kUtf8) return {line_, byte};
+  while (byte_ < byte) {
+    const Sequence sequence = SequenceAt(line, byte_);
+    character_ += sequence.units;
+    byte_ += sequence.bytes;
+  }
+  return {line_, character_};
 }
 
 Document& DocumentStore::Open(const std::string& uri, std::string text, std::int64_t version) {

@@ -16,11 +16,17 @@ enum class PositionEncoding { kUtf16, kUtf8 };
 struct Position {
   std::size_t line = 0;
   std::size_t character = 0;
+  friend bool operator==(const Position&, const Position&) = default;
 };
 
 // One open document: its text as the editor sent it, and its lines as the
-// protocol counts them (LF, CR LF and a lone CR each end one; the text after
-// the last line end, empty or not, is the last line).
+// editor counts them, which positions are given in: an LF ends a line (with
+// the CR before it, if any), and a CR without an LF after it is a byte of its
+// line, as Neovim and Emacs keep it; only in a text that holds no LF at all
+// does such a CR end a line (a buffer of old Macintosh line ends, which is
+// all an editor that counts a lone CR as a line end can send, since it
+// sends a text of one kind of line end). The text after the last line end,
+// empty or not, is the last line.
 class Document {
  public:
   Document(std::string text, std::int64_t version);
@@ -47,6 +53,25 @@ class Document {
   std::size_t OffsetOf(Position position, PositionEncoding encoding) const;
   // The character of line `index` at its byte `byte` (at most its length).
   std::size_t CharacterAt(std::size_t index, std::size_t byte, PositionEncoding encoding) const;
+  // The byte offset in the text where line `index` begins.
+  std::size_t LineStart(std::size_t index) const { return lines_[index].start; }
+
+  // Positions of byte offsets taken in order, each found from the one
+  // before, so that a whole document's take one pass over its text.
+  class PositionCursor {
+   public:
+    PositionCursor(const Document& document, PositionEncoding encoding) : document_(document), encoding_(encoding) {}
+    // The position of byte `offset` of the text (at most its size; within
+    // a line or at its end), no less than the one asked before.
+    Position At(std::size_t offset);
+
+   private:
+    const Document& document_;
+    PositionEncoding encoding_;
+    std::size_t line_ = 0;
+    std::size_t byte_ = 0;       // within line_
+    std::size_t character_ = 0;  // of byte_
+  };
 
  private:
   struct LineSpan {
@@ -60,7 +85,7 @@ class Document {
   std::vector<LineSpan> lines_;  // at least one
 };
 
-// The documents the editor has open, by URI, each held whole (full sync).
+// The documents the editor has open, by URI, each held whole.
 class DocumentStore {
  public:
   // Opens `uri` anew, or replaces the one open under it.

@@ -7,8 +7,13 @@
 #include <new>
 #include <utility>
 
+#include "lsp/document_symbols.h"
+#include "lsp/folding_ranges.h"
 #include "lsp/json_rpc.h"
 #include "lsp/line_edits.h"
+#include "lsp/message_screening.h"
+#include "lsp/on_type_formatting.h"
+#include "lsp/stop_code_actions.h"
 #include "lsp/stop_diagnostic.h"
 
 namespace quorvane::lsp {
@@ -31,11 +36,16 @@ Position PositionOf(const json& position) {
   return {Number(position.at("line")), Number(position.at("character"))};
 }
 
-json EditJson(const LineEdit& edit) {
-  return {{"range",
-           {{"start", {{"line", edit.line}, {"character", edit.start_character}}},
-            {"end", {{"line", edit.line}, {"character", edit.end_character}}}}},
-          {"newText", edit.new_text}};
+json PositionJson(const Position& position) { return {{"line", position.line}, {"character", position.character}}; }
+
+json EditJson(const TextEdit& edit) {
+  return {{"range", {{"start", PositionJson(edit.start)}, {"end", PositionJson(edit.end)}}}, {"newText", edit.new_text}};
+}
+
+// The last part of a URI's path, as the user knows the file.
+std::string FileNameOf(const std::string& uri) {
+  const std::size_t slash = uri.find_last_of('/');
+  return slash == std::string::npos || slash + 1 == uri.size() ? uri : uri.substr(slash + 1);
 }
 
 std::string StopText(const session::EngineStop& stop) {
@@ -45,34 +55,74 @@ std::string StopText(const session::EngineStop& stop) {
 }  // namespace
 
 void LanguageServer::Handle(const std::vector<FramedMessage>& frames) {
-  std::vector<std::optional<json>> messages;
+  std::vector<ReadMessage> messages;
   std::vector<json> cancelled;
+  messages.reserve(frames.size());
   for (const FramedMessage& frame : frames) {
-    if (frame.kind != FramedMessage::Kind::kMessage) {
-      messages.emplace_back();
-      continue;
-    }
-    json message = json::parse(frame.body, nullptr, false);
-    if (message.is_discarded()) {
-      messages.emplace_back();
-      continue;
-    }
-    if (message.is_object() && message.value("method", json()) == "$/cancelRequest") {
-      const json params = message.value("params", json::object());
+    messages.push_back(Read(frame));
+    const std::optional<json>& message = messages.back().message;
+    if (messages.back().problem == ReadProblem::kNone && message->is_object() &&
+        message->value("method", json()) == "$/cancelRequest") {
+      const json params = message->value("params", json::object());
       if (params.is_object() && params.contains("id")) cancelled.push_back(params["id"]);
     }
-    messages.emplace_back(std::move(message));
   }
   for (std::size_t at = 0; at < frames.size() && !finished_; ++at) {
-    const FramedMessage& frame = frames[at];
-    if (frame.kind == FramedMessage::Kind::kBadFrame) {
-      Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest, frame.problem));
-    } else if (frame.kind == FramedMessage::Kind::kMessage && !messages[at]) {
-      Send(ErrorResponse(nullptr, ErrorCode::kParseError, "the message is not JSON (or not UTF-8)"));
-    } else if (messages[at]) {
-      HandleMessage(*messages[at], cancelled);
+    const ReadMessage& read = messages[at];
+    switch (read.problem) {
+      case ReadProblem::kBadFrame:
+        Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest, frames[at].problem));
+        break;
+      case ReadProblem::kTooDeep:
+        Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest,
+                           "the message nests deeper than " + std::to_string(kMaxNesting)));
+        break;
+      case ReadProblem::kNotJson:
+        Send(ErrorResponse(nullptr, ErrorCode::kParseError, "the message is not JSON (or not UTF-8)"));
+        break;
+      case ReadProblem::kBadText:
+        RefuseText(*read.message);
+        break;
+      case ReadProblem::kNone:
+        HandleMessage(*read.message, cancelled);
+        break;
     }
   }
+}
+
+LanguageServer::ReadMessage LanguageServer::Read(const FramedMessage& frame) {
+  if (frame.kind != FramedMessage::Kind::kMessage) return {ReadProblem::kBadFrame, std::nullopt};
+  if (NestsDeeperThan(frame.body, kMaxNesting)) return {ReadProblem::kTooDeep, std::nullopt};
+  json message = json::parse(frame.body, nullptr, false);
+  if (!message.is_discarded()) return {ReadProblem::kNone, std::move(message)};
+  // Text that is not UTF-8 in a document's text loses that document, not
+  // only the message: the server says so and waits for a good didOpen.
+  const std::string replaced = WithInvalidTextReplaced(frame.body);
+  if (replaced != frame.body) {
+    json readable = json::parse(replaced, nullptr, false);
+    if (readable.is_object() && readable.contains("params") && readable["params"].is_object()) {
+      const json method = readable.value("method", json());
+      if (method == "textDocument/didOpen" || method == "textDocument/didChange") {
+        return {ReadProblem::kBadText, std::move(readable)};
+      }
+    }
+  }
+  return {ReadProblem::kNotJson, std::nullopt};
+}
+
+void LanguageServer::RefuseText(const json& message) {
+  const json identifier = message["params"].value("textDocument", json());
+  const json uri = identifier.is_object() ? identifier.value("uri", json()) : json();
+  if (!initialized_ || shutdown_ || !uri.is_string()) return;
+  const std::string name = uri.get<std::string>();
+  due_.erase(name);
+  if (documents_.Close(name)) PublishDiagnostics(name, nullptr);
+  refused_.insert(name);
+  Send(Notification("window/showMessage",
+                    {{"type", 1},
+                     {"message", "quorvane: " + name +
+                                     " is not formatted: the editor sent text that is not UTF-8 (or a lone "
+                                     "surrogate); open it in its own encoding (CP437, say) to format it"}}));
 }
 
 void LanguageServer::HandleMessage(const json& message, const std::vector<json>& cancelled) {
@@ -145,6 +195,9 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
     Send(ResultResponse(id, nullptr));
   } else if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting") {
     Send(Format(id, params, method == "textDocument/rangeFormatting"));
+  } else if (method == "textDocument/foldingRange" || method == "textDocument/documentSymbol" ||
+             method == "textDocument/onTypeFormatting" || method == "textDocument/codeAction") {
+    Send(AnswerOutlineRequest(id, method, params));
   } else {
     Send(ErrorResponse(id, ErrorCode::kMethodNotFound, "no method " + method));
   }
@@ -177,6 +230,8 @@ json LanguageServer::Initialize(const json& params) {
     if (encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end()) {
       encoding_ = PositionEncoding::kUtf8;
     }
+    const json symbols = capabilities.value("/textDocument/documentSymbol/hierarchicalDocumentSymbolSupport"_json_pointer, json());
+    hierarchical_symbols_ = symbols.is_boolean() && symbols.get<bool>();
   }
   if (params.contains("initializationOptions") && !TakeSettings(params["initializationOptions"])) {
     Send(Notification("window/showMessage",
@@ -185,9 +240,14 @@ json LanguageServer::Initialize(const json& params) {
   }
   return {{"capabilities",
            {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
-            {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+            {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
             {"documentFormattingProvider", true},
-            {"documentRangeFormattingProvider", true}}},
+            {"documentRangeFormattingProvider", true},
+            {"documentOnTypeFormattingProvider",
+             {{"firstTriggerCharacter", kOnTypeFirstTrigger}, {"moreTriggerCharacter", OnTypeMoreTriggers()}}},
+            {"foldingRangeProvider", true},
+            {"documentSymbolProvider", true},
+            {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
           {"serverInfo", {{"name", "quorvane"}, {"version", QUORVANE_VERSION}}}};
 }
 
@@ -204,6 +264,8 @@ bool LanguageServer::TakeSettings(const json& settings) {
 json LanguageServer::Format(const json& id, const json& params, bool range) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const Document* document = documents_.Find(uri);
+  // The user has been told why at its didOpen; the save goes on unformatted.
+  if (document == nullptr && refused_.contains(uri)) return ResultResponse(id, json::array());
   if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
   std::size_t first = 0;
   std::size_t last = static_cast<std::size_t>(-1);
@@ -216,19 +278,59 @@ json LanguageServer::Format(const json& id, const json& params, bool range) {
     if (end.character == 0 && end.line > start.line) --last;
     if (last < first) return ResultResponse(id, json::array());
   }
-  const LineEditsResult result = FormattingEdits(*document, options_.dialect, first, last);
-  if (result.stop) return ErrorResponse(id, ErrorCode::kRequestFailed, StopText(*result.stop));
+  const LineEditsResult result = FormattingEdits(*document, options_.dialect, encoding_, first, last);
+  if (result.stop) {
+    // No edits, and no error: an editor shows an error answer as a fault
+    // of its own at every save. The user is told why once for each stop.
+    std::string told = StopText(*result.stop);
+    if (stops_told_[uri] != told) {
+      Send(Notification("window/showMessage",
+                        {{"type", 2}, {"message", "quorvane: " + FileNameOf(uri) + " is not formatted: " + told}}));
+      stops_told_[uri] = std::move(told);
+    }
+    return ResultResponse(id, json::array());
+  }
   json edits = json::array();
-  for (const LineEdit& edit : result.edits) edits.push_back(EditJson(edit));
+  for (const TextEdit& edit : result.edits) edits.push_back(EditJson(edit));
   return ResultResponse(id, std::move(edits));
+}
+
+json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& method, const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.Find(uri);
+  if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
+  if (method == "textDocument/foldingRange") return ResultResponse(id, FoldingRanges(*document, options_.dialect));
+  if (method == "textDocument/documentSymbol") {
+    return ResultResponse(id, DocumentSymbols(*document, uri, options_.dialect, encoding_, hierarchical_symbols_));
+  }
+  if (method == "textDocument/onTypeFormatting") {
+    json edits = json::array();
+    for (const TextEdit& edit : OnTypeEdits(*document, options_.dialect, PositionOf(params.at("position")),
+                                            params.at("ch").get<std::string>(), encoding_)) {
+      edits.push_back(EditJson(edit));
+    }
+    return ResultResponse(id, std::move(edits));
+  }
+  // textDocument/codeAction: only quick fixes, when the client takes them.
+  const json only = params.value("/context/only"_json_pointer, json());
+  if (only.is_array() && std::none_of(only.begin(), only.end(), [](const json& kind) {
+        return kind == "quickfix" || kind == "";
+      })) {
+    return ResultResponse(id, json::array());
+  }
+  const Position start = PositionOf(params.at("range").at("start"));
+  const Position end = PositionOf(params.at("range").at("end"));
+  return ResultResponse(id, StopCodeActions(*document, uri, options_.dialect, encoding_, start.line,
+                                            std::max(start.line, end.line)));
 }
 
 void LanguageServer::DidOpen(const json& params) {
   const json& item = params.at("textDocument");
   const std::string uri = item.at("uri").get<std::string>();
-  const Document& document =
-      documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
-  PublishDiagnostics(uri, &document);
+  refused_.erase(uri);
+  stops_told_.erase(uri);
+  documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
+  due_.insert(uri);
 }
 
 void LanguageServer::DidChange(const json& params) {
@@ -247,11 +349,14 @@ void LanguageServer::DidChange(const json& params) {
   }
   const json version = identifier.value("version", json());
   if (version.is_number_integer()) document->SetVersion(version.get<std::int64_t>());
-  PublishDiagnostics(uri, document);
+  due_.insert(uri);
 }
 
 void LanguageServer::DidClose(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  refused_.erase(uri);
+  stops_told_.erase(uri);
+  due_.erase(uri);
   if (documents_.Close(uri)) PublishDiagnostics(uri, nullptr);
 }
 
@@ -265,9 +370,16 @@ void LanguageServer::DidChangeConfiguration(const json& params) {
     return;
   }
   // The stops may be others under another dialect.
-  std::vector<std::string> uris;
-  documents_.ForEach([&](const std::string& uri, const Document&) { uris.push_back(uri); });
-  for (const std::string& uri : uris) PublishDiagnostics(uri, documents_.Find(uri));
+  documents_.ForEach([&](const std::string& uri, const Document&) { due_.insert(uri); });
+}
+
+void LanguageServer::PublishDueDiagnostics() {
+  std::set<std::string, std::less<>> due;
+  due.swap(due_);
+  for (const std::string& uri : due) {
+    if (finished_) return;
+    if (const Document* document = documents_.Find(uri)) PublishDiagnostics(uri, document);
+  }
 }
 
 void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* document) {
@@ -275,7 +387,7 @@ void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* 
   if (document != nullptr) {
     params["version"] = document->version();
     if (const std::optional<session::EngineStop> stop = FindStop(*document, options_.dialect)) {
-      params["diagnostics"].push_back(StopDiagnostic(*document, *stop, encoding_));
+      params["diagnostics"].push_back(StopDiagnostic(uri, *document, *stop, encoding_));
     }
   }
   Send(Notification("textDocument/publishDiagnostics", std::move(params)));
@@ -295,6 +407,9 @@ int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options
     // What has come already is handled together, so a cancellation behind a request is seen.
     while (reader.HasWholeFrameBuffered()) frames.push_back(reader.Next());
     server.Handle(frames);
+    // The documents' stops are found once the client pauses: while the next
+    // message is arriving, the changes it may bring would make them stale.
+    if (!reader.HasFrameBegun()) server.PublishDueDiagnostics();
   }
   return server.exit_status();
 }

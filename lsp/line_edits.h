@@ -3,45 +3,58 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/document_store.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
+#include "session/reformat_line_starts.h"
 
 namespace quorvane::lsp {
 
-// One change at the start of one line. The bytes it replaces and puts are
-// ASCII (the leading blanks, bytes 0 to 32, and a leading "@" with the
-// blank after it), so its characters are the same in every position
-// encoding.
-struct LineEdit {
-  std::size_t line = 0;
-  std::size_t start_character = 0;
-  std::size_t end_character = 0;
+// One change of the document, its positions as the editor counts them.
+struct TextEdit {
+  Position start;
+  Position end;
   std::string new_text;
-  friend bool operator==(const LineEdit&, const LineEdit&) = default;
+  friend bool operator==(const TextEdit&, const TextEdit&) = default;
 };
 
 struct LineEditsResult {
-  std::vector<LineEdit> edits;           // in line order; none on a stop
+  std::vector<TextEdit> edits;  // in order, none overlapping; none on a stop
   std::optional<session::EngineStop> stop;
 };
 
-// The lines a run reads of a document: all but the empty last one after
-// the last line end (an empty document has none).
-std::size_t LinesRead(const Document& document);
+// The change of one line's start, as byte offsets in the document's text.
+struct StartChange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string new_text;
+};
 
-// The edits that give lines `first` to `last` (counted from 0, clamped to
-// the document) the start a run gives them, their depth found from the
-// whole document: for each line that changes, one edit of the differing part
-// of its start, nothing else: never its line end, never its text after the
-// start. Bytes a run would drop rather than re-indent stay: a NUL within a
-// line, and the lines from a Ctrl-Z on, which the re-indent does not read.
-// CaseOpenFlag starts clear. Throws std::bad_alloc when it does not fit in
-// memory.
-LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect, std::size_t first = 0,
-                                std::size_t last = static_cast<std::size_t>(-1));
+// The change that gives `line` (a view into `text`) the start `start`: the
+// part of its start that differs; none when it has that start.
+std::optional<StartChange> StartChangeOf(std::string_view text, std::string_view line,
+                                         const session::LineStart& start);
+
+// The lines of a document as a run reads them: an LF, a CR LF and a lone CR
+// each end one, wherever the editor's own lines end. All but the empty
+// last one after the last line end (an empty document has none).
+std::vector<std::string_view> ProgramLines(const Document& document);
+
+// The edits that give the program's lines that begin within the editor's
+// lines `first` to `last` (counted from 0, clamped to the document) the
+// start a run gives them, their depth found from the whole document. A line
+// that changes changes only in the differing part of its start; one edit
+// covers each run of consecutive lines that change, what lies between their
+// starts put back as it is, except where a CR lies between them (a client
+// may rewrite a CR it is given), which ends the run. Bytes a run would drop
+// rather than re-indent stay: a NUL within a line, and the lines from a
+// Ctrl-Z on, which the re-indent does not read. CaseOpenFlag starts clear.
+// Throws std::bad_alloc when it does not fit in memory.
+LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect, PositionEncoding encoding,
+                                std::size_t first = 0, std::size_t last = static_cast<std::size_t>(-1));
 
 // Where the blocks of a document do not balance, if they do not.
 std::optional<session::EngineStop> FindStop(const Document& document, rules::Dialect dialect);

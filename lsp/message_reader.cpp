@@ -6,7 +6,7 @@
 namespace quorvane::lsp {
 namespace {
 
-constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+constexpr std::size_t kLongestEmptyLine = 3;  // LF CR LF after a line's text
 constexpr std::string_view kLengthField = "content-length:";
 constexpr std::size_t kReadSize = 64 * 1024;
 
@@ -36,13 +36,46 @@ std::string Shown(std::string_view value) {
 
 std::string OverlongHeader() { return "a header of over " + std::to_string(kMaxHeaderBytes) + " bytes"; }
 
+// The empty line that ends a header block begun at `from`: where the
+// block's text ends and the bytes after the empty line begin. A line ends
+// at an LF, with or without a CR before it, so that a header written with
+// LF alone is found (and refused) rather than run into the next frame.
+struct EmptyLine {
+  std::size_t block_end = 0;
+  std::size_t after = 0;
+  bool cr_lf = false;  // the block's last line and the empty line both end with CR LF
+};
+
+std::optional<EmptyLine> FindEmptyLine(std::string_view buffer, std::size_t from) {
+  for (std::size_t at = buffer.find('\n', from); at != std::string_view::npos; at = buffer.find('\n', at + 1)) {
+    if (at + 1 < buffer.size() && buffer[at + 1] == '\n') {
+      const bool after_cr = at > from && buffer[at - 1] == '\r';
+      return EmptyLine{after_cr ? at - 1 : at, at + 2, false};
+    }
+    if (at + 2 < buffer.size() && buffer[at + 1] == '\r' && buffer[at + 2] == '\n') {
+      const bool after_cr = at > from && buffer[at - 1] == '\r';
+      return EmptyLine{after_cr ? at - 1 : at, at + 3, after_cr};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a line of `block` ends with an LF that has no CR before it.
+bool HasBareLineFeed(std::string_view block) {
+  for (std::size_t at = block.find('\n'); at != std::string_view::npos; at = block.find('\n', at + 1)) {
+    if (at == 0 || block[at - 1] != '\r') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<MessageReader::Header> MessageReader::FindHeader() const {
-  const std::size_t end = buffer_.find(kHeaderEnd, start_);
-  if (end == std::string::npos) return std::nullopt;
+  const std::optional<EmptyLine> empty_line = FindEmptyLine(buffer_, start_);
+  if (!empty_line) return std::nullopt;
+  const std::size_t end = empty_line->block_end;
   Header header;
-  header.header_end = end - start_ + kHeaderEnd.size();
+  header.header_end = empty_line->after - start_;
   if (end - start_ > kMaxHeaderBytes) {
     header.problem = OverlongHeader();
     return header;
@@ -55,7 +88,7 @@ std::optional<MessageReader::Header> MessageReader::FindHeader() const {
     return header;
   }
   std::string_view value = block.substr(field + kLengthField.size());
-  value = value.substr(0, value.find("\r\n"));
+  value = value.substr(0, value.find_first_of("\r\n"));
   const std::size_t first = value.find_first_not_of(" \t");
   const std::size_t last = value.find_last_not_of(" \t");
   const std::string_view digits =
@@ -74,6 +107,10 @@ std::optional<MessageReader::Header> MessageReader::FindHeader() const {
     return header;
   }
   header.body_size = size;
+  if (!empty_line->cr_lf || HasBareLineFeed(block)) {
+    // Its length is good, so its body is skipped and the next frame found.
+    header.problem = "the header's lines must end with CR LF, not LF alone";
+  }
   return header;
 }
 
@@ -107,6 +144,7 @@ FramedMessage MessageReader::Next() {
         return {FramedMessage::Kind::kBadFrame, {}, header->problem};
       }
       const std::size_t size = *header->body_size;
+      if (!header->problem.empty()) return SkipBody(size, header->problem);
       if (size > max_body_) {
         return SkipBody(size, "a message of " + std::to_string(size) + " bytes is over the limit of " +
                                   std::to_string(max_body_));
@@ -137,14 +175,13 @@ FramedMessage MessageReader::Next() {
 FramedMessage MessageReader::SkipOverlongHeader() {
   const std::string problem = OverlongHeader();
   for (;;) {
-    const std::size_t end = buffer_.find(kHeaderEnd, start_);
-    if (end != std::string::npos) {
-      start_ = end + kHeaderEnd.size();
+    if (const std::optional<EmptyLine> empty_line = FindEmptyLine(buffer_, start_)) {
+      start_ = empty_line->after;
       Compact();
       return {FramedMessage::Kind::kBadFrame, {}, problem};
     }
     // Only the bytes that may begin the empty line are kept.
-    const std::size_t keep = std::min(kHeaderEnd.size() - 1, buffer_.size() - start_);
+    const std::size_t keep = std::min(kLongestEmptyLine - 1, buffer_.size() - start_);
     buffer_.erase(0, buffer_.size() - keep);
     start_ = 0;
     if (!Fill()) {
@@ -164,6 +201,10 @@ FramedMessage MessageReader::SkipBody(std::size_t size, std::string problem) {
     if (left == 0 || !Fill()) break;
   }
   return {FramedMessage::Kind::kBadFrame, {}, std::move(problem)};
+}
+
+bool MessageReader::HasFrameBegun() const {
+  return buffer_.find_first_not_of(" \t\r\n", start_) != std::string::npos;
 }
 
 bool MessageReader::HasWholeFrameBuffered() const {

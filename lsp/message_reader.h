@@ -29,7 +29,8 @@ struct FramedMessage {
 // other fields are ignored. Whatever comes, the reader goes on with the bytes
 // after it: a header over kMaxHeaderBytes, one without a Content-Length that
 // is a number, or a body over the limit is skipped (the body read past in
-// pieces, never held whole) and given as kBadFrame. The last Content-Length
+// pieces, never held whole) and given as kBadFrame; so is a header whose
+// lines end with LF alone (its body skipped by its length). The last Content-Length
 // of a header block counts, so that a header after stray bytes (a body
 // shorter than its length said) is found again.
 class MessageReader {
@@ -42,6 +43,9 @@ class MessageReader {
   // Whether Next would give a message or a bad frame without waiting for
   // more input: one is whole among the bytes read already.
   bool HasWholeFrameBuffered() const;
+  // Whether bytes of a next frame (other than blank lines) have been read:
+  // the client is sending it.
+  bool HasFrameBegun() const;
 
  private:
   struct Header {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
+#include "lsp/line_edits.h"
 #include "platform/ascii_case.h"
 
 namespace quorvane::lsp {
@@ -27,27 +29,43 @@ std::size_t FindWord(std::string_view line, std::string_view keyword) {
   return std::string_view::npos;
 }
 
-}  // namespace
-
-nlohmann::json StopDiagnostic(const Document& document, const session::EngineStop& stop,
-                              PositionEncoding encoding) {
-  const std::size_t line_index =
-      std::min(stop.line_number == 0 ? 0 : stop.line_number - 1, document.line_count() - 1);
-  const std::string_view line = document.Line(line_index);
-  std::size_t begin = FindWord(line, stop.keyword);
-  std::size_t end = begin + stop.keyword.size();
+// The range of the line of the program numbered `number` (from 1, clamped)
+// over `keyword` where it spells it, else over its text after its blanks.
+nlohmann::json RangeAt(const Document& document, const std::vector<std::string_view>& lines, std::size_t number,
+                       std::string_view keyword, PositionEncoding encoding) {
+  const std::string_view text = document.text();
+  std::string_view line = text.substr(text.size());
+  if (!lines.empty()) line = lines[std::min(number == 0 ? 0 : number - 1, lines.size() - 1)];
+  std::size_t begin = FindWord(line, keyword);
+  std::size_t end = begin + keyword.size();
   if (begin == std::string_view::npos) {
     begin = 0;
     while (begin < line.size() && static_cast<unsigned char>(line[begin]) <= 32) ++begin;
     end = line.size();
   }
-  const auto position = [&](std::size_t byte) {
-    return nlohmann::json{{"line", line_index}, {"character", document.CharacterAt(line_index, byte, encoding)}};
-  };
-  return {{"range", {{"start", position(begin)}, {"end", position(end)}}},
-          {"severity", 1},
-          {"source", "quorvane"},
-          {"message", stop.explanation}};
+  const auto offset = static_cast<std::size_t>(line.data() - text.data());
+  Document::PositionCursor cursor(document, encoding);
+  const Position start = cursor.At(offset + begin);
+  const Position stop = cursor.At(offset + end);
+  return {{"start", {{"line", start.line}, {"character", start.character}}},
+          {"end", {{"line", stop.line}, {"character", stop.character}}}};
+}
+
+}  // namespace
+
+nlohmann::json StopDiagnostic(const std::string& uri, const Document& document, const session::EngineStop& stop,
+                              PositionEncoding encoding) {
+  const std::vector<std::string_view> lines = ProgramLines(document);
+  nlohmann::json diagnostic = {{"range", RangeAt(document, lines, stop.line_number, stop.keyword, encoding)},
+                               {"severity", 1},
+                               {"source", "quorvane"},
+                               {"message", stop.explanation}};
+  if (stop.opened_line != 0 && stop.opened_line != stop.line_number) {
+    diagnostic["relatedInformation"] = nlohmann::json::array(
+        {{{"location", {{"uri", uri}, {"range", RangeAt(document, lines, stop.opened_line, {}, encoding)}}},
+          {"message", "the block opens here"}}});
+  }
+  return diagnostic;
 }
 
 }  // namespace quorvane::lsp

@@ -29,10 +29,12 @@ class Keyboard {
   // terminal back as it was before.
   virtual void BeginKeyWait() {}
   // Waits for one key press, without echo; Ctrl-C and Ctrl-\ are keys then.
-  // The terminal is as before afterwards. False when the wait ended without
-  // a key, woken by a signal
-  // (the run was stopped and continued): the caller brings the screen up to
-  // date and waits again.
+  // The terminal is as before afterwards. True too when a signal sent to end
+  // the process (kill, a CI cancel) ended the wait: the run ends as after a
+  // key, and the signal waits for TerminationSignals::EndByHeldSignal. False
+  // when the wait ended without a key, woken by a signal (the run was
+  // stopped and continued): the caller brings the screen up to date and
+  // waits again.
   virtual bool WaitForKey() = 0;
 };
 
@@ -48,8 +50,9 @@ class ReportOutput {
 };
 
 // Standard error: one line of plain words for the user after a stop, written
-// once the screen has been given back. On a terminal the rest of the row it
-// ends on is cleared, so nothing of the last screen runs on after it.
+// once the screen has been given back. On a terminal that takes cursor codes
+// the rest of the row it ends on is cleared, so nothing of the last screen
+// runs on after it; a dumb terminal gets the plain line.
 class DiagnosticOutput {
  public:
   virtual ~DiagnosticOutput() = default;

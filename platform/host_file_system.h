@@ -103,10 +103,24 @@ struct FileIdentity {
 
 // The file calls the file services make, in the host's terms. No call ever
 // follows a symbolic link at the last component of a name, and no call ever
-// blocks on what a name turns out to be (a FIFO, a device).
+// blocks on what a name turns out to be (a FIFO, a device). No length of a
+// path is refused that the host can reach by steps.
 class HostFileSystem {
  public:
   virtual ~HostFileSystem() = default;
+
+  // Holds open the directory whose names begin with `directory_part` (as
+  // the run builds them: "" for the current directory, "src/"), as the one
+  // the run works in until LeaveDirectory or the next call: every later call
+  // given a name in it (a name whose directory part is exactly
+  // `directory_part`, or the directory itself as DirectoryNamed gives it)
+  // reaches that directory, even when it has been renamed or moved since,
+  // and however long the whole path. `found_in_tree`: found by walking a
+  // tree, which enters no symbolic link, so none is entered now either.
+  // Where the host keeps paths, it may instead keep the directory from
+  // being renamed while it is held.
+  virtual HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) = 0;
+  virtual void LeaveDirectory() = 0;
 
   // Every entry of `directory` except "." and "..", in the host's order.
   virtual HostError ListDirectory(const std::string& directory,
@@ -158,6 +172,11 @@ class HostFileSystem {
   // neither otherwise. A refusal of that permission is no error; only a
   // fault of the file itself is.
   virtual HostError SetOwner(FileHandle handle, const FileStamp& stamp) = 0;
+  // Gives the open file `to` the access control list of the open file
+  // `from`, where the host keeps such lists beside the permission bits; the
+  // permissions `to` has stay as they are. A file without a list, or a file
+  // system without lists, is no error.
+  virtual HostError CopyAccessControl(FileHandle from, FileHandle to) = 0;
 
   // Puts what was written to the file on the disk itself.
   virtual HostError Flush(FileHandle handle) = 0;

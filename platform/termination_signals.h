@@ -14,6 +14,10 @@ class TerminationSignals {
   // Whether a signal has arrived while held back: work that has cut nothing
   // yet (a backup copy) can stop early, so the signal need not wait for it.
   virtual bool InterruptPending() = 0;
+  // A termination signal that ended the key wait (Keyboard::WaitForKey) was
+  // held back while the terminal was given back and the stop line written:
+  // it ends the process now, as that signal does. Returns when none did.
+  virtual void EndByHeldSignal() {}
 };
 
 // Defers the signals for the life of one scope.

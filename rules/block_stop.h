@@ -18,6 +18,9 @@ struct BlockStop {
   std::string keyword;
   // One line of plain words: "ENDIF at line 40 closes the DO WHILE of line 31".
   std::string explanation;
+  // The line of the opening of the block the words name ("the DO WHILE of
+  // line 31"), counted from 1; 0 when they name none.
+  std::size_t opened_line = 0;
 };
 
 // The stops the block rules can give, each with its plain-words text.

@@ -196,7 +196,7 @@ const std::optional<BlockStop>& DbaseRules::stop() {
   if (!stop_ && pass_.stop()) {
     const IndentStop& stop = *pass_.stop();
     stop_ = BlockStop{stop.line_number, std::string(stop.keyword),
-                      std::string(stop.keyword) + " closes a block that is not open"};
+                      std::string(stop.keyword) + " closes a block that is not open", 0};
   }
   return stop_;
 }

@@ -63,10 +63,11 @@ struct Verdict {
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
 };
 
-// The name a patch gives a file: '/' between directories on every host,
-// as patch and git apply read them.
-std::string PatchName(const std::string& shown) {
-  std::string name = shown;
+// The name a patch gives a file: the file's own name, never the escapes of
+// QuotedName (the patch quotes it as git does), with '/' between directories
+// on every host, as patch and git apply read them.
+std::string PatchName(const std::string& path) {
+  std::string name = path;
   if (platform::HostPathStyle() == platform::PathStyle::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
@@ -102,12 +103,14 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
   if (const platform::HostError error = ReadWhole(files, name, bytes, stamp)) {
     return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
   }
-  const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
+  // Only a patch needs the new text; the verdict is found without holding it.
+  const ReformatResult result =
+      ReformatText(bytes, line_ends, state, dialect, diff ? NewText::kKept : NewText::kComparedOnly);
   if (result.stop) {
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
   }
-  if (result.text == bytes) return {Kind::kRight, shown + ": already re-indented"};
+  if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
   if (stamp.links > 1) {
     if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name)) return WouldRefuse(shown, *refusal);
   }
@@ -115,7 +118,7 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
                                                : "")};
-  if (diff) changes.diff = UnifiedDiff(PatchName(shown), bytes, result.text);
+  if (diff) changes.diff = UnifiedDiff(PatchName(name), bytes, result.text);
   return changes;
 }
 
@@ -187,6 +190,12 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
 // One directory as a check started in it: CaseOpenFlag carried from file to
 // file, and on past a file a run would stop on. Gives whether it held programs.
 bool CheckRun::CheckDirectory(const RunUnit& unit) {
+  // Held by descriptor, as a run holds it, so that no length of its path stops the check.
+  if (const platform::HostError error = files_.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    ++counts_.stopped;
+    errors_.WriteLine("quorvane: " + UnlistedDirectoryWords(unit.directory_part, error));
+    return true;  // it may well hold programs
+  }
   std::vector<std::string> names;
   if (!FindNames(unit, names)) return false;
   if (names.empty()) return true;
@@ -274,7 +283,9 @@ void CheckRun::Say(const Verdict& verdict) {
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends, rules::Dialect dialect,
              CheckOptions options) {
-  return CheckRun(files, output, errors, line_ends, dialect, options).Run();
+  const int status = CheckRun(files, output, errors, line_ends, dialect, options).Run();
+  files.LeaveDirectory();
+  return status;
 }
 
 }  // namespace quorvane::session

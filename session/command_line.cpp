@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace quorvane::session {
 namespace {
@@ -92,18 +93,23 @@ CommandLine Refusal(std::string what) {
   return refused;
 }
 
-// The option `written` names (without its "--"), by a whole name or by a
-// prefix that only one name has; null for none or more than one.
-const LongOption* FindLongOption(std::string_view written) {
-  const LongOption* found = nullptr;
+// The options `written` names (without its "--"): the one whose whole name
+// it is, or every one whose name it begins; more than one is ambiguous.
+std::vector<const LongOption*> FindLongOptions(std::string_view written) {
+  std::vector<const LongOption*> found;
   for (const LongOption& option : kLongOptions) {
-    if (option.name == written) return &option;
-    if (option.name.starts_with(written)) {
-      if (found != nullptr) return nullptr;
-      found = &option;
-    }
+    if (option.name == written) return {&option};
+    if (option.name.starts_with(written)) found.push_back(&option);
   }
   return found;
+}
+
+// As getopt_long says it: "option '--d' is ambiguous; possibilities:
+// '--dialect' '--diff'".
+std::string Ambiguity(std::string_view argument, const std::vector<const LongOption*>& candidates) {
+  std::string what = "option '" + Shown(argument) + "' is ambiguous; possibilities:";
+  for (const LongOption* candidate : candidates) what += " '--" + std::string(candidate->name) + "'";
+  return what;
 }
 
 }  // namespace
@@ -127,8 +133,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     } else if (!options_ended && argument.starts_with("--")) {
       const std::string_view body = argument.substr(2);
       const std::string_view name = body.substr(0, body.find('='));
-      const LongOption* option = name.empty() ? nullptr : FindLongOption(name);
-      if (option == nullptr) return Refusal("unrecognized option '" + Shown(argument) + "'");
+      const std::vector<const LongOption*> options =
+          name.empty() ? std::vector<const LongOption*>{} : FindLongOptions(name);
+      if (options.empty()) return Refusal("unrecognized option '" + Shown(argument) + "'");
+      if (options.size() > 1) return Refusal(Ambiguity(argument, options));
+      const LongOption* option = options.front();
       if (option->takes_value) {
         // As getopt_long: "--dialect=xbase" or "--dialect xbase".
         std::string_view value;

@@ -35,10 +35,9 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
       return kExitFailed;
     }
     rules::IndentState state;
-    // Editors send LF: the filter always finds line ends as --unix does, and
-    // gives each buffer back with its own.
-    (void)line_ends;
-    result = ReformatText(bytes, files::LineEnds::kUnix, state, dialect);
+    // The line ends a run finds: the DOS rules, or with --unix (what an
+    // editor's LF buffer needs) LF too, each buffer given back with its own.
+    result = ReformatText(bytes, line_ends, state, dialect);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
   }
@@ -49,6 +48,9 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
     errors.WriteLine("quorvane: standard input line " + std::to_string(result.stop->line_number) + ": " +
                      QuotedName(result.stop->explanation) + "; nothing was written");
     return kExitFailed;
+  }
+  if (result.read_as_one_line) {
+    errors.WriteLine("quorvane: standard input has Unix line ends and was read as one line; run with --unix");
   }
   if (const platform::HostError error = streams.WriteOutput(result.text)) {
     errors.WriteLine("quorvane: cannot write standard output: " + platform::HostErrorMessage(error));

@@ -9,7 +9,9 @@ namespace quorvane::session {
 
 // The filter (`quorvane -`), as editors call a formatter: one program from
 // standard input, re-indented exactly as a run would rewrite a file, to
-// standard output; no screen, no file touched. On a stop nothing at all is
+// standard output; no screen, no file touched. `line_ends` acts as on a run:
+// under the DOS rules an LF-only program is one line, as a run reads it (and
+// says so on `errors`); editors, whose buffers hold LF, pass --unix. On a stop nothing at all is
 // written to standard output: the report and the plain-words line go to
 // `errors`. Gives the exit status.
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,

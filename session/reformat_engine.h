@@ -6,7 +6,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "files/line_reader.h"
 #include "files/text_file.h"
+#include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "rules/text_block.h"
@@ -20,10 +22,11 @@ struct EngineStop {
   std::size_t line_number = 0;  // from 1
   std::string keyword;          // the keyword that stopped it, as the file spells it
   std::string explanation;      // in plain words: "ENDIF closes a block that is not open"
+  std::size_t opened_line = 0;  // the opening line the words name, from 1; 0 for none
 };
 
 // The one re-indent of a program, whatever its lines come from (a file, bytes
-// in memory: a TextFile open for reading either way) and wherever they go (a
+// in memory: a LineReader open either way) and wherever they go (a
 // file rewritten, replaced or compared, or memory: a TextFile open for any of
 // those). Every front end drives it: the run, --check and the filter.
 //
@@ -40,6 +43,10 @@ class ReformatEngine {
 
   void SetDialect(rules::Dialect dialect) { dialect_ = dialect; }
   rules::Dialect dialect() const { return dialect_; }
+  // Where the next Read tells what the rules hold after each line they give
+  // a depth (for an editor's outline of the blocks); null, the default, for
+  // nowhere. Read then calls its Finish unless the program stops.
+  void SetOutline(rules::BlockOutline* outline) { outline_ = outline; }
 
   // Reads every line of `source`, open for reading, as above. `state`
   // carries the dbase rules' CaseOpenFlag from the file before and on to the
@@ -47,10 +54,14 @@ class ReformatEngine {
   // the lines do not fit in memory.
   // `expected_bytes` is a hint of the text's size, so it fits without moving.
   template <typename OnLine>
-  void Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
+  void Read(files::LineReader& source, std::size_t expected_bytes, rules::IndentState& state, OnLine on_line);
 
   // After Read: where the rules stopped, if they did.
   const std::optional<EngineStop>& stop() const { return stop_; }
+  // After Read: how many lines, from the first, the rules laid out before
+  // they stopped (all when they did not, or stopped at the end): those
+  // lines have the start they would have if the lines after them balanced.
+  std::size_t lines_settled() const { return lines_settled_; }
   // After Read: a line needed more blanks than a line can note.
   bool out_of_space() const { return out_of_space_; }
   std::size_t line_count() const { return lines_.size(); }
@@ -78,6 +89,16 @@ class ReformatEngine {
     }
   }
 
+  // After Read: the bytes LayOut writes with `end` after each line.
+  std::size_t LaidOutSize(files::LineEnd end) const {
+    const std::size_t end_length = end == files::LineEnd::kCrLf ? 2 : 1;
+    std::size_t size = 0;
+    lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
+      size += blanks + line.size() + (blank_after_at ? 1 : 0) + end_length;
+    });
+    return size;
+  }
+
   // After Read: calls `visit(blanks, blank_after_at, kept)` for each line,
   // what LayOut puts before its text (see PackedLines::ForEachStart).
   template <typename Visit>
@@ -92,26 +113,37 @@ class ReformatEngine {
   }
 
  private:
-  template <typename Rules>
+  template <typename Rules, bool kOutlined>
   class Pass;
 
   template <typename Rules, typename OnLine>
-  void ReadWith(Rules& rules, files::TextFile& source, OnLine on_line);
+  void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
+    if (outline_ != nullptr) {
+      ReadWith<Rules, true>(rules, source, on_line);
+    } else {
+      ReadWith<Rules, false>(rules, source, on_line);
+    }
+  }
+  template <typename Rules, bool kOutlined, typename OnLine>
+  void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line);
   template <bool kWhileSame, typename OnLine>
   void LayOutLines(files::TextFile& sink, OnLine on_line) const;
 
   rules::Dialect dialect_;
+  rules::BlockOutline* outline_ = nullptr;
   PackedLines lines_;
   std::optional<EngineStop> stop_;
+  std::size_t lines_settled_ = 0;
   bool out_of_space_ = false;
 };
 
 // One file's lines through one dialect's rules, with the TEXT blocks held back
-// until they are decided.
-template <typename Rules>
+// until they are decided; with kOutlined, each line's depth told to an outline.
+template <typename Rules, bool kOutlined>
 class ReformatEngine::Pass {
  public:
-  Pass(Rules& rules, PackedLines& lines) : rules_(rules), lines_(lines) {}
+  Pass(Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
+      : rules_(rules), lines_(lines), outline_(outline) {}
 
   // Whether the next line read must be stored with its leading blanks.
   bool KeepsNextWhole() const { return pending_ || rules_.NextLineKeepsBytes(); }
@@ -127,12 +159,20 @@ class ReformatEngine::Pass {
   }
 
   // The end of the file: a TEXT line never ended keeps nothing.
-  void Finish() {
+  void Finish(std::size_t line_count) {
     if (pending_) Release(std::nullopt);
-    if (!stopped_ && !rules_.Finish()) stopped_ = true;
+    if (stopped_) return;
+    stopped_at_ = line_count;
+    if (!rules_.Finish()) {
+      stopped_ = true;
+    } else if constexpr (kOutlined) {
+      outline_->Finish(line_count);
+    }
   }
 
   bool stopped() const { return stopped_; }
+  // The line the rules stopped at, or the line count when they stopped at the end or not at all.
+  std::size_t stopped_at() const { return stopped_at_; }
   bool out_of_space() const { return out_of_space_; }
   std::string_view stop_line() const { return stop_line_; }
 
@@ -147,6 +187,7 @@ class ReformatEngine::Pass {
     if (blanks >= Rules::kKeepBytes) [[unlikely]] {
       if (blanks == Rules::kStopped) {
         stopped_ = true;
+        stopped_at_ = index;
         stop_line_ = std::string(line.substr(0, 64));
       } else {
         lines_.SetKept(index);
@@ -160,6 +201,7 @@ class ReformatEngine::Pass {
       stopped_ = true;
       return;
     }
+    if constexpr (kOutlined) outline_->Took(index, line, rules_, blanks);
     // Most lines begin otherwise: one byte decides.
     if (may_begin_text && !line.empty() && (line[0] | 0x20) == 't' && rules::BeginsTextBlock(line)) {
       pending_ = lines_.End();
@@ -198,7 +240,9 @@ class ReformatEngine::Pass {
 
   Rules& rules_;
   PackedLines& lines_;
+  rules::BlockOutline* outline_;
   std::optional<PackedLines::Position> pending_;  // the first line after a TEXT line
+  std::size_t stopped_at_ = 0;
   bool stopped_ = false;
   bool out_of_space_ = false;
   std::string stop_line_;  // the start of the line the rules stopped at
@@ -212,7 +256,7 @@ template <typename Rules>
 inline constexpr bool kRulesSeekSeparators = std::is_same_v<Rules, rules::XbaseRules>;
 
 template <typename Rules>
-bool TakeLineFor(files::TextFile& source, std::string_view& line) {
+bool TakeLineFor(files::LineReader& source, std::string_view& line) {
   if constexpr (kRulesSeekSeparators<Rules>) {
     return source.TakeLineNotingSeparators(line);
   } else {
@@ -222,9 +266,9 @@ bool TakeLineFor(files::TextFile& source, std::string_view& line) {
 
 }  // namespace engine_detail
 
-template <typename Rules, typename OnLine>
-void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_line) {
-  Pass<Rules> pass(rules, lines_);
+template <typename Rules, bool kOutlined, typename OnLine>
+void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
+  Pass<Rules, kOutlined> pass(rules, lines_, outline_);
   std::size_t count = 0;
   bool whole = false;
   source.SetDropLeadingBlanks(true);
@@ -248,27 +292,29 @@ void ReformatEngine::ReadWith(Rules& rules, files::TextFile& source, OnLine on_l
     pass.Take(count, line, may_hold_separators);
     on_line(++count);
   }
-  pass.Finish();
+  pass.Finish(count);
+  lines_settled_ = pass.stopped_at();
   out_of_space_ = pass.out_of_space();
   if (pass.stopped() && !out_of_space_) {
     const rules::BlockStop& stop = *rules.stop();
     if constexpr (std::is_same_v<Rules, rules::DbaseRules>) {
       // The dbase rules find their keyword at the start of the line: as the file spells it.
       const std::string keyword(pass.stop_line().substr(0, stop.keyword.size()));
-      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open"};
+      stop_ = EngineStop{stop.line_number, keyword, keyword + " closes a block that is not open", 0};
       return;
     }
     const std::string& keyword = stop.keyword;
-    stop_ = EngineStop{stop.line_number, keyword, stop.explanation};
+    stop_ = EngineStop{stop.line_number, keyword, stop.explanation, stop.opened_line};
   }
 }
 
 template <typename OnLine>
-void ReformatEngine::Read(files::TextFile& source, std::size_t expected_bytes, rules::IndentState& state,
+void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes, rules::IndentState& state,
                           OnLine on_line) {
   lines_.Clear();
   lines_.Reserve(expected_bytes);
   stop_.reset();
+  lines_settled_ = 0;
   out_of_space_ = false;
   // Only the xBase rules look for ';' and '/' in a line.
   source.SetNoteSeparators(dialect_ == rules::Dialect::kXbase);

@@ -47,7 +47,7 @@ class TargetFinder {
   RunTargets Finish();
 
  private:
-  void TakeDirectory(const std::string& directory_part, const std::string& path);
+  void TakeDirectory(const std::string& directory_part, const std::string& path, bool found_in_tree);
   void TakeProgram(const std::string& path, const EntryInfo& info);
   std::vector<std::string> Subdirectories(const std::string& directory_part);
   bool LeadsToDirectory(const std::string& path, const EntryInfo& info);
@@ -75,7 +75,7 @@ void TargetFinder::TakePath(const std::string& path) {
     if (const platform::HostError error = files_.ListDirectory(path, entries)) {
       return Refuse(path, "cannot be listed: " + platform::HostErrorMessage(error));
     }
-    return TakeDirectory(platform::AsDirectoryPart(path, style_), path);
+    return TakeDirectory(platform::AsDirectoryPart(path, style_), path, false);
   }
   if (info.kind != EntryKind::RegularFile) {
     // As the search: writing through a link could reach a file anywhere.
@@ -94,18 +94,19 @@ bool TargetFinder::LeadsToDirectory(const std::string& path, const EntryInfo& in
   return !files_.ListDirectory(path, entries);
 }
 
-void TargetFinder::TakeDirectory(const std::string& directory_part, const std::string& path) {
+void TargetFinder::TakeDirectory(const std::string& directory_part, const std::string& path, bool found_in_tree) {
   if (!whole_directories_.insert(PathKey(directory_part, style_)).second) return;
-  targets_.units.push_back({directory_part, {}, path});
+  targets_.units.push_back({directory_part, {}, path, found_in_tree});
   if (!recursive_) return;
   for (const std::string& subdirectory : Subdirectories(directory_part)) {
-    TakeDirectory(platform::AsDirectoryPart(directory_part + subdirectory, style_), path);
+    TakeDirectory(platform::AsDirectoryPart(directory_part + subdirectory, style_), path, true);
   }
 }
 
 // The subdirectories a tree walk enters, in byte order. One that cannot be
-// listed is found all the same when its unit is run: a run stops there as
-// a run started in it would.
+// listed, or an entry the host will not say what it is, is taken all the
+// same: a run stops there as a run started in it would, and says why,
+// rather than pass it over without a word.
 std::vector<std::string> TargetFinder::Subdirectories(const std::string& directory_part) {
   std::vector<platform::DirectoryEntry> entries;
   std::vector<std::string> names;
@@ -113,7 +114,10 @@ std::vector<std::string> TargetFinder::Subdirectories(const std::string& directo
   for (const platform::DirectoryEntry& entry : entries) {
     if (entry.is_regular_file || entry.name.empty() || entry.name.front() == '.') continue;
     EntryInfo info;
-    if (files_.Inspect(directory_part + entry.name, info)) continue;
+    if (files_.Inspect(directory_part + entry.name, info)) {
+      names.push_back(entry.name);
+      continue;
+    }
     if (info.kind == EntryKind::Directory && !info.hidden) names.push_back(entry.name);
   }
   std::sort(names.begin(), names.end());

@@ -27,6 +27,8 @@ struct RunUnit {
   std::vector<std::string> programs;
   // The path of the command line the unit comes from, as given ("." for none).
   std::string path = ".";
+  // Found by walking the tree below `path`, which enters no symbolic link.
+  bool found_in_tree = false;
 };
 
 // What the paths of a command line lead to, found before anything is touched.

@@ -7,7 +7,9 @@
 
 #include "files/backup_copy.h"
 #include "files/directory_search.h"
+#include "files/line_reader.h"
 #include "files/failure_texts.h"
+#include "files/replacement_file.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
 #include "files/text_file.h"
@@ -60,10 +62,11 @@ class SessionRun {
   explicit SessionRun(SessionServices& services)
       : services_(services),
         search_(services.files),
+        reader_(services.files, services.text_block_size),
         text_file_(services.files, services.text_block_size),
         engine_(services.dialect),
         refusals_(services.files) {
-    text_file_.SetLineEnds(services.line_ends);
+    reader_.SetLineEnds(services.line_ends);
   }
 
   ~SessionRun();
@@ -77,6 +80,7 @@ class SessionRun {
  private:
   bool RunDirectory(const RunUnit& unit, bool units_after);
   bool FindNames(const RunUnit& unit);
+  void EnterDirectory(const RunUnit& unit);
   void LockDirectory(const std::string& directory_part);
   void CollectNames();
   void RefuseUnfinishedRewrites();
@@ -95,13 +99,16 @@ class SessionRun {
   void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup,
                   const platform::FileIdentity& source, const platform::FileStamp& stamp);
+  // Writes the program in place, or as a new file (`replace`, set too when
+  // the program has gained a name since its backup).
   void WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
-                     const platform::FileStamp* replaced);
+                     const platform::FileStamp& stamp, bool& replace);
 
   SessionServices& services_;
   platform::FileHandle directory_lock_;
   bool directory_locked_ = false;
   files::DirectorySearch search_;
+  files::LineReader reader_;
   files::TextFile text_file_;
   std::vector<NameEntry> name_table_;  // of the directory in hand
   bool title_shown_ = false;
@@ -118,6 +125,7 @@ class SessionRun {
 
 SessionRun::~SessionRun() {
   if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  services_.files.LeaveDirectory();
 }
 
 int SessionRun::Run() {
@@ -148,6 +156,7 @@ int SessionRun::Run() {
 bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   indent_state_ = {};
   stop_context_.files_before = files_done_;
+  EnterDirectory(unit);
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
@@ -188,6 +197,19 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   }
   CollectNames();
   return true;
+}
+
+// The directory is held by descriptor while the run works in it: its work
+// files are made and cleared up where it is, even when it is renamed, and
+// no length of its path stops the run.
+void SessionRun::EnterDirectory(const RunUnit& unit) {
+  if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
+  directory_locked_ = false;
+  if (const platform::HostError error = services_.files.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                   {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
+  }
 }
 
 // One run per directory: a second one would back up and rewrite the same
@@ -358,7 +380,7 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
 // file, which stays closed to writing: most files differ within the first block.
 bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
   SetWrittenLineEnd();
-  text_file_.OpenForComparing(name, source);
+  text_file_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
   try {
     engine_.LayOut(text_file_, true, [&](std::size_t count) { StopIfInterrupted(count); });
   } catch (const RunInterrupted&) {
@@ -393,7 +415,7 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, text_file_.FirstLineEnd()));
+  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd()));
 }
 
 // The rules run as the lines are stored, on each line while it is still in
@@ -401,21 +423,22 @@ void SessionRun::SetWrittenLineEnd() {
 // read, and counted, before the stop is reported.
 void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
   line_count_ = 0;
-  text_file_.OpenForReading(name, &source);
+  reader_.OpenForReading(name, &source);
   try {
-    engine_.Read(text_file_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
+    engine_.Read(reader_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
       line_count_ = count;
       if (count % kCounterStep == 0) services_.screens.ShowReadCount(count);
       StopIfInterrupted(count);
     });
-  } catch (const RunInterrupted&) {
-    text_file_.Abandon();
-    throw;
   } catch (const std::bad_alloc&) {
+    reader_.Abandon();
     throw RunError(files::failure_text::kOutOfStringSpace,
                    {FailureStep::StoreLine, files::DetailOf(line_count_ + 1)});
+  } catch (...) {
+    reader_.Abandon();
+    throw;
   }
-  text_file_.CloseFile();
+  reader_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
   if (services_.notices != nullptr && services_.line_ends == files::LineEnds::kDos &&
       engine_.ReadAsOneLineWithLineFeeds()) {
@@ -447,10 +470,11 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
                             const platform::FileIdentity& source, const platform::FileStamp& stamp) {
   const platform::DeferredTermination defer(services_.termination_signals);
   files::MarkRewriteBegun(services_.files, name, backup);
-  // A program with other names is written as a new file, so they keep their text.
-  const bool replace = stamp.links > 1;
+  // A program with other names is written as a new file, so they keep their
+  // text; WriteLinesOut looks at the names again as it opens the program.
+  bool replace = stamp.links > 1;
   try {
-    WriteLinesOut(name, source, replace ? &stamp : nullptr);
+    WriteLinesOut(name, source, stamp, replace);
   } catch (...) {
     text_file_.Abandon();
     // A new file that has taken the program's name holds its whole new text.
@@ -475,12 +499,25 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
 }
 
 void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
-                               const platform::FileStamp* replaced) {
+                               const platform::FileStamp& stamp, bool& replace) {
   SetWrittenLineEnd();
-  if (replaced != nullptr) {
-    text_file_.OpenForReplacing(name, source, *replaced);
-  } else {
+  if (!replace) {
     text_file_.OpenForWriting(name, &source);
+    // A name made since the backup: the rewrite in place would change it too.
+    if (text_file_.LinksAtOpen() > 1) {
+      text_file_.CloseUnwritten();
+      replace = true;
+    }
+  }
+  if (replace) {
+    try {
+      text_file_.OpenForReplacing(name, source, stamp);
+    } catch (const files::OwnerNotKept&) {
+      stop_context_.reason =
+          "it has other names, so it is rewritten as a new file, and the new file could not keep its owner "
+          "and group";
+      throw;
+    }
   }
   engine_.LayOut(text_file_, false, [&](std::size_t written) {
     if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);

@@ -14,6 +14,11 @@ std::string Reason(const files::RunError& error) {
     case FailureStep::LockDirectory:
       return "another Quorvane run is at work in this directory";
     case FailureStep::FileChanged:
+      // Seen at a write or the close: between the cut and the end of the rewrite.
+      if (error.location().detail == static_cast<std::uint16_t>(FailureStep::WriteBlock) ||
+          error.location().detail == static_cast<std::uint16_t>(FailureStep::CloseFile)) {
+        return "changed by another program while the run wrote it";
+      }
       return "changed by another program since the run backed it up";
     case FailureStep::UnfinishedRewrite:
       if (error.cause()) break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "session/patch_name.h"
+
 namespace quorvane::session {
 namespace {
 
@@ -71,7 +73,8 @@ std::string UnifiedDiff(std::string_view path, std::string_view before_text, std
   if (before_text == after_text) return {};
   const Lines before = SplitLines(before_text);
   const Lines after = SplitLines(after_text);
-  std::string out = "--- a/" + std::string(path) + "\n+++ b/" + std::string(path) + "\n";
+  std::string out = "--- " + PatchHeaderName("a/" + std::string(path)) + "\n+++ " +
+                    PatchHeaderName("b/" + std::string(path)) + "\n";
   if (before.lines.size() != after.lines.size()) {
     out += "@@ -" + Range(0, before.lines.size()) + " +" + Range(0, after.lines.size()) + " @@\n";
     for (std::size_t i = 0; i < before.lines.size(); ++i) AppendLine(out, '-', before, i);

@@ -5,8 +5,10 @@
 
 namespace quorvane::session {
 
-// The change from `before` to `after` as a unified diff of the file `path`
-// ("--- a/PATH", "+++ b/PATH", hunks with three lines of context), as
+// The change from `before` to `after` as a unified diff of the file `path`,
+// its name as the host gives it with '/' between directories ("--- a/PATH",
+// "+++ b/PATH", quoted where a name needs it; hunks with three lines of
+// context), as
 // `diff -u` writes it and `patch -p1` and `git apply` take it. Lines are
 // split at LF; a CR before it is part of the line. A re-indent keeps the
 // lines of most programs, so lines are paired one to one when both sides

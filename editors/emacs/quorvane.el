@@ -1,12 +1,13 @@
 ;;; quorvane.el --- re-indent .prg buffers with Quorvane before they are saved  -*- lexical-binding: t -*-
 
 ;; Load it from your init file: (load "/path/to/quorvane.el").  Every buffer
-;; visiting a .prg file then goes through `quorvane -' before it is saved;
+;; visiting a .prg file then goes through `quorvane --unix -' before it is
+;; saved (the buffer goes with LF line ends, which only --unix reads as such);
 ;; on a stop the buffer stays as it was and the stop is shown.
-;; (setq quorvane-arguments '("--dialect" "xbase" "-")) for Clipper code.
+;; (setq quorvane-arguments '("--unix" "--dialect" "xbase" "-")) for Clipper code.
 
 (defvar quorvane-program "quorvane" "The Quorvane program.")
-(defvar quorvane-arguments '("-") "Its arguments: the filter, and options before it.")
+(defvar quorvane-arguments '("--unix" "-") "Its arguments: the filter, and options before it.")
 
 (defun quorvane-format-buffer ()
   "Re-indent the buffer with Quorvane; keep it as it was when the program stops."

@@ -7,6 +7,14 @@
 --   vim.g.quorvane_command = 'quorvane'   -- the program, if not on PATH
 --   vim.g.quorvane_dialect = 'xbase'      -- the block rules: dbase (default) or xbase
 local patterns = { '*.prg', '*.PRG', '*.Prg' }
+
+-- Neovim must count a program's lines as the server does. A file of CR LF
+-- ends is read as 'dos' and one of lone CRs (old Macintosh ends) as 'mac',
+-- so that each line of the buffer is a line of the program; a CR within a
+-- file of LF ends stays a byte of its line (^M), which the server knows.
+for _, format in ipairs({ 'dos', 'mac' }) do
+  if not vim.tbl_contains(vim.opt.fileformats:get(), format) then vim.opt.fileformats:append(format) end
+end
 local client_id = nil
 
 local function attach(args)

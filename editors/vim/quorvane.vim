@@ -1,11 +1,13 @@
 " Quorvane for Vim and Neovim: re-indent a .prg buffer before it is saved.
-" The whole buffer goes through `quorvane -`; on a stop the buffer stays as
-" it was and the stop is shown, so nothing is lost. Source it from your
-" vimrc (`source /path/to/quorvane.vim`), or copy it into ~/.vim/plugin/.
-" `let g:quorvane_command = 'quorvane --dialect xbase -'` for Clipper code.
+" The whole buffer goes through `quorvane --unix -` (Vim hands it over with
+" LF after each line, which only --unix reads as line ends); on a stop the
+" buffer stays as it was and the stop is shown, so nothing is lost. Source it
+" from your vimrc (`source /path/to/quorvane.vim`), or copy it into
+" ~/.vim/plugin/. `let g:quorvane_command = 'quorvane --unix --dialect xbase -'`
+" for Clipper code.
 
 if !exists('g:quorvane_command')
-  let g:quorvane_command = 'quorvane -'
+  let g:quorvane_command = 'quorvane --unix -'
 endif
 
 function! QuorvaneFormat() abort

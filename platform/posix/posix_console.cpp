@@ -67,25 +67,33 @@ void PosixKeyboard::BeginKeyWait() {
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   // Through ApplyInputSettings, so that a stop in the wait comes back to raw mode.
   ApplyInputSettings(raw);
+  // From before the prompt, a kill ends the wait rather than the process.
+  HoldTerminationForKeyWait();
   waiting_ = true;
 }
 
 bool PosixKeyboard::WaitForKey() {
   BeginKeyWait();
   if (!waiting_) return true;  // no terminal: nothing to wait for
-  if (!control_key_) {
-    // poll wakes when a handler has run (the read itself would be restarted).
+  if (!control_key_ && TerminationAtKeyWait() == 0) {
+    // The termination signals are let in only while the poll waits, which
+    // wakes when a handler has run (the read itself would be restarted).
+    sigset_t in_the_wait;
+    sigprocmask(SIG_BLOCK, nullptr, &in_the_wait);
+    for (const int signal_number : kTerminationSignals) sigdelset(&in_the_wait, signal_number);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const bool woken = poll(&input, 1, -1) < 0 && errno == EINTR;
-    if (woken) return false;  // still in the wait's mode for the next call
+    const bool woken = ppoll(&input, 1, nullptr, &in_the_wait) < 0 && errno == EINTR;
+    // Stopped and continued: still in the wait's mode for the next call.
+    if (woken && TerminationAtKeyWait() == 0) return false;
     char key = 0;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    while (!woken && read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
   }
   control_key_ = false;
   // A key such as an arrow sends several bytes: the rest must not reach the shell.
   tcflush(STDIN_FILENO, TCIFLUSH);
   ApplyInputSettings(saved_);
+  ReleaseTerminationHold();  // kept when a signal ended the wait
   waiting_ = false;
   return true;
 }
@@ -129,8 +137,9 @@ HostError StandardByteStreams::WriteOutput(std::string_view bytes) {
 
 void StandardErrorOutput::WriteLine(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size());
-  // Erase what a screen left right of the line's end on a terminal.
-  if (isatty(STDERR_FILENO) == 1) WriteAll(STDERR_FILENO, "\x1b[K", 3);
+  // Erase what a screen left right of the line's end on a terminal that
+  // takes cursor codes; a dumb one gets the plain line.
+  if (IsScreenTerminal(STDERR_FILENO)) WriteAll(STDERR_FILENO, "\x1b[K", 3);
   WriteAll(STDERR_FILENO, "\n", 1);
 }
 
@@ -151,6 +160,8 @@ void PosixTerminationSignals::Allow() {
   const sigset_t set = TerminationSignalSet();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+void PosixTerminationSignals::EndByHeldSignal() { EndByTerminationHeld(); }
 
 bool PosixTerminationSignals::InterruptPending() {
   sigset_t pending;

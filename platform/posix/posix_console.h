@@ -53,6 +53,7 @@ class PosixTerminationSignals final : public TerminationSignals {
   void Defer() override;
   void Allow() override;
   bool InterruptPending() override;
+  void EndByHeldSignal() override;
 
  private:
   int holds_ = 0;

@@ -32,6 +32,11 @@ struct RestoreState {
   std::atomic<int> reset_length[2] = {0, 0};
   std::atomic<int> current{0};
   std::atomic<bool> resumed{false};
+  // The key wait's hold: the termination signals are noted, not obeyed.
+  std::atomic<bool> holding_termination{false};
+  std::atomic<int> termination_held{0};
+  bool termination_blocked = false;
+  sigset_t mask_before_hold{};
   InstalledHandler installed[kTerminationSignals.size() + 2] = {};  // and SIGTSTP, SIGCONT
   std::size_t installed_count = 0;
 };
@@ -75,6 +80,12 @@ void WriteResetBelowScreen() {
 }
 
 extern "C" void GiveBackAndDie(int signal_number) {
+  if (g_restore.holding_termination.load()) {
+    // At the key wait: the wait ends, the run gives the terminal back and
+    // writes its stop line, then ends by this signal.
+    g_restore.termination_held.store(signal_number);
+    return;
+  }
   WriteResetBelowScreen();
   RestoreUserSettings();
   struct sigaction default_action {};
@@ -131,6 +142,39 @@ void Install(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
+void HoldTerminationForKeyWait() {
+  if (g_restore.termination_blocked) return;
+  const sigset_t termination = TerminationSignalSet();
+  sigprocmask(SIG_BLOCK, &termination, &g_restore.mask_before_hold);
+  g_restore.termination_blocked = true;
+  g_restore.termination_held.store(0);
+  g_restore.holding_termination.store(true);
+}
+
+int TerminationAtKeyWait() { return g_restore.termination_held.load(); }
+
+void ReleaseTerminationHold() {
+  if (!g_restore.termination_blocked || g_restore.termination_held.load() != 0) return;
+  g_restore.holding_termination.store(false);
+  g_restore.termination_blocked = false;
+  // A signal that came since the key takes its course now, as it always did.
+  sigprocmask(SIG_SETMASK, &g_restore.mask_before_hold, nullptr);
+}
+
+void EndByTerminationHeld() {
+  const int held = g_restore.termination_held.load();
+  if (held == 0) return;
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(held, &default_action, nullptr);
+  raise(held);  // pending while the termination signals are blocked
+  sigset_t just_it;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, held);
+  sigprocmask(SIG_UNBLOCK, &just_it, nullptr);  // delivered here: the process ends
+}
+
 void ApplyInputSettings(const termios& settings) {
   const TerminalSignalsHeld held;
   g_restore.settings_in_force = settings;
@@ -145,6 +189,7 @@ void PosixTerminalModes::Take() {
   const TerminalSignalsHeld held;
   NoteCursor(kScreenRows, 1);
   g_restore.resumed.store(false);
+  g_restore.holding_termination.store(false);
   g_restore.have_user_settings =
       isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &g_restore.user_settings) == 0;
   g_restore.installed_count = 0;

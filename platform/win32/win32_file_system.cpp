@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/path_names.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_text.h"
 
@@ -16,21 +17,39 @@ constexpr long long kUnixEpochInFileTime = 116'444'736'000'000'000LL;
 constexpr long long kFileTimePerSecond = 10'000'000LL;
 // Beside every directory a run locks: removed with the last handle, even
 // when the run is killed.
-constexpr wchar_t kLockFileName[] = L".quorvane-lock";
+constexpr char kLockFileName[] = ".quorvane-lock";
 
 HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
 FileHandle FromHandle(HANDLE handle) { return FileHandle{reinterpret_cast<std::intptr_t>(handle)}; }
 
 HostError NotRegular() { return HostError{HostErrorKind::NotRegularFile, ERROR_NOT_SUPPORTED}; }
 
-bool EndsWithSeparator(const std::wstring& name) {
-  return !name.empty() && (name.back() == L'\\' || name.back() == L'/' || name.back() == L':');
+bool EndsWithSeparator(const std::string& name) {
+  return !name.empty() && (name.back() == '\\' || name.back() == '/' || name.back() == ':');
 }
 
-std::wstring InDirectory(const std::string& directory, const wchar_t* name) {
-  std::wstring path = Widen(directory);
-  if (!EndsWithSeparator(path)) path += L'\\';
-  return path + name;
+}  // namespace
+
+// Windows' calls refuse a path of MAX_PATH characters or more (a directory's
+// of MAX_PATH - 12) unless it is whole and marked "\\?\", which also turns
+// off every rewriting of the path: it is made whole, with '\' only, first.
+std::wstring HostPath(const std::string& name) {
+  std::wstring wide = Widen(name);
+  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring whole(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, whole.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  whole.resize(length);
+  if (whole.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + whole.substr(2);
+  return L"\\\\?\\" + whole;
+}
+
+namespace {
+
+std::wstring InDirectory(const std::string& directory, const char* name) {
+  return HostPath(directory + (EndsWithSeparator(directory) ? "" : "\\") + name);
 }
 
 void ToStamp(const FILETIME& time, std::int64_t& seconds, std::int32_t& nanoseconds) {
@@ -86,7 +105,7 @@ HostError CheckOpened(HANDLE handle, bool for_writing) {
 }
 
 HostError OpenChecked(const std::string& name, DWORD access, bool for_writing, FileHandle& handle) {
-  const std::wstring wide = Widen(name);
+  const std::wstring wide = HostPath(name);
   if (HostError refused = RefuseUnlessOrdinary(wide, for_writing)) return refused;
   const HANDLE opened = CreateFileW(wide.c_str(), access | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -99,10 +118,47 @@ HostError OpenChecked(const std::string& name, DWORD access, bool for_writing, F
 
 }  // namespace
 
+// Windows keeps paths: the directory is held open without delete sharing
+// (its data access is what makes the sharing count), so no other program
+// can rename or remove it while the run works in it, and every name in it
+// still leads where it led. One found in a tree must be no reparse point
+// (a junction or a link put in its place).
+HostError Win32FileSystem::EnterDirectory(const std::string& directory_part, bool found_in_tree) {
+  LeaveDirectory();
+  const std::wstring path = HostPath(DirectoryNamed(directory_part, PathStyle::kWindows));
+  const HANDLE opened =
+      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | (found_in_tree ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    HostError error = LastError();
+    if (error.kind == HostErrorKind::NotFound) error.kind = HostErrorKind::PathNotFound;
+    return error;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(opened, &information)) {
+    const HostError error = LastError();
+    CloseHandle(opened);
+    return error;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (found_in_tree && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    CloseHandle(opened);
+    return HostError{HostErrorKind::PathNotFound, ERROR_DIRECTORY};
+  }
+  held_ = FromHandle(opened);
+  return {};
+}
+
+void Win32FileSystem::LeaveDirectory() {
+  if (held_.value != -1) CloseHandle(Handle(held_));
+  held_ = FileHandle{};
+}
+
 HostError Win32FileSystem::ListDirectory(const std::string& directory,
                                          std::vector<DirectoryEntry>& entries) {
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW(InDirectory(directory, L"*").c_str(), FindExInfoBasic, &found,
+  const HANDLE search = FindFirstFileExW(InDirectory(directory, "*").c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
@@ -131,7 +187,7 @@ HostError Win32FileSystem::ListDirectory(const std::string& directory,
 HostError Win32FileSystem::Inspect(const std::string& name, EntryInfo& info) {
   info = {};
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(Widen(name).c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(HostPath(name).c_str(), GetFileExInfoStandard, &data)) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
     return ErrorFromWindows(code);
@@ -169,7 +225,7 @@ HostError Win32FileSystem::CreateExclusive(const std::string& name, std::uint32_
   const DWORD attributes = (permissions & file_permission::kOwnerWrite) != 0 ? FILE_ATTRIBUTE_NORMAL
                                                                              : FILE_ATTRIBUTE_READONLY;
   const HANDLE created =
-      CreateFileW(Widen(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+      CreateFileW(HostPath(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                   CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (created == INVALID_HANDLE_VALUE) return LastError();
   handle = FromHandle(created);
@@ -247,7 +303,7 @@ HostError Win32FileSystem::Close(FileHandle handle) {
 
 HostError Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   // Write-through: the call returns once the new entry is on the disk.
-  if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+  if (!MoveFileExW(HostPath(from).c_str(), HostPath(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastError();
   }
@@ -255,7 +311,7 @@ HostError Win32FileSystem::Rename(const std::string& from, const std::string& to
 }
 
 HostError Win32FileSystem::Remove(const std::string& name) {
-  if (!DeleteFileW(Widen(name).c_str())) return LastError();
+  if (!DeleteFileW(HostPath(name).c_str())) return LastError();
   return {};
 }
 

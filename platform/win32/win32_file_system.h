@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/host_file_system.h"
 
 namespace quorvane::platform::win32 {
@@ -15,6 +17,13 @@ namespace quorvane::platform::win32 {
 // program is refused only by its own sharing mode.
 class Win32FileSystem final : public HostFileSystem {
  public:
+  Win32FileSystem() = default;
+  ~Win32FileSystem() override { LeaveDirectory(); }
+  Win32FileSystem(const Win32FileSystem&) = delete;
+  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
+  HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
+  void LeaveDirectory() override;
   HostError ListDirectory(const std::string& directory,
                           std::vector<DirectoryEntry>& entries) override;
   HostError Inspect(const std::string& name, EntryInfo& info) override;
@@ -32,6 +41,9 @@ class Win32FileSystem final : public HostFileSystem {
   HostError GetIdentity(FileHandle handle, FileIdentity& identity) override;
   // Windows files keep no owner this program sets: nothing to do.
   HostError SetOwner(FileHandle, const FileStamp&) override { return {}; }
+  // A new file takes the access rules its directory passes on to new files;
+  // the program's own explicit ones are not copied on this host.
+  HostError CopyAccessControl(FileHandle, FileHandle) override { return {}; }
   HostError Flush(FileHandle handle) override;
   HostError Close(FileHandle handle) override;
   HostError Rename(const std::string& from, const std::string& to) override;
@@ -39,6 +51,12 @@ class Win32FileSystem final : public HostFileSystem {
   HostError FlushDirectory(const std::string& directory) override;
   HostError LockDirectory(const std::string& directory, FileHandle& lock, bool& held) override;
   void ReleaseDirectory(FileHandle lock) override;
+
+ private:
+  FileHandle held_;  // the directory the run works in, held against a rename
 };
+
+// `name` as Windows' calls take it, with the "\\?\" prefix when it is too long without.
+std::wstring HostPath(const std::string& name);
 
 }  // namespace quorvane::platform::win32

@@ -11,7 +11,7 @@ make_scratch() {
   shift 2
   programs=("$@")
   scratch="$(mktemp -d /tmp/quorvane-editor-XXXXXX)"
-  trap 'rm -rf "$scratch"' EXIT
+  trap '[ -n "${KEEP_SCRATCH:-}" ] && echo "scratch: $scratch" >&2 || rm -rf "$scratch"' EXIT
   mkdir "$scratch/bin" "$scratch/edited" "$scratch/run" "$scratch/home"
   ln -s "$quorvane" "$scratch/bin/quorvane"
   export PATH="$scratch/bin:$PATH"
@@ -45,4 +45,34 @@ expect_saved_as_a_run() {
     echo "$editor: a program that stops was changed by saving it" >&2
     status=1
   fi
+}
+
+# make_line_end_programs: programs whose line ends an editor may count
+# otherwise than a run (lone CRs alone, a lone CR among LFs, CR LF, LF and
+# lone CR mixed), in edited/, and in expected/ what saving them must leave: a
+# run's start on each line, every line end as it was.
+make_line_end_programs() {
+  mkdir -p "$scratch/expected"
+  printf 'IF x\r? 1\r@1,1 SAY "a"\rENDIF\r' >"$scratch/edited/CR.PRG"
+  printf 'IF x\r   ? 1\r   @ 1,1 SAY "a"\rENDIF\r' >"$scratch/expected/CR.PRG"
+  printf 'IF x\n? "a"\r? "b"\n? "c"\nENDIF\n' >"$scratch/edited/CRINLF.PRG"
+  printf 'IF x\n   ? "a"\r   ? "b"\n   ? "c"\nENDIF\n' >"$scratch/expected/CRINLF.PRG"
+  printf 'IF x\r\n? 1\n  ? 2\r? 3\r\nIF y\r? 4\nENDIF\r\nENDIF\n' >"$scratch/edited/MIXED.PRG"
+  printf 'IF x\r\n   ? 1\n   ? 2\r   ? 3\r\n   IF y\r      ? 4\n   ENDIF\r\nENDIF\n' >"$scratch/expected/MIXED.PRG"
+  line_end_programs=(CR.PRG CRINLF.PRG MIXED.PRG)
+}
+
+# expect_line_ends_kept EDITOR: each of those programs saved through the
+# editor holds what expected/ holds. Sets `status` to 1 when one does not.
+expect_line_ends_kept() {
+  local editor="$1" name
+  for name in "${line_end_programs[@]}"; do
+    if ! cmp -s "$scratch/edited/$name" "$scratch/expected/$name"; then
+      echo "$editor: $name saved as" >&2
+      od -c "$scratch/edited/$name" >&2
+      echo "expected" >&2
+      od -c "$scratch/expected/$name" >&2
+      status=1
+    fi
+  done
 }

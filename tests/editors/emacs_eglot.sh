@@ -8,6 +8,7 @@ set -euo pipefail
 quorvane="$1" recipe="$2" driver="$3" samples="$4"
 source "$(dirname "$0")/editor_scratch.sh"
 make_scratch "$quorvane" "$samples" CUSTLIST.PRG ORDERS.PRG
+make_line_end_programs
 export HOME="$scratch/home"
 
 cd "$scratch/edited"
@@ -15,7 +16,9 @@ cd "$scratch/edited"
 timeout 120 emacs --batch -q -l "$recipe" -l "$driver" >"$scratch/emacs.log" 2>&1 ||
   { echo "emacs failed:"; cat "$scratch/emacs.log"; exit 1; } >&2
 expect_saved_as_a_run emacs
-expected='diagnostic 4 eglot-error quorvane: ENDDO closes a block that is not open'
+expect_line_ends_kept emacs
+expected='diagnostic 4 eglot-error quorvane: ENDDO closes a block that is not open
+shown Server reports (type=2): quorvane: BAD.PRG is not formatted: line 4: ENDDO closes a block that is not open'
 if [ "$(cat "$scratch/edited/result.txt" 2>/dev/null)" != "$expected" ]; then
   echo "emacs: what the driver saw:" >&2
   cat "$scratch/edited/result.txt" >&2 || true

@@ -15,8 +15,13 @@
   (run-hooks 'post-command-hook)
   (quorvane-test-wait (lambda () (and (eglot-current-server) eglot--managed-mode))))
 
+(defvar quorvane-test-shown nil "What the server's messages showed (window/showMessage).")
+(advice-add 'eglot--message :before
+            (lambda (format &rest arguments)
+              (push (concat "shown " (apply #'format format arguments)) quorvane-test-shown)))
+
 (let ((lines nil))
-  (dolist (file '("CUSTLIST.PRG" "ORDERS.PRG"))
+  (dolist (file '("CUSTLIST.PRG" "ORDERS.PRG" "CR.PRG" "CRINLF.PRG" "MIXED.PRG"))
     (unless (quorvane-test-open file) (push (concat file ": no server") lines))
     (set-buffer-modified-p t)
     (save-buffer))
@@ -31,7 +36,10 @@
                   (flymake-diagnostic-type diagnostic)
                   (flymake-diagnostic-text diagnostic))
           lines))
-  (set-buffer-modified-p t)
-  (save-buffer)
+  (setq quorvane-test-shown nil)
+  (dotimes (_ 2)  ; the user is told once for each stop
+    (set-buffer-modified-p t)
+    (save-buffer))
+  (setq lines (append quorvane-test-shown lines))
   (with-temp-file "result.txt" (insert (mapconcat #'identity (nreverse lines) "\n") "\n")))
 (kill-emacs 0)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <iterator>
 
 #include "support/run_program.h"
 #include "support/temp_directory.h"
@@ -44,6 +45,9 @@ TEST(EndToEndCommandLine, HelpVersionAndAnythingElseTouchNothing) {
       {{"REPORT.PRG", "notes.txt"}, 2, "", "quorvane: notes.txt: not a *.prg program"},
       {{"--frobnicate"}, 2, "", "quorvane: unrecognized option '--frobnicate'; see 'quorvane --help'"},
       {{"-x"}, 2, "", "invalid option -- 'x'"},
+      {{"--d"}, 2, "",
+       "quorvane: option '--d' is ambiguous; possibilities: '--dialect' '--diff'; see 'quorvane --help'"},
+      {{"--ver"}, 2, "", "quorvane: option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
       {{"--check=yes"}, 2, "", "option '--check' doesn't allow an argument"},
       {{"--check", "-"}, 2, "", "cannot be used together"},
       {{"--lsp", "-"}, 2, "", "- and --lsp cannot be used together"},
@@ -140,8 +144,9 @@ TEST(EndToEndCommandLine, TheFilterReindentsStandardInputToStandardOutput) {
   } cases[] = {
       {"CR LF", {"-"}, "  if a\r\n@1,1 say b\r\nendif\r\n", 0, "if a\r\n   @ 1,1 say b\r\nendif\r\n", ""},
       {"LF with --unix", {"--unix", "-"}, "if a\nx\nendif\n", 0, "if a\n   x\nendif\n", ""},
-      {"LF without --unix: found as --unix finds it", {"-"}, "if a\nx\n", 0, "if a\n   x\n", ""},
-      {"the first line end decides", {"-"}, "if a\r\nx\nendif\r\n", 0, "if a\r\n   x\r\nendif\r\n", ""},
+      {"LF without --unix: one line, as a run reads it", {"-"}, "if a\nx\n", 0, "if a\nx\r\n",
+       "quorvane: standard input has Unix line ends and was read as one line; run with --unix\n"},
+      {"the first line end decides", {"--unix", "-"}, "if a\r\nx\nendif\r\n", 0, "if a\r\n   x\r\nendif\r\n", ""},
       {"a stop writes nothing", {"-"}, "IF A\r\nENDIF\r\nENDDO\r\n", 1, "",
        "Illegal function call in module QUORVANE at address 0007:0003\n"
        "quorvane: standard input line 3: ENDDO closes a block that is not open; nothing was written\n"},
@@ -212,6 +217,69 @@ TEST(EndToEndCommandLine, DiffIsAPatchThatGivesTheBytesOfARun) {
   for (const auto& [name, bytes] : programs) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadBytes(patched / name), ReadBytes(run_over / name));
+  }
+}
+
+// Every name a run takes is one that `git apply` and `patch -p1` find in the
+// patch of --diff, whatever its bytes: each applied alone leaves exactly the
+// program a run leaves, and nothing beside it.
+TEST(EndToEndCommandLine, DiffNamesEveryProgramSoGitApplyAndPatchFindIt) {
+  if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs git";
+  if (std::system("patch --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs patch";
+  const struct {
+    const char* what;
+    std::string directory;  // under the one the run starts in; empty for none
+    std::string name;
+  } cases[] = {
+      {"a plain name", "", "A.PRG"},
+      {"control bytes", "", std::string("\x01\x1b[2J\x7f", 6) + ".PRG"},
+      {"a line feed and a carriage return", "", "N\nL\r.PRG"},
+      {"a tab", "", "T\tB.PRG"},
+      {"a blank", "", "MY PROG.PRG"},
+      {"two blanks together", "", "MY  PROG.PRG"},
+      {"a blank at the start", "", " A.PRG"},
+      {"a directory that ends in a blank", "OLD ", "A.PRG"},
+      {"a double quote", "", "SAY \"HI\".PRG"},
+      {"a backslash", "", "C:\\A.PRG"},
+      {"bytes that are not UTF-8", "", "PR\x9a" "FUNG.PRG"},
+      {"UTF-8", "", "\xc3\x9c" "BERSICHT.PRG"},
+      {"a leading dash", "", "-A.PRG"},
+      {"a directory with a blank", "OLD CODE", "A.PRG"},
+      {"a directory that is not UTF-8", "ALT\x84", "B B.PRG"},
+  };
+  const std::string program = "IF A\r\nX\r\nENDIF\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory original;
+    TempDirectory by_git;
+    TempDirectory by_patch;
+    TempDirectory run_over;
+    const fs::path relative = c.directory.empty() ? fs::path(c.name) : fs::path(c.directory) / c.name;
+    for (const TempDirectory* dir : {&original, &by_git, &by_patch, &run_over}) {
+      if (!c.directory.empty()) fs::create_directory(*dir / c.directory);
+      WriteBytes(dir->path() / relative, program);
+    }
+    const testing::ProgramRun diff = RunQuorvaneWith(original.path(), {"--diff", "-r"});
+    ASSERT_EQ(diff.exit_status, 1) << diff.errors;
+    EXPECT_EQ(diff.errors, "1 file would be re-indented, 0 would stop, 0 already right\n");
+    const fs::path patch_file = original.path().parent_path() / (original.path().filename().string() + ".diff");
+    WriteBytes(patch_file, diff.output);
+    const std::string git = "cd '" + by_git.path().string() + "' && git apply -p1 --whitespace=nowarn '" +
+                            patch_file.string() + "' 2>&1";
+    const std::string patch = "cd '" + by_patch.path().string() + "' && patch -p1 --batch --silent -i '" +
+                              patch_file.string() + "' < /dev/null 2>&1";
+    EXPECT_EQ(std::system(git.c_str()), 0) << diff.output;
+    EXPECT_EQ(std::system(patch.c_str()), 0) << diff.output;
+    fs::remove(patch_file);
+    ASSERT_EQ(RunQuorvaneWith(run_over.path(), {"-r"}).exit_status, 0);
+    const std::string expected = ReadBytes(run_over.path() / relative);
+    ASSERT_EQ(expected, "IF A\r\n   X\r\nENDIF\r\n");
+    for (const TempDirectory* patched : {&by_git, &by_patch}) {
+      EXPECT_EQ(ReadBytes(patched->path() / relative), expected) << diff.output;
+      const fs::path folder = c.directory.empty() ? patched->path() : *patched / c.directory;
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+          << "no other file (a .orig, a .rej, a new name)";
+    }
   }
 }
 

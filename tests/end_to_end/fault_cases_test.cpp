@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "support/run_program.h"
 #include "support/small_file_system.h"
@@ -213,6 +216,97 @@ TEST(EndToEndFaults, ARunKilledWhileRewritingLeavesAMarkThatStopsTheNextRun) {
             "touched; look at A.PRG, and if it is cut short copy A.BAK over it, then remove "
             "A.PRG.quorvane-rewrite\n");
   EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is touched, B.PRG included";
+}
+
+// The owner and group of each name, as stat gives them.
+std::pair<uid_t, gid_t> OwnerOf(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(lstat(file.c_str(), &info), 0) << file;
+  return {info.st_uid, info.st_gid};
+}
+
+// A directory whose set-group-ID bit gives every new file its group, 50
+// here: the backups and a linked program's new file must still take the
+// program's owner and group, or that group could read what it could not.
+TEST(EndToEndFaults, BackupsAndNewFilesKeepTheOwnerInASetGroupIdDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory another group";
+  TempDirectory dir;
+  fs::create_directory(dir / "shared");
+  const fs::path shared = dir / "shared";
+  ASSERT_EQ(chown(shared.c_str(), 0, 50), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+  WriteBytes(shared / "T.PRG", kA);
+  WriteBytes(shared / "L.PRG", kA);
+  fs::create_hard_link(shared / "L.PRG", shared / "SNAP.TXT");
+  for (const char* name : {"T.PRG", "L.PRG"}) {
+    ASSERT_EQ(chown((shared / name).c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((shared / name).c_str(), 0640), 0);
+  }
+  const testing::ProgramRun run = RunQuorvaneIn(shared);
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(shared / "L.PRG"), kAOut);
+  EXPECT_EQ(ReadBytes(shared / "SNAP.TXT"), kA);
+  for (const char* name : {"T.PRG", "T.BAK", "L.PRG", "L.BAK", "SNAP.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(OwnerOf(shared / name), std::make_pair(uid_t{0}, gid_t{0}));
+    EXPECT_EQ(fs::status(shared / name).permissions() & fs::perms::mask, fs::perms(0640));
+  }
+}
+
+// A program with other names rewritten by a user who may write it but not
+// own it: its new file would be that user's, so the rename would give the
+// program away. The run stops before the rename, touching neither name.
+TEST(EndToEndFaults, ALinkedProgramThatWouldChangeOwnerIsNotRewritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDirectory dir;
+  fs::permissions(dir.path(), fs::perms::all);  // anyone may make files here
+  WriteBytes(dir / "L.PRG", kA);
+  fs::create_hard_link(dir / "L.PRG", dir / "SNAP.TXT");
+  ASSERT_EQ(chown((dir / "L.PRG").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((dir / "L.PRG").c_str(), 0666), 0);
+  RunOptions options;
+  options.user = 65534;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, Report("Path/File access error", "0008:000D"));
+  EXPECT_EQ(run.errors,
+            "quorvane: L.PRG: it has other names, so it is rewritten as a new file, and the new file could not "
+            "keep its owner and group; L.PRG was left as it was (its copy is L.BAK)\n");
+  EXPECT_EQ(ReadBytes(dir / "L.PRG"), kA);
+  EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), kA);
+  EXPECT_EQ(OwnerOf(dir / "L.PRG"), std::make_pair(uid_t{0}, gid_t{0}));
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("L.BAK", "L.PRG", "SNAP.TXT")) << "no new file left";
+}
+
+// The access list of a file, whole, or nothing when it has none.
+std::optional<std::string> AccessListOf(const fs::path& file) {
+  char list[4096];
+  const ssize_t size = getxattr(file.c_str(), "system.posix_acl_access", list, sizeof list);
+  if (size < 0) return std::nullopt;
+  return std::string(list, static_cast<std::size_t>(size));
+}
+
+// A program whose access list lets one more user read it: the list goes
+// with its backup, and with the new file of a program with other names.
+TEST(EndToEndFaults, TheAccessListGoesWithTheBackupAndALinkedProgramsNewFile) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", kA);
+  WriteBytes(dir / "L.PRG", kC);
+  fs::create_hard_link(dir / "L.PRG", dir / "SNAP.TXT");
+  for (const char* name : {"A.PRG", "L.PRG"}) {
+    const std::string command = "setfacl -m u:65534:r '" + (dir / name).string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no setfacl, or no access lists on this file system";
+  }
+  const std::optional<std::string> list = AccessListOf(dir / "A.PRG");
+  ASSERT_TRUE(list.has_value());
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "L.PRG"), kCOut);
+  EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), kC);
+  for (const char* name : {"A.PRG", "A.BAK", "L.PRG", "L.BAK"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(AccessListOf(dir / name), list);
+  }
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "support/run_program.h"
 #include "support/temp_directory.h"
@@ -24,6 +29,7 @@ using testing::RunQuorvaneWith;
 using testing::TempDirectory;
 using testing::WriteBytes;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 
 // Every file of a tree by its path, symbolic links as where they lead,
 // without following them.
@@ -41,6 +47,68 @@ std::map<std::string, std::string> TreeSnapshot(const fs::path& root) {
   }
   return files;
 }
+
+// A chain of `depth` directories of 200-byte names below `root`, whose whole
+// path passes PATH_MAX: made, read and removed by descriptor, since no call
+// that takes the whole path reaches its deepest directory.
+class DeepChain {
+ public:
+  DeepChain(const fs::path& root, int depth) {
+    levels_.push_back(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int k = 0; k < depth; ++k) {
+      const std::string step = std::string(199, 'd') + static_cast<char>('a' + k % 26);
+      if (mkdirat(levels_.back(), step.c_str(), 0755) != 0) throw std::runtime_error("mkdirat");
+      levels_.push_back(openat(levels_.back(), step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      steps_.push_back(step);
+      path_ += step + "/";
+    }
+  }
+  ~DeepChain() {
+    for (const std::string& name : Names()) unlinkat(levels_.back(), name.c_str(), 0);
+    for (std::size_t k = steps_.size(); k > 0; --k) {
+      close(levels_[k]);
+      unlinkat(levels_[k - 1], steps_[k - 1].c_str(), AT_REMOVEDIR);
+    }
+    close(levels_.front());
+  }
+  DeepChain(const DeepChain&) = delete;
+  DeepChain& operator=(const DeepChain&) = delete;
+
+  // The deepest directory as a directory part, from `root`.
+  const std::string& path() const { return path_; }
+
+  void Write(const std::string& name, std::string_view bytes) {
+    const int fd = openat(levels_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool whole = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) close(fd);
+    if (!whole) throw std::runtime_error("cannot write " + name);
+  }
+  std::optional<std::string> Read(const std::string& name) const {
+    const int fd = openat(levels_.back(), name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return bytes;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    DIR* dir = fdopendir(openat(levels_.back(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+  }
+
+ private:
+  std::vector<int> levels_;
+  std::vector<std::string> steps_;
+  std::string path_;
+};
 
 // A project of folders: programs to change, already right, with Unix line
 // ends; a hidden folder and a symbolic link to a folder, which a tree walk
@@ -288,6 +356,48 @@ TEST(EndToEndPaths, ADirectoryReachedByTwoPathsIsDoneOnce) {
   EXPECT_EQ(ReadBytes(dir / "src" / "C.PRG"), "CASE X\r\n   Y\r\n");
 }
 
+// The same program or folder named twice is taken once, by a run and by
+// --check; names that differ only in case are two files here, as the host
+// keeps them.
+TEST(EndToEndPaths, APathNamedTwiceIsTakenOnceAndCaseMakesTwoNames) {
+  const std::string original = "IF A\r\nX\r\nENDIF\r\n";
+  const std::string rewritten = "IF A\r\n   X\r\nENDIF\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"A.PRG", "A.PRG"}, 0, "", ""},
+      {{"A.PRG", "./A.PRG"}, 0, "", ""},
+      {{"--check", "A.PRG", "A.PRG"}, 1, "A.PRG: would be re-indented\n",
+       "1 file would be re-indented, 0 would stop, 0 already right\n"},
+      {{"--check", "A.PRG", "a.prg"}, 1, "A.PRG: would be re-indented\na.prg: would be re-indented\n",
+       "2 files would be re-indented, 0 would stop, 0 already right\n"},
+      {{"empty", "empty"}, 0, "", "quorvane: no *.prg files in empty\n"},
+      {{"--check", "empty", "./empty/"}, 0, "", "quorvane: no *.prg files in empty\n"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", original);
+    WriteBytes(dir / "a.prg", original);
+    fs::create_directory(dir / "empty");
+    const testing::ProgramRun run = RunQuorvaneWith(dir.path(), c.arguments);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+    if (c.arguments.front() == "A.PRG") {
+      EXPECT_EQ(ReadBytes(dir / "A.PRG"), rewritten);
+      EXPECT_EQ(ReadBytes(dir / "A.BAK"), original) << "its backup holds the original, not the first rewrite";
+      EXPECT_EQ(ReadBytes(dir / "a.prg"), original) << "not named";
+    }
+  }
+}
+
 // A run given only directories without programs says so once the screens
 // are done, and finishes.
 TEST(EndToEndPaths, ARunOverFoldersWithoutProgramsSaysSo) {
@@ -319,6 +429,38 @@ TEST(EndToEndPaths, DiffOfATreeIsAPatchThatGivesTheBytesOfARun) {
   std::map<std::string, std::string> expected = TreeSnapshot(run_over.path());
   std::erase_if(expected, [](const auto& entry) { return entry.first.ends_with(".BAK"); });
   EXPECT_EQ(TreeSnapshot(patched.path()), expected);
+}
+
+// No length of a path limits a tree walk: a run, --check and --diff each
+// reach the program of a directory whose path passes PATH_MAX, by -r and
+// by its name, and a run leaves only the program and its backup there.
+TEST(EndToEndPaths, AProgramPastTheLongestPathIsReachedByEveryMode) {
+  TempDirectory dir;
+  DeepChain chain(dir.path(), 24);
+  ASSERT_GT(chain.path().size(), static_cast<std::size_t>(PATH_MAX));
+  const std::string original = "IF A\r\nX\r\nENDIF\r\n";
+  chain.Write("DEEP.PRG", original);
+  const std::string deep = chain.path() + "DEEP.PRG";
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--check", "-r"}, std::vector<std::string>{"--check", deep}}) {
+    SCOPED_TRACE(arguments.back().substr(0, 20));
+    const testing::ProgramRun check = RunQuorvaneWith(dir.path(), arguments);
+    EXPECT_EQ(check.exit_status, 1);
+    EXPECT_EQ(check.output, deep + ": would be re-indented\n");
+    EXPECT_EQ(check.errors, "1 file would be re-indented, 0 would stop, 0 already right\n");
+  }
+  const testing::ProgramRun diff = RunQuorvaneWith(dir.path(), {"--diff", "-r"});
+  EXPECT_EQ(diff.exit_status, 1);
+  EXPECT_THAT(diff.output, HasSubstr("+++ b/" + deep + "\n"));
+  EXPECT_THAT(diff.output, HasSubstr("+   X"));
+
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"-r"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(chain.Read("DEEP.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+  EXPECT_EQ(chain.Read("DEEP.BAK"), original);
+  EXPECT_THAT(chain.Names(), UnorderedElementsAre("DEEP.PRG", "DEEP.BAK")) << "no work file is left";
+  EXPECT_EQ(RunQuorvaneWith(dir.path(), {"--check", "-r"}).exit_status, 0);
 }
 
 }  // namespace

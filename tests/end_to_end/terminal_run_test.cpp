@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string_view>
@@ -259,6 +260,32 @@ TEST(EndToEndTerminal, CtrlCOrCtrlBackslashInTheKeyWaitIsTheKey) {
   }
 }
 
+// A signal sent at "Hit any key" (kill, a CI cancel) ends the wait as a key
+// does: the screen is given back and the stop line written, and only then
+// does the program die of that signal.
+TEST(EndToEndTerminal, ASignalInTheKeyWaitWritesTheStopLineThenEndsTheRun) {
+  const testing::ScopedTitlePause pause("0");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDirectory dir;
+    WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+    PtyRun run(dir.path());
+    ASSERT_TRUE(run.WaitFor(
+        [](const VtermScreen& screen) { return RowContains(screen, 20, "Hit any key to return to system"); }));
+    run.Signal(signal_number);
+    EXPECT_EQ(run.WaitForExit(), 128 + signal_number);
+    EXPECT_EQ(run.screen().Text(21, 22, 80),
+              kBadStopLine.substr(0, 80) + "\n" + kBadStopLine.substr(80) +
+                  std::string(160 - kBadStopLine.size(), ' ') + "\n");
+    EXPECT_TRUE(RowContains(run.screen(), 18, "Illegal function call in module QUORVANE"))
+        << "the report stays readable above it";
+    EXPECT_EQ(run.screen().CursorRow(), 23);
+    EXPECT_EQ(run.screen().CursorColumn(), 1);
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
+  }
+}
+
 // A terminal that takes no cursor codes (TERM=dumb, or no TERM at all) gets
 // what a file gets: no screens, the report as plain lines, no key wait.
 TEST(EndToEndTerminal, ADumbTerminalGetsNoScreensAndNoKeyWait) {
@@ -278,6 +305,9 @@ TEST(EndToEndTerminal, ADumbTerminalGetsNoScreensAndNoKeyWait) {
     EXPECT_NE(shown.find("Illegal function call in module QUORVANE at address 0007:0001"), std::string::npos)
         << shown;
     EXPECT_EQ(testing::ReadBytes(dir / "A.PRG"), "IF A\r\n   X\r\nENDIF\r\n");
+    EXPECT_NE(shown.find("quorvane: BAD.PRG line 1: ENDIF"), std::string::npos) << "the stop line";
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos)
+        << "not one escape: " << ::testing::PrintToString(run.output());
     ExpectTerminalGivenBack(run);
   }
 }
@@ -287,16 +317,39 @@ TEST(EndToEndTerminal, ADumbTerminalGetsNoScreensAndNoKeyWait) {
 // closing message; after an interrupt too.
 TEST(EndToEndTerminal, OnASmallTerminalThePromptLandsBelowTheScreensText) {
   const testing::ScopedTitlePause pause("0");
-  TempDirectory dir;
-  WriteBytes(dir / "A.PRG", "IF A\r\nX\r\nENDIF\r\n");
-  PtyRun run(dir.path(), {QUORVANE_BINARY}, 20, 60);
-  EXPECT_EQ(run.WaitForExit(), 0);
-  EXPECT_EQ(run.screen().Text(19, 19, 60).substr(0, 27), "  Quorvane Session Complete")
-      << run.screen().Text(1, 20, 60);
-  EXPECT_EQ(run.screen().CursorRow(), 20);
-  EXPECT_EQ(run.screen().CursorColumn(), 1);
-  EXPECT_EQ(run.screen().Text(20, 20, 60), std::string(60, ' ') + "\n") << "a clean row for the prompt";
-  ExpectTerminalGivenBack(run);
+  const struct {
+    int rows;
+    int columns;
+    int closing_row;  // where "Quorvane Session Complete" ends up; 0: below the terminal's last row
+    int cursor_row;
+  } cases[] = {
+      {20, 60, 19, 20},  // the closing row is the last: scrolled up one under it
+      {24, 80, 20, 23},  // the cursor's row fits: nothing scrolls
+      {25, 60, 20, 23},
+      {23, 80, 20, 23},
+      {22, 80, 19, 22},
+      {21, 79, 19, 21},
+      {15, 40, 0, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", "IF A\r\nX\r\nENDIF\r\n");
+    PtyRun run(dir.path(), {QUORVANE_BINARY}, c.rows, c.columns);
+    EXPECT_EQ(run.WaitForExit(), 0);
+    const std::string all = run.screen().Text(1, c.rows, c.columns);
+    if (c.closing_row > 0) {
+      EXPECT_EQ(run.screen().Text(c.closing_row, c.closing_row, c.columns).substr(0, 27),
+                "  Quorvane Session Complete")
+          << all;
+    }
+    EXPECT_EQ(run.screen().CursorRow(), c.cursor_row) << all;
+    EXPECT_EQ(run.screen().CursorColumn(), 1);
+    EXPECT_EQ(run.screen().Text(c.cursor_row, c.cursor_row, c.columns),
+              std::string(static_cast<std::size_t>(c.columns), ' ') + "\n")
+        << "a clean row for the prompt";
+    ExpectTerminalGivenBack(run);
+  }
 }
 
 TEST(EndToEndTerminal, AfterAnInterruptThePromptLandsBelowTheScreensText) {

@@ -1,8 +1,8 @@
 // The language server over a byte stream of arbitrary input: the message
 // reader, the dispatch, the document store and the edits. No crash, no
 // sanitizer report, no hang; whatever comes in, what goes out is whole
-// frames, each a JSON-RPC 2.0 message with its right Content-Length, and the
-// document's edits touch only the start of a line.
+// frames, each a JSON-RPC 2.0 message with its right Content-Length, and a
+// formatting answer's edits come in order, apart.
 //
 // Input: the first byte's lowest bit chooses the dialect (1: xbase), the
 // others how many bytes each read gives (1 to 128, as a pipe may cut them);
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -75,12 +76,20 @@ void CheckOutput(std::string_view out) {
     Require(message.is_object() && message.value("jsonrpc", "") == "2.0");
     const nlohmann::json result = message.value("result", nlohmann::json());
     if (!result.is_array()) continue;
+    // In order and apart, each ending no earlier than it starts.
+    std::pair<std::size_t, std::size_t> last_end{0, 0};
+    bool first = true;
     for (const nlohmann::json& edit : result) {
       const nlohmann::json& range = edit.at("range");
-      Require(range.at("start").at("line") == range.at("end").at("line"));
-      Require(range.at("start").at("character").get<std::size_t>() <=
-              range.at("end").at("character").get<std::size_t>());
-      Require(edit.at("newText").get<std::string>().find_first_not_of(" @") == std::string::npos);
+      const std::pair<std::size_t, std::size_t> start{range.at("start").at("line").get<std::size_t>(),
+                                                      range.at("start").at("character").get<std::size_t>()};
+      const std::pair<std::size_t, std::size_t> end{range.at("end").at("line").get<std::size_t>(),
+                                                    range.at("end").at("character").get<std::size_t>()};
+      Require(start <= end);
+      Require(first || last_end < start);
+      Require(edit.at("newText").is_string());
+      last_end = end;
+      first = false;
     }
   }
 }

@@ -1,9 +1,8 @@
 // A whole run over one program of arbitrary bytes, in the in-memory file
 // system: no crash and no sanitizer report; the backup holds the bytes as
 // they were; a run that stops leaves the program as it was; a run that
-// finishes gives the same bytes every time, and, for a text without LF
-// bytes (where the line format reads back what it wrote), a second run over
-// its result changes nothing.
+// finishes gives the same bytes every time, and a second run over its
+// result changes nothing.
 //
 // The first byte, when it is 1 to 200, fails that call of the run with a
 // disk fault instead; the second chooses the dialect by its lowest bit
@@ -80,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Result again = RunOver(text, 0, dialect);
   Check(again.status == 0 && again.program == first.program);
-  if (text.find('\n') == std::string::npos) {
-    const Result twice = RunOver(first.program, 0, dialect);
-    Check(twice.status == 0 && twice.program == first.program);
-  }
+  const Result twice = RunOver(first.program, 0, dialect);
+  Check(twice.status == 0 && twice.program == first.program);
   return 0;
 }

@@ -8,8 +8,9 @@
 namespace quorvane::lsp {
 namespace {
 
-// LF, CR LF and a lone CR each end a line; what follows the last is a line.
-TEST(LspDocumentStore, SplitsLinesAsTheProtocolCountsThem) {
+// An LF ends a line, the CR before it with it; a CR without an LF after it
+// is a byte of its line, but in a text with no LF at all, where it ends one.
+TEST(LspDocumentStore, SplitsLinesAsEditorsCountThem) {
   struct Case {
     std::string text;
     std::vector<std::string_view> lines;
@@ -18,9 +19,11 @@ TEST(LspDocumentStore, SplitsLinesAsTheProtocolCountsThem) {
       {"", {""}},
       {"A", {"A"}},
       {"A\n", {"A", ""}},
-      {"A\r\nB\rC\nD", {"A", "B", "C", "D"}},
-      {"\r\r\n\n\r", {"", "", "", "", ""}},
-      {"A\n\rB", {"A", "", "B"}},
+      {"A\r\nB\rC\nD", {"A", "B\rC", "D"}},
+      {"\r\r\n\n\r", {"\r", "", "\r"}},
+      {"A\n\rB", {"A", "\rB"}},
+      {"A\rB\r", {"A", "B", ""}},
+      {"\r\n", {"", ""}},
       {std::string("A\0B\x1A\r\n", 6), {std::string_view("A\0B\x1A", 4), ""}},
   };
   for (const Case& c : cases) {

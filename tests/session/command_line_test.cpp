@@ -40,6 +40,13 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
       {{"--lsp", "-"}, Action::kRefuse, files::LineEnds::kDos, "- and --lsp cannot be used together"},
       {{"--check", "--lsp"}, Action::kRefuse, files::LineEnds::kDos, "--check and --lsp cannot be used together"},
       {{"--lsp=1"}, Action::kRefuse, files::LineEnds::kDos, "option '--lsp' doesn't allow an argument"},
+      {{"--ver"}, Action::kRefuse, files::LineEnds::kDos,
+       "quorvane: option '--ver' is ambiguous; possibilities: '--version' '--verbose'; see"},
+      {{"--v", "--unix"}, Action::kRefuse, files::LineEnds::kDos, "option '--v' is ambiguous"},
+      {{"--vers"}, Action::kVersion, files::LineEnds::kDos, ""},
+      {{"--verb", "--check"}, Action::kCheck, files::LineEnds::kDos, ""},
+      {{"--version", "--d"}, Action::kRefuse, files::LineEnds::kDos, "option '--d' is ambiguous"},
+      {{"--\x1b"}, Action::kRefuse, files::LineEnds::kDos, "unrecognized option '--?'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -105,7 +112,12 @@ TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
       {{"--dialect=XBASE"}, Action::kRefuse, Dialect::kDbase, "valid arguments are 'dbase' and 'xbase'"},
       {{"--dialect="}, Action::kRefuse, Dialect::kDbase, "invalid argument '' for '--dialect'"},
       {{"--dialect"}, Action::kRefuse, Dialect::kDbase, "option '--dialect' requires an argument"},
-      {{"--d", "xbase"}, Action::kRefuse, Dialect::kDbase, "unrecognized option '--d'"},  // --dialect or --diff
+      {{"--d", "xbase"}, Action::kRefuse, Dialect::kDbase,
+       "quorvane: option '--d' is ambiguous; possibilities: '--dialect' '--diff'; see"},
+      {{"--di=xbase"}, Action::kRefuse, Dialect::kDbase,
+       "quorvane: option '--di=xbase' is ambiguous; possibilities: '--dialect' '--diff'; see"},
+      {{"--dia=xbase"}, Action::kRun, Dialect::kXbase, ""},
+      {{"--dif", "--dialect", "xbase"}, Action::kCheck, Dialect::kXbase, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -244,6 +244,40 @@ TEST_P(SessionFaultsInDirectoryTest, EveryCallThatFailsStopsTheRunAndLosesNoText
   }
 }
 
+// Another program renames the run's directory at any call after the run has
+// entered it: the run goes on where the directory now is, as if nothing had
+// moved, and leaves no work file behind, there or under the old name.
+TEST_F(SessionFaultsTest, ADirectoryRenamedAtAnyCallLeavesNoWorkFileBehind) {
+  dir_ = "sub/";
+  MemoryFileSystem clean;
+  Fresh(clean);
+  ASSERT_EQ(Run(clean).status, kExitFinished);
+  const std::vector<FsCall> calls = clean.call_log();
+  ASSERT_EQ(calls.front(), FsCall::EnterDirectory);
+  const auto tree = [](const MemoryFileSystem& files) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : files.Names()) contents[name] = files.Contents(name).value_or("(special)");
+    return contents;
+  };
+  clean.RenameDirectory("sub", "moved");
+  const std::map<std::string, std::string> expected = tree(clean);
+
+  for (std::size_t call = 2; call <= calls.size(); ++call) {
+    SCOPED_TRACE("renamed at call " + std::to_string(call) + ", " +
+                 std::string(quorvane::testing::FsCallName(calls[call - 1])));
+    MemoryFileSystem files;
+    Fresh(files);
+    files.before_call = [&](FsCall, const std::string&) {
+      if (files.calls() == call) files.RenameDirectory("sub", "moved");
+    };
+    const Outcome outcome = Run(files);
+    EXPECT_EQ(outcome.status, kExitFinished) << outcome.report << outcome.explanation;
+    EXPECT_THAT(WorkFiles(files), ::testing::IsEmpty());
+    EXPECT_EQ(tree(files), expected);
+    EXPECT_EQ(files.open_handles(), 0u);
+  }
+}
+
 TEST_P(SessionFaultsInDirectoryTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
   MemoryFileSystem clean;
   Fresh(clean);
@@ -341,7 +375,8 @@ TEST_F(SessionFaultsTest, ASecondRunInTheDirectoryStopsAtOnce) {
   const Outcome outcome = Run(files);
   EXPECT_EQ(outcome.status, kExitFailed);
   EXPECT_EQ(outcome.report, "\nPermission denied in module QUORVANE at address 000B:000B\n");
-  EXPECT_THAT(files.call_log(), ElementsAre(FsCall::LockDirectory)) << "nothing else was touched";
+  EXPECT_THAT(files.call_log(), ElementsAre(FsCall::EnterDirectory, FsCall::LockDirectory))
+      << "nothing else was touched";
 }
 
 TEST_F(SessionFaultsTest, OutOfMemoryNamesTheLineBeingStored) {

@@ -120,5 +120,89 @@ TEST(SessionRaces, AFileChangedByAnotherProgramIsNeverRewrittenOrBackedUpOverIts
   }
 }
 
+// Appends the way a log does (O_APPEND), as another program would.
+void AppendToFile(const fs::path& file, const std::string& bytes) {
+  const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+// Another program writes into a program while the run rewrites it, on the
+// real host's files: in place between two writes, or into a program with
+// other names between the writing of its new file and the rename. Neither
+// rewrite is called done, and no appended line is taken for the run's text.
+TEST(SessionRaces, AProgramWrittenToWhileItIsRewrittenIsNotCalledDone) {
+  std::string original;
+  for (int i = 0; i < 50; ++i) original += kOriginalA;
+  const std::string appended = "* a log line\r\n";
+  const struct {
+    const char* what;
+    bool linked;
+    std::string location;
+    std::string explanation;
+  } cases[] = {
+      {"an append between two writes of an in-place rewrite", false, "000C:0009",
+       "quorvane: A.PRG: changed by another program while the run wrote it; A.PRG was put back as it was "
+       "(its copy is A.BAK); the files after it are untouched"},
+      {"an append between the new file's writing and its rename", true, "000C:000A",
+       "quorvane: A.PRG: changed by another program while the run wrote it; A.PRG was left as it was (its "
+       "copy is A.BAK); the files after it are untouched"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    quorvane::testing::TempDirectory dir;
+    WriteBytes(dir / "A.PRG", original);
+    WriteBytes(dir / "B.PRG", kOriginalB);
+    if (c.linked) fs::create_hard_link(dir / "A.PRG", dir / "SNAP.TXT");
+
+    quorvane::testing::FaultyFileSystem host;
+    bool appended_once = false;
+    if (c.linked) {
+      // The check before the rename opens the program once its new file is whole.
+      host.before_call = [&](std::string_view call, const std::string& name) {
+        if (!appended_once && call == "OpenForReading" && name == "A.PRG" && fs::exists(dir / ".quorvane-new-1") &&
+            fs::file_size(dir / ".quorvane-new-1") > original.size()) {
+          appended_once = true;
+          AppendToFile(dir / "A.PRG", appended);
+        }
+      };
+    } else {
+      host.after_write = [&](std::size_t write_number) {
+        // The backup's write is the first; the rewrite's second write-out the third.
+        if (write_number == 3 && !appended_once) {
+          appended_once = true;
+          AppendToFile(dir / "A.PRG", appended);
+        }
+      };
+    }
+    quorvane::testing::FakeConsoleCheck console;
+    quorvane::testing::ReportTranscript transcript;
+    quorvane::testing::FakeTerminationSignals signals;
+    quorvane::testing::RecordingScreens screens;
+    std::string explanation;
+    SessionServices services{host, console, transcript, transcript, signals, screens, &explanation};
+    services.text_block_size = 256;
+    const quorvane::testing::CurrentDirectory here(dir.path());
+    const int status = RunSession(services);
+
+    EXPECT_TRUE(appended_once);
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_EQ(transcript.text, "\nFile changed by another program in module QUORVANE at address " + c.location + "\n");
+    EXPECT_EQ(explanation, c.explanation);
+    EXPECT_EQ(ReadBytes(dir / "A.BAK"), original);
+    EXPECT_EQ(ReadBytes(dir / "B.PRG"), kOriginalB);
+    if (c.linked) {
+      EXPECT_EQ(ReadBytes(dir / "A.PRG"), original + appended) << "the other program's text stays";
+      EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), original + appended);
+    } else {
+      EXPECT_EQ(ReadBytes(dir / "A.PRG"), original) << "put back from the backup";
+    }
+    EXPECT_FALSE(fs::exists(dir / ".quorvane-new-1"));
+    EXPECT_FALSE(fs::exists(dir / ".quorvane-rewrite"));
+    EXPECT_EQ(host.open_handles, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::session

@@ -31,5 +31,12 @@ TEST(SessionUnifiedDiff, HunksWithThreeLinesOfContextAndTheEndsOfFiles) {
   }
 }
 
+TEST(SessionUnifiedDiff, NamesTheFileAsAPatchNamesIt) {
+  EXPECT_EQ(UnifiedDiff("OLD CODE/A.PRG", "a\n", "b\n"),
+            "--- a/OLD CODE/A.PRG\t\n+++ b/OLD CODE/A.PRG\t\n@@ -1,1 +1,1 @@\n-a\n+b\n");
+  EXPECT_EQ(UnifiedDiff("PR\x9a" "FUNG.PRG", "a\n", "b\n"),
+            "--- \"a/PR\\232FUNG.PRG\"\n+++ \"b/PR\\232FUNG.PRG\"\n@@ -1,1 +1,1 @@\n-a\n+b\n");
+}
+
 }  // namespace
 }  // namespace quorvane::session

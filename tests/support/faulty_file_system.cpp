@@ -5,6 +5,11 @@ namespace quorvane::testing {
 using platform::FileHandle;
 using platform::HostError;
 
+HostError FaultyFileSystem::EnterDirectory(const std::string& directory_part, bool found_in_tree) {
+  Before("EnterDirectory", directory_part);
+  return real_->EnterDirectory(directory_part, found_in_tree);
+}
+
 HostError FaultyFileSystem::ListDirectory(const std::string& directory,
                                           std::vector<platform::DirectoryEntry>& entries) {
   Before("ListDirectory", directory);
@@ -61,7 +66,9 @@ HostError FaultyFileSystem::Write(FileHandle handle, const char* data, std::size
     if (!write_fault.short_write) return write_fault.error;
     return real_->Write(handle, data, size / 2, written);
   }
-  return real_->Write(handle, data, size, written);
+  const HostError error = real_->Write(handle, data, size, written);
+  if (!error && after_write) after_write(write_calls_);
+  return error;
 }
 
 HostError FaultyFileSystem::CutToEmpty(FileHandle handle) {
@@ -80,6 +87,10 @@ HostError FaultyFileSystem::SetModificationTime(FileHandle handle,
 
 HostError FaultyFileSystem::SetOwner(FileHandle handle, const platform::FileStamp& stamp) {
   return real_->SetOwner(handle, stamp);
+}
+
+HostError FaultyFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
+  return real_->CopyAccessControl(from, to);
 }
 
 HostError FaultyFileSystem::GetIdentity(FileHandle handle, platform::FileIdentity& identity) {

@@ -19,7 +19,8 @@ namespace quorvane::testing {
 // with the call's name ("OpenForWriting") and the file's: the seam where a
 // test plays another program that renames or replaces a file at that moment;
 // `after_read` runs after every read that succeeds, for one that writes to a
-// file while it is read.
+// file while it is read; `after_write` after every write that succeeds, with
+// its number (from 1), for one that writes to a file while it is rewritten.
 class FaultyFileSystem final : public platform::HostFileSystem {
  public:
   struct Fault {
@@ -37,11 +38,14 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   Fault flush_fault;
   std::function<void(std::string_view call, const std::string& name)> before_call;
   std::function<void()> after_read;
+  std::function<void(std::size_t write_number)> after_write;
 
   std::vector<std::size_t> reads;   // bytes each read gave
   std::vector<std::size_t> writes;  // bytes each write was given
   std::size_t open_handles = 0;
 
+  platform::HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
+  void LeaveDirectory() override { real_->LeaveDirectory(); }
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
@@ -59,6 +63,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   platform::HostError SetModificationTime(platform::FileHandle handle,
                                           const platform::FileStamp& stamp) override;
   platform::HostError SetOwner(platform::FileHandle handle, const platform::FileStamp& stamp) override;
+  platform::HostError CopyAccessControl(platform::FileHandle from, platform::FileHandle to) override;
   platform::HostError GetIdentity(platform::FileHandle handle,
                                   platform::FileIdentity& identity) override;
   platform::HostError Flush(platform::FileHandle handle) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/path_names.h"
+
 namespace quorvane::testing {
 
 using platform::EntryKind;
@@ -22,7 +24,8 @@ std::string_view FsCallName(FsCall call) {
   static constexpr std::string_view kNames[] = {
       "ListDirectory", "Inspect", "OpenForReading", "OpenForWriting", "CreateExclusive", "Read",
       "Write", "CutToEmpty", "GetStamp", "SetModificationTime", "GetIdentity", "Flush", "Close",
-      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner", "ProbeChange"};
+      "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner", "EnterDirectory",
+      "CopyAccessControl", "ProbeChange"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -75,6 +78,14 @@ std::uint32_t MemoryFileSystem::LinksOf(const Node& node) const {
   return links;
 }
 
+void MemoryFileSystem::SetAccessControlOf(const std::string& name, std::string list) {
+  entries_.at(name)->access_control = std::move(list);
+}
+
+std::string MemoryFileSystem::AccessControlOf(const std::string& name) const {
+  return entries_.at(name)->access_control;
+}
+
 void MemoryFileSystem::AddLink(const std::string& name, const std::string& existing) {
   entries_[name] = entries_.at(existing);
   durable_entries_[name] = entries_.at(existing);
@@ -108,6 +119,36 @@ void MemoryFileSystem::RemoveEntry(const std::string& name) {
   durable_entries_.erase(name);
 }
 
+void MemoryFileSystem::RenameDirectory(const std::string& from, const std::string& to) {
+  for (Entries* entries : {&entries_, &durable_entries_}) {
+    Entries moved;
+    for (auto& [name, node] : *entries) {
+      const bool below = name.size() > from.size() && name.starts_with(from) && name[from.size()] == '/';
+      moved[below ? to + name.substr(from.size()) : name == from ? to : name] = node;
+    }
+    *entries = std::move(moved);
+  }
+  if (holding_ && (held_name_ == from || held_name_.starts_with(from + "/"))) {
+    held_name_ = to + held_name_.substr(from.size());
+  }
+}
+
+std::string MemoryFileSystem::Resolved(const std::string& name) const {
+  const std::size_t length = platform::DirectoryPartLength(name, platform::PathStyle::kPosix);
+  if (!holding_ || length == name.size() || name.compare(0, length, held_part_) != 0 ||
+      length != held_part_.size()) {
+    return name;
+  }
+  return held_name_ == "." ? name.substr(length) : held_name_ + "/" + name.substr(length);
+}
+
+std::string MemoryFileSystem::ResolvedDirectory(const std::string& directory) const {
+  if (holding_ && directory == platform::DirectoryNamed(held_part_, platform::PathStyle::kPosix)) {
+    return held_name_;
+  }
+  return directory;
+}
+
 std::optional<std::string> MemoryFileSystem::Contents(const std::string& name) const {
   const auto found = entries_.find(name);
   if (found == entries_.end() || found->second->kind != EntryKind::RegularFile) return std::nullopt;
@@ -137,6 +178,7 @@ void MemoryFileSystem::LosePower() {
 
 void MemoryFileSystem::EndProcess() {
   open_.clear();
+  LeaveDirectory();
   crashed_ = false;
   crash_at_call = 0;
   faults.clear();
@@ -169,11 +211,40 @@ MemoryFileSystem::OpenFile* MemoryFileSystem::Find(FileHandle handle) {
   return found == open_.end() ? nullptr : &found->second;
 }
 
-HostError MemoryFileSystem::ListDirectory(const std::string& directory,
+HostError MemoryFileSystem::EnterDirectory(const std::string& directory_part, bool found_in_tree) {
+  HostError refusal;
+  LeaveDirectory();
+  if (Enter(FsCall::EnterDirectory, directory_part, refusal) == Verdict::Refuse) return refusal;
+  const std::string name = platform::DirectoryNamed(directory_part, platform::PathStyle::kPosix);
+  const auto found = entries_.find(name);
+  if (found != entries_.end() && found->second->kind == EntryKind::SymbolicLink && found_in_tree) {
+    return {HostErrorKind::Other, 40};  // ELOOP: a link where the walk found a directory
+  }
+  const bool exists = name == "." || std::any_of(entries_.begin(), entries_.end(), [&](const auto& entry) {
+                        return entry.first.starts_with(name + "/") ||
+                               (entry.first == name && entry.second->kind == EntryKind::Directory);
+                      });
+  if (!exists) return {HostErrorKind::PathNotFound, 2};
+  holding_ = true;
+  held_part_ = directory_part;
+  held_name_ = name;
+  return {};
+}
+
+void MemoryFileSystem::LeaveDirectory() {
+  holding_ = false;
+  held_part_.clear();
+  held_name_.clear();
+}
+
+HostError MemoryFileSystem::ListDirectory(const std::string& given,
                                           std::vector<platform::DirectoryEntry>& entries) {
   HostError refusal;
-  if (Enter(FsCall::ListDirectory, directory, refusal) == Verdict::Refuse) return refusal;
-  bool found = directory == ".";
+  if (Enter(FsCall::ListDirectory, given, refusal) == Verdict::Refuse) return refusal;
+  const std::string directory = ResolvedDirectory(given);
+  // A directory is there while a name is in it, or once it is added as one, empty.
+  const auto itself = entries_.find(directory);
+  bool found = directory == "." || (itself != entries_.end() && itself->second->kind == EntryKind::Directory);
   for (const auto& [name, node] : entries_) {
     if (InDirectory(name, directory)) {
       entries.push_back({name.substr(directory == "." ? 0 : directory.size() + 1),
@@ -185,9 +256,10 @@ HostError MemoryFileSystem::ListDirectory(const std::string& directory,
   return {};
 }
 
-HostError MemoryFileSystem::Inspect(const std::string& name, platform::EntryInfo& info) {
+HostError MemoryFileSystem::Inspect(const std::string& given_name, platform::EntryInfo& info) {
   HostError refusal;
-  if (Enter(FsCall::Inspect, name, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(FsCall::Inspect, given_name, refusal) == Verdict::Refuse) return refusal;
+  const std::string name = Resolved(given_name);
   info = {};
   const auto found = entries_.find(name);
   if (found == entries_.end()) return {};
@@ -206,18 +278,20 @@ HostError MemoryFileSystem::ChangeRefusal(const std::string& name) const {
   return {};
 }
 
-HostError MemoryFileSystem::ProbeChange(const std::string& name, platform::ChangeProbe probe) {
+HostError MemoryFileSystem::ProbeChange(const std::string& given_name, platform::ChangeProbe probe) {
   HostError refusal;
-  if (Enter(FsCall::ProbeChange, name, refusal) == Verdict::Refuse) return refusal;
-  if (probe == platform::ChangeProbe::kAddEntries) return read_only_mount ? ChangeRefusal(name) : HostError{};
+  if (Enter(FsCall::ProbeChange, given_name, refusal) == Verdict::Refuse) return refusal;
+  if (probe == platform::ChangeProbe::kAddEntries) return read_only_mount ? ChangeRefusal(given_name) : HostError{};
+  const std::string name = Resolved(given_name);
   if (entries_.count(name) == 0) return {};
   return ChangeRefusal(name);
 }
 
-HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& name, bool for_writing,
+HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& given_name, bool for_writing,
                                         FileHandle& handle) {
   HostError refusal;
-  if (Enter(call, name, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(call, given_name, refusal) == Verdict::Refuse) return refusal;
+  const std::string name = Resolved(given_name);
   const auto found = entries_.find(name);
   if (found == entries_.end()) return kNotFound;
   if (found->second->kind != EntryKind::RegularFile) return {HostErrorKind::NotRegularFile, 22};
@@ -228,7 +302,7 @@ HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& name, bo
     return {HostErrorKind::AccessDenied, 13};
   }
   handle.value = next_handle_++;
-  open_[handle.value] = OpenFile{found->second, name};
+  open_[handle.value] = OpenFile{found->second, given_name};
   return {};
 }
 
@@ -240,19 +314,22 @@ HostError MemoryFileSystem::OpenForWriting(const std::string& name, FileHandle& 
   return OpenRegular(FsCall::OpenForWriting, name, true, handle);
 }
 
-HostError MemoryFileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,
+HostError MemoryFileSystem::CreateExclusive(const std::string& given_name, std::uint32_t permissions,
                                             FileHandle& handle) {
   HostError refusal;
-  if (Enter(FsCall::CreateExclusive, name, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(FsCall::CreateExclusive, given_name, refusal) == Verdict::Refuse) return refusal;
+  const std::string name = Resolved(given_name);
   if (read_only_mount) return ChangeRefusal(name);
   if (entries_.count(name) != 0) return {HostErrorKind::AlreadyExists, 17};
   auto node = NewNode(EntryKind::RegularFile);
   node->permissions = permissions;
   node->owner_user = runner_user;
-  node->owner_group = runner_groups.empty() ? runner_user : runner_groups.front();
+  node->owner_group = new_file_group != platform::FileStamp::kNoOwner ? new_file_group
+                     : runner_groups.empty()                       ? runner_user
+                                                                   : runner_groups.front();
   entries_[name] = node;
   handle.value = next_handle_++;
-  open_[handle.value] = OpenFile{node, name};
+  open_[handle.value] = OpenFile{node, given_name};
   return {};
 }
 
@@ -330,6 +407,16 @@ HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStam
   return {};
 }
 
+HostError MemoryFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
+  OpenFile* source = Find(from);
+  OpenFile* target = Find(to);
+  HostError refusal;
+  if (Enter(FsCall::CopyAccessControl, target ? target->name : "", refusal) == Verdict::Refuse) return refusal;
+  if (source == nullptr || target == nullptr) return kBadHandle;
+  target->node->access_control = source->node->access_control;
+  return {};
+}
+
 HostError MemoryFileSystem::SetModificationTime(FileHandle handle,
                                                 const platform::FileStamp& stamp) {
   OpenFile* file = Find(handle);
@@ -375,9 +462,11 @@ HostError MemoryFileSystem::Close(FileHandle handle) {
   return known ? HostError{} : kBadHandle;
 }
 
-HostError MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+HostError MemoryFileSystem::Rename(const std::string& given_from, const std::string& given_to) {
   HostError refusal;
-  if (Enter(FsCall::Rename, from, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(FsCall::Rename, given_from, refusal) == Verdict::Refuse) return refusal;
+  const std::string from = Resolved(given_from);
+  const std::string to = Resolved(given_to);
   const auto found = entries_.find(from);
   if (found == entries_.end()) return kNotFound;
   if (const HostError refused = ChangeRefusal(entries_.count(to) != 0 ? to : from)) return refused;
@@ -391,17 +480,19 @@ HostError MemoryFileSystem::Rename(const std::string& from, const std::string& t
   return {};
 }
 
-HostError MemoryFileSystem::Remove(const std::string& name) {
+HostError MemoryFileSystem::Remove(const std::string& given_name) {
   HostError refusal;
-  if (Enter(FsCall::Remove, name, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(FsCall::Remove, given_name, refusal) == Verdict::Refuse) return refusal;
+  const std::string name = Resolved(given_name);
   if (const HostError refused = ChangeRefusal(name); refused && entries_.count(name) != 0) return refused;
   if (entries_.erase(name) == 0) return kNotFound;
   return {};
 }
 
-HostError MemoryFileSystem::FlushDirectory(const std::string& directory) {
+HostError MemoryFileSystem::FlushDirectory(const std::string& given_directory) {
   HostError refusal;
-  if (Enter(FsCall::FlushDirectory, directory, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(FsCall::FlushDirectory, given_directory, refusal) == Verdict::Refuse) return refusal;
+  const std::string directory = ResolvedDirectory(given_directory);
   // Only the entries of that directory reach the disk.
   std::erase_if(durable_entries_, [&](const auto& entry) { return InDirectory(entry.first, directory); });
   for (const auto& [name, node] : entries_) {
@@ -410,11 +501,12 @@ HostError MemoryFileSystem::FlushDirectory(const std::string& directory) {
   return {};
 }
 
-HostError MemoryFileSystem::LockDirectory(const std::string& directory, FileHandle& lock,
+HostError MemoryFileSystem::LockDirectory(const std::string& given_directory, FileHandle& lock,
                                           bool& held) {
   HostError refusal;
   held = false;
-  if (Enter(FsCall::LockDirectory, directory, refusal) == Verdict::Refuse) return refusal;
+  if (Enter(FsCall::LockDirectory, given_directory, refusal) == Verdict::Refuse) return refusal;
+  const std::string directory = ResolvedDirectory(given_directory);
   if (locked_by_another_run) return {HostErrorKind::Locked, 11};
   lock.value = next_handle_++;
   open_[lock.value] = OpenFile{nullptr, directory, 0, true};

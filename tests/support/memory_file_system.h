@@ -18,7 +18,7 @@ namespace quorvane::testing {
 enum class FsCall {
   ListDirectory, Inspect, OpenForReading, OpenForWriting, CreateExclusive, Read, Write,
   CutToEmpty, GetStamp, SetModificationTime, GetIdentity, Flush, Close, Rename, Remove,
-  FlushDirectory, LockDirectory, SetOwner, ProbeChange,
+  FlushDirectory, LockDirectory, SetOwner, EnterDirectory, CopyAccessControl, ProbeChange,
 };
 std::string_view FsCallName(FsCall call);
 
@@ -28,7 +28,8 @@ struct SimulatedCrash {};
 
 // A directory, ".", held in memory, able to fail any call of a run. A name
 // with a '/' ("sub/A.PRG") is in a subdirectory, which exists while a name
-// is in it.
+// is in it. The directory held by EnterDirectory is followed as a descriptor
+// is: after RenameDirectory, its names given as before reach it where it is.
 //
 // Calls are numbered from 1 in the order the run makes them, whatever their
 // kind; each of `faults` fails one of them, `crash_at_call` ends the run at one. What
@@ -53,6 +54,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   void SetOwnerOf(const std::string& name, std::int64_t user, std::int64_t group);
   std::pair<std::int64_t, std::int64_t> OwnerOf(const std::string& name) const;
   std::uint32_t PermissionsOf(const std::string& name) const;
+  // An access control list, held as opaque text ("" for none).
+  void SetAccessControlOf(const std::string& name, std::string list);
+  std::string AccessControlOf(const std::string& name) const;
   // A second name for the file `existing` (a hard link).
   void AddLink(const std::string& name, const std::string& existing);
   // An entry that is not a regular file: a directory, a symbolic link, a FIFO.
@@ -60,6 +64,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // As an editor saves: a new file written elsewhere and renamed over `name`.
   void ReplaceWithNewFile(const std::string& name, std::string bytes);
   void RemoveEntry(const std::string& name);
+  // As another program renames a directory: every name in or below `from`
+  // moves below `to`, durably.
+  void RenameDirectory(const std::string& from, const std::string& to);
   // As a program that appends to a file: the same file, longer and newer.
   void AppendInPlace(const std::string& name, const std::string& bytes);
   std::int64_t ModifiedOf(const std::string& name) const;
@@ -86,6 +93,9 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // The user who runs the program (0 is root) and the groups it belongs to.
   std::int64_t runner_user = 1000;
   std::vector<std::int64_t> runner_groups = {1000};
+  // The group a new file gets whatever the runner's: a directory with its
+  // set-group-ID bit. kNoOwner: the runner's first group.
+  std::int64_t new_file_group = platform::FileStamp::kNoOwner;
   bool locked_by_another_run = false;
   // The whole file system mounted read-only: every change is refused with
   // EROFS, and ProbeChange says so beforehand, as the host does.
@@ -95,6 +105,8 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   std::vector<std::string> immutable;
   std::function<void(FsCall call, const std::string& name)> before_call;
 
+  platform::HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
+  void LeaveDirectory() override;
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
@@ -114,6 +126,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   platform::HostError GetIdentity(platform::FileHandle handle,
                                   platform::FileIdentity& identity) override;
   platform::HostError SetOwner(platform::FileHandle handle, const platform::FileStamp& stamp) override;
+  platform::HostError CopyAccessControl(platform::FileHandle from, platform::FileHandle to) override;
   platform::HostError Flush(platform::FileHandle handle) override;
   platform::HostError Close(platform::FileHandle handle) override;
   platform::HostError Rename(const std::string& from, const std::string& to) override;
@@ -133,6 +146,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
     std::int64_t modified = 0;  // seconds; every change moves it on
     std::int64_t owner_user = 1000;
     std::int64_t owner_group = 1000;
+    std::string access_control;
   };
   struct OpenFile {
     std::shared_ptr<Node> node;
@@ -153,11 +167,18 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   OpenFile* Find(platform::FileHandle handle);
   // The refusal of a read-only mount or an immutable `name`, for a change.
   platform::HostError ChangeRefusal(const std::string& name) const;
+  // Where a name (or a directory, as DirectoryNamed gives it) given to a
+  // call is now: in the directory held, wherever that has moved.
+  std::string Resolved(const std::string& name) const;
+  std::string ResolvedDirectory(const std::string& directory) const;
   platform::HostError OpenRegular(FsCall call, const std::string& name, bool for_writing,
                                   platform::FileHandle& handle);
 
   Entries entries_;
   Entries durable_entries_;
+  bool holding_ = false;
+  std::string held_part_;  // as the run names it: "" or "sub/"
+  std::string held_name_;  // where it is now: "." or "sub"
   std::map<std::intptr_t, OpenFile> open_;
   std::intptr_t next_handle_ = 3;
   std::uint64_t next_number_ = 100;

@@ -128,7 +128,9 @@ void PtyRun::ReadAvailable(std::chrono::milliseconds wait) {
   if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return;
   char buffer[65536];
   const ssize_t got = read(master_, buffer, sizeof buffer);
-  if (got > 0) screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+  if (got <= 0) return;
+  output_.append(buffer, static_cast<std::size_t>(got));
+  screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
 }
 
 bool PtyRun::Wait(int options) {

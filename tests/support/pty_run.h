@@ -60,6 +60,9 @@ class PtyRun {
   bool Running();
 
   const VtermScreen& screen() const { return screen_; }
+  // Every byte the program has written on the terminal so far, as the
+  // terminal got it (the line discipline's CR before each LF included).
+  const std::string& output() const { return output_; }
   // Row `row` of the screen without its trailing blanks.
   std::string Row(int row) const;
   // The terminal's settings now, and as they were before the program started.
@@ -82,6 +85,7 @@ class PtyRun {
   termios settings_at_start_{};
   Clock::time_point started_;
   VtermScreen screen_;
+  std::string output_;
 };
 
 }  // namespace quorvane::testing

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/text_file.h"
+#include "files/line_reader.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "rules/text_block.h"
@@ -79,7 +79,7 @@ ReferenceResult ReferenceLayOut(const std::vector<std::string>& raw, Rules& rule
 
 // `bytes` read as a run reads a file with DOS line ends, laid out by the model.
 inline ReferenceResult ReferenceReformat(std::string_view bytes, rules::Dialect dialect) {
-  files::TextFile reader;
+  files::LineReader reader;
   reader.OpenBytesForReading(bytes);
   std::vector<std::string> raw;
   while (!reader.AtEndOfFile()) reader.ReadLine(raw.emplace_back());

@@ -1,4 +1,5 @@
 // The text-file layer on a POSIX file system: permission bits and symbolic links.
+#include "files/line_reader.h"
 #include "files/text_file.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,13 @@ TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + (c.for_writing ? " for writing" : " for reading"));
-    TextFile file(host);
+    TextFile writer(host);
+    LineReader reader(host);
     const std::string name = (dir / c.name).string();
-    ExpectRunError([&] { c.for_writing ? file.OpenForWriting(name) : file.OpenForReading(name); },
+    ExpectRunError([&] { c.for_writing ? writer.OpenForWriting(name) : reader.OpenForReading(name); },
                    c.text, c.for_writing ? FailureStep::OpenForWriting : FailureStep::OpenForReading);
-    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_FALSE(reader.IsOpen());
   }
   EXPECT_EQ(ReadBytes(dir / "ro.prg"), "A\r\n");
   EXPECT_EQ(ReadBytes(dir / "rw.prg"), "B\r\n");

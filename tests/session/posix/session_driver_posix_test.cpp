@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,54 @@ TEST_F(SessionDriverTest, OnARealFullDiskNoTextIsLost) {
   EXPECT_EQ(transcript.text, Report("Disk full", "0009:001C"));
   EXPECT_EQ(ReadBytes(small / "DEEP.BAK"), nested);
   EXPECT_EQ(ReadBytes(small / "DEEP.PRG"), nested) << "put back from the backup";
+}
+
+// Another program renames the directory of the run at any call the run makes
+// in it (a seam of the faulty file system, on the real host): the backups,
+// the new file of a linked program and the marker are made and cleared up
+// where the directory now is, and no work file is left behind.
+TEST_F(SessionDriverTest, ADirectoryRenamedDuringTheRunKeepsNoWorkFile) {
+  const std::string right = DosText({"IF A", "   X", "ENDIF"});
+  const std::string wrong = DosText({"IF A", "X", "ENDIF"});
+  const auto make = [&](const fs::path& sub) {
+    fs::create_directory(sub);
+    WriteBytes(sub / "A.PRG", right);
+    WriteBytes(sub / "A.BAK", "an older backup");
+    WriteBytes(sub / "B.PRG", wrong);
+    WriteBytes(sub / "L.PRG", wrong);
+    fs::create_hard_link(sub / "L.PRG", sub / "L.TXT");  // rewritten as a new file
+  };
+  const std::map<std::string, std::string> expected = {
+      {"A.BAK", "an older backup"}, {"A.PRG", right}, {"B.BAK", wrong}, {"B.PRG", right},
+      {"L.BAK", wrong},             {"L.PRG", right}, {"L.TXT", wrong}};
+  const auto contents = [](const fs::path& sub) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(sub)) found[entry.path().filename()] = ReadBytes(entry.path());
+    return found;
+  };
+
+  std::vector<std::string> calls;
+  make(dir / "sub0");
+  units = {RunUnit{"sub0/", {}, "sub0"}};
+  host.before_call = [&](std::string_view call, const std::string&) { calls.emplace_back(call); };
+  ASSERT_EQ(Run(), kExitFinished);
+  ASSERT_EQ(contents(dir / "sub0"), expected);
+  ASSERT_EQ(calls.front(), "EnterDirectory");
+
+  for (std::size_t at = 1; at < calls.size(); ++at) {
+    const std::string sub = "sub" + std::to_string(at);
+    const std::string moved = "moved" + std::to_string(at);
+    SCOPED_TRACE("renamed before call " + std::to_string(at) + ", " + calls[at]);
+    make(dir / sub);
+    units = {RunUnit{sub + "/", {}, sub}};
+    std::size_t call = 0;
+    host.before_call = [&](std::string_view, const std::string&) {
+      if (call++ == at) fs::rename(dir / sub, dir / moved);
+    };
+    EXPECT_EQ(Run(), kExitFinished) << transcript.text;
+    EXPECT_FALSE(fs::exists(dir / sub));
+    EXPECT_EQ(contents(dir / moved), expected);
+  }
 }
 
 }  // namespace
