@@ -110,7 +110,9 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
     return {Kind::kDoneBefore, ""};
   }
   checked.Note(identity, name, directory);
-  const ReformatResult result = ReformatText(bytes, line_ends, state, dialect);
+  // Only a patch needs the new text; the verdict is found without holding it.
+  const ReformatResult result =
+      ReformatText(bytes, line_ends, state, dialect, diff ? NewText::kKept : NewText::kComparedOnly);
   if (result.stop) {
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
@@ -118,7 +120,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
   if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
     return WouldStop(shown, refusal);
   }
-  if (result.text == bytes) return {Kind::kRight, shown + ": already re-indented"};
+  if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
   Verdict changes{Kind::kChanges,
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"

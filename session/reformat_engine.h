@@ -80,6 +80,16 @@ class ReformatEngine {
     }
   }
 
+  // After Read: the bytes LayOut writes with `end` after each line.
+  std::size_t LaidOutSize(files::LineEnd end) const {
+    const std::size_t end_length = end == files::LineEnd::kCrLf ? 2 : 1;
+    std::size_t size = 0;
+    lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
+      size += blanks + line.size() + (blank_after_at ? 1 : 0) + end_length;
+    });
+    return size;
+  }
+
   // After Read: calls `visit(blanks, blank_after_at, kept)` for each line,
   // what LayOut puts before its text (see PackedLines::ForEachStart).
   template <typename Visit>

@@ -19,10 +19,22 @@ namespace quorvane::session {
 // Used by --check and the filter, so both give exactly the bytes a run under
 // the same options would leave.
 struct ReformatResult {
-  std::string text;                 // the new bytes; empty on a stop
+  std::string text;                 // the new bytes; empty on a stop, or when only compared
   std::optional<EngineStop> stop;   // where the blocks do not balance
   bool read_as_one_line = false;    // LF bytes in one line: Unix line ends read the DOS way
+  bool changes = false;             // the new bytes differ from the old
 };
+
+// What ReformatText gives of the new bytes: all of them, or only whether
+// they differ from the old, found as they are laid out, so that nothing
+// the size of the new text is held.
+enum class NewText { kKept, kComparedOnly };
+
+// The most that a new text held in memory may take for a program of
+// `bytes`: a quarter more than the program, and 16 MiB besides. Deep blocks
+// make a text grow by three blanks a level on every line, so a program of
+// a megabyte can ask for gigabytes; it stops at once instead.
+std::size_t HeldTextLimit(std::size_t bytes);
 
 // Reads `bytes` into `engine` by the text-file layer's rules for
 // `line_ends`, `state` carried in and out; gives the first line end read.
@@ -30,8 +42,9 @@ struct ReformatResult {
 files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
                              rules::IndentState& state);
 
-// Throws std::bad_alloc when the program does not fit in memory.
+// Throws std::bad_alloc when the program does not fit in memory, or a new
+// text to be kept would pass HeldTextLimit (found before any of it is made).
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
-                            rules::Dialect dialect = rules::Dialect::kDbase);
+                            rules::Dialect dialect = rules::Dialect::kDbase, NewText new_text = NewText::kKept);
 
 }  // namespace quorvane::session

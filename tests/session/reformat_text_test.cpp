@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
+#include <vector>
 
 #include "session/session_driver.h"
 #include "support/memory_file_system.h"
@@ -49,6 +51,50 @@ TEST(SessionReformatText, GivesExactlyTheBytesARunLeaves) {
         ASSERT_TRUE(run.has_value());
         EXPECT_EQ(result.text, *run);
       }
+    }
+  }
+}
+
+std::string NestedIfs(std::size_t depth) {
+  std::string program;
+  for (std::size_t i = 0; i < depth; ++i) program += "IF a\r\n";
+  for (std::size_t i = 0; i < depth; ++i) program += "ENDIF\r\n";
+  return program;
+}
+
+// Deep blocks make a text grow by three blanks a level on every line: a
+// text to be held that would pass its limit stops before any of it is made,
+// and a text only compared is never held, so --check takes any depth.
+TEST(SessionReformatText, ANewTextPastItsLimitStopsAtOnceAndAComparisonHoldsNone) {
+  const struct {
+    std::size_t depth;
+    bool fits;
+  } cases[] = {{0, true}, {1000, true}, {2300, true}, {2400, false}, {20000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    const std::string program = NestedIfs(c.depth);
+    ReformatEngine engine;
+    rules::IndentState read_state;
+    const files::LineEnd end = ReadBytesInto(engine, program, files::LineEnds::kDos, read_state);
+    const std::size_t size = engine.LaidOutSize(end);
+    EXPECT_EQ(size <= HeldTextLimit(program.size()), c.fits) << size;
+
+    rules::IndentState state;
+    std::vector<std::string> compared_texts = {program};
+    if (c.fits) {
+      const ReformatResult kept = ReformatText(program, files::LineEnds::kDos, state);
+      EXPECT_EQ(kept.text.size(), size) << "the size is found before the text is laid out";
+      EXPECT_EQ(kept.changes, c.depth > 0);
+      compared_texts.push_back(kept.text);
+    } else {
+      EXPECT_THROW(ReformatText(program, files::LineEnds::kDos, state), std::bad_alloc);
+    }
+    for (const std::string& bytes : compared_texts) {
+      rules::IndentState compared_state;
+      const ReformatResult compared =
+          ReformatText(bytes, files::LineEnds::kDos, compared_state, rules::Dialect::kDbase, NewText::kComparedOnly);
+      EXPECT_EQ(compared.text, "");
+      EXPECT_EQ(compared.changes, bytes == program && c.depth > 0) << "compared with the text laid out";
     }
   }
 }
