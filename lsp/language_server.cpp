@@ -7,9 +7,13 @@
 #include <new>
 #include <utility>
 
+#include "lsp/document_symbols.h"
+#include "lsp/folding_ranges.h"
 #include "lsp/json_rpc.h"
 #include "lsp/line_edits.h"
 #include "lsp/message_screening.h"
+#include "lsp/on_type_formatting.h"
+#include "lsp/stop_code_actions.h"
 #include "lsp/stop_diagnostic.h"
 
 namespace quorvane::lsp {
@@ -190,6 +194,9 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
     Send(ResultResponse(id, nullptr));
   } else if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting") {
     Send(Format(id, params, method == "textDocument/rangeFormatting"));
+  } else if (method == "textDocument/foldingRange" || method == "textDocument/documentSymbol" ||
+             method == "textDocument/onTypeFormatting" || method == "textDocument/codeAction") {
+    Send(AnswerOutlineRequest(id, method, params));
   } else {
     Send(ErrorResponse(id, ErrorCode::kMethodNotFound, "no method " + method));
   }
@@ -222,6 +229,8 @@ json LanguageServer::Initialize(const json& params) {
     if (encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end()) {
       encoding_ = PositionEncoding::kUtf8;
     }
+    const json symbols = capabilities.value("/textDocument/documentSymbol/hierarchicalDocumentSymbolSupport"_json_pointer, json());
+    hierarchical_symbols_ = symbols.is_boolean() && symbols.get<bool>();
   }
   if (params.contains("initializationOptions") && !TakeSettings(params["initializationOptions"])) {
     Send(Notification("window/showMessage",
@@ -232,7 +241,12 @@ json LanguageServer::Initialize(const json& params) {
            {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
             {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
             {"documentFormattingProvider", true},
-            {"documentRangeFormattingProvider", true}}},
+            {"documentRangeFormattingProvider", true},
+            {"documentOnTypeFormattingProvider",
+             {{"firstTriggerCharacter", kOnTypeFirstTrigger}, {"moreTriggerCharacter", OnTypeMoreTriggers()}}},
+            {"foldingRangeProvider", true},
+            {"documentSymbolProvider", true},
+            {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
           {"serverInfo", {{"name", "quorvane"}, {"version", QUORVANE_VERSION}}}};
 }
 
@@ -278,6 +292,35 @@ json LanguageServer::Format(const json& id, const json& params, bool range) {
   json edits = json::array();
   for (const TextEdit& edit : result.edits) edits.push_back(EditJson(edit));
   return ResultResponse(id, std::move(edits));
+}
+
+json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& method, const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.Find(uri);
+  if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
+  if (method == "textDocument/foldingRange") return ResultResponse(id, FoldingRanges(*document, options_.dialect));
+  if (method == "textDocument/documentSymbol") {
+    return ResultResponse(id, DocumentSymbols(*document, uri, options_.dialect, encoding_, hierarchical_symbols_));
+  }
+  if (method == "textDocument/onTypeFormatting") {
+    json edits = json::array();
+    for (const TextEdit& edit : OnTypeEdits(*document, options_.dialect, PositionOf(params.at("position")),
+                                            params.at("ch").get<std::string>(), encoding_)) {
+      edits.push_back(EditJson(edit));
+    }
+    return ResultResponse(id, std::move(edits));
+  }
+  // textDocument/codeAction: only quick fixes, when the client takes them.
+  const json only = params.value("/context/only"_json_pointer, json());
+  if (only.is_array() && std::none_of(only.begin(), only.end(), [](const json& kind) {
+        return kind == "quickfix" || kind == "";
+      })) {
+    return ResultResponse(id, json::array());
+  }
+  const Position start = PositionOf(params.at("range").at("start"));
+  const Position end = PositionOf(params.at("range").at("end"));
+  return ResultResponse(id, StopCodeActions(*document, uri, options_.dialect, encoding_, start.line,
+                                            std::max(start.line, end.line)));
 }
 
 void LanguageServer::DidOpen(const json& params) {

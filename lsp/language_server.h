@@ -55,6 +55,9 @@ class LanguageServer {
   void HandleNotification(const std::string& method, const nlohmann::json& params);
   nlohmann::json Initialize(const nlohmann::json& params);
   nlohmann::json Format(const nlohmann::json& id, const nlohmann::json& params, bool range);
+  // The requests over a document's blocks: folding, symbols, on-type formatting, quick fixes.
+  nlohmann::json AnswerOutlineRequest(const nlohmann::json& id, const std::string& method,
+                                      const nlohmann::json& params);
   void DidOpen(const nlohmann::json& params);
   void DidChange(const nlohmann::json& params);
   void DidClose(const nlohmann::json& params);
@@ -70,6 +73,7 @@ class LanguageServer {
   std::set<std::string, std::less<>> refused_;
   std::map<std::string, std::string, std::less<>> stops_told_;  // the stop each document's user was last told of  // dropped for their text; formatting them gives no edits
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  bool hierarchical_symbols_ = false;  // the client takes DocumentSymbol[]
   bool initialized_ = false;
   bool shutdown_ = false;
   bool finished_ = false;
