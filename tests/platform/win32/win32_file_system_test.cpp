@@ -14,7 +14,6 @@
 
 #include "files/backup_copy.h"
 #include "files/directory_search.h"
-#include "files/text_file.h"
 #include "support/temp_directory.h"
 
 namespace quorvane::platform {
