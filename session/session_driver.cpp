@@ -12,7 +12,8 @@
 #include "files/replacement_file.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
-#include "files/text_file.h"
+#include "files/compare_line_sink.h"
+#include "files/file_line_sink.h"
 #include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
@@ -21,6 +22,7 @@
 #include "session/quoted_name.h"
 #include "rules/dbase_rules.h"
 #include "session/reformat_engine.h"
+#include "session/rewrite_refusals.h"
 #include "session/stop_explanation.h"
 
 namespace quorvane::session {
@@ -52,7 +54,6 @@ struct NameEntry {
   std::string FoundName() const { return field.substr(0, name_length); }
 };
 
-constexpr std::size_t kNameField = 12;
 constexpr std::size_t kCounterStep = 10;
 // Lines read or compared between two looks for an interrupt held back.
 constexpr std::size_t kInterruptLookStep = 4096;
@@ -63,8 +64,10 @@ class SessionRun {
       : services_(services),
         search_(services.files),
         reader_(services.files, services.text_block_size),
-        text_file_(services.files, services.text_block_size),
-        engine_(services.dialect) {
+        comparison_(services.files, services.text_block_size),
+        file_sink_(services.files, services.text_block_size),
+        engine_(services.dialect),
+        refusals_(services.files) {
     reader_.SetLineEnds(services.line_ends);
   }
 
@@ -73,7 +76,11 @@ class SessionRun {
   SessionRun& operator=(const SessionRun&) = delete;
 
   int Run();
-  files::TextFile& text_file() { return text_file_; }
+  // The sink still open when the run stops, for the report to close.
+  files::LineSink& open_sink() {
+    if (comparison_.IsOpen()) return comparison_;
+    return file_sink_;
+  }
   const StopContext& stop_context() const { return stop_context_; }
 
  private:
@@ -84,6 +91,7 @@ class SessionRun {
   void CollectNames();
   void RefuseUnfinishedRewrites();
   void ProcessFile(const NameEntry& entry, std::size_t directory_length);
+  [[noreturn]] void Refuse(const Refusal& refusal);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
   bool HandledInADirectoryBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
@@ -107,7 +115,8 @@ class SessionRun {
   bool directory_locked_ = false;
   files::DirectorySearch search_;
   files::LineReader reader_;
-  files::TextFile text_file_;
+  files::CompareLineSink comparison_;  // whether a rewrite would change the file
+  files::FileLineSink file_sink_;      // the rewrite
   std::vector<NameEntry> name_table_;  // of the directory in hand
   bool title_shown_ = false;
   std::size_t files_done_ = 0;  // in the directories before
@@ -118,6 +127,7 @@ class SessionRun {
   FilesByIdentity handled_;       // the files this run has rewritten, as they are now
   std::size_t directories_done_ = 0;
   FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
+  RefusalFinder refusals_;        // what the run refuses before it touches a program, as --check finds it
 };
 
 SessionRun::~SessionRun() {
@@ -177,7 +187,7 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   if (!unit.programs.empty()) {
     for (const std::string& program : unit.programs) {
       NameEntry entry{program, program.size()};
-      if (entry.field.size() < kNameField) entry.field.resize(kNameField, ' ');
+      if (entry.field.size() < files::kNameField) entry.field.resize(files::kNameField, ' ');
       name_table_.push_back(std::move(entry));
     }
     return true;
@@ -188,6 +198,7 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   if (found != files::find_result::kFound) {
     // A directory that cannot be listed may well hold programs.
     const platform::HostError& refusal = search_.last_error();
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, refusal);
     throw RunError(files::TextForHostError(refusal, files::FileCall::OpenForReading),
                    {FailureStep::DirectorySearch, files::DetailOf(refusal.code)}, refusal);
   }
@@ -202,6 +213,7 @@ void SessionRun::EnterDirectory(const RunUnit& unit) {
   if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
   directory_locked_ = false;
   if (const platform::HostError error = services_.files.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
     throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
                    {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
   }
@@ -226,7 +238,7 @@ void SessionRun::LockDirectory(const std::string& directory_part) {
 
 void SessionRun::CollectNames() {
   do {
-    NameEntry entry{std::string(kNameField, ' ')};
+    NameEntry entry{std::string(files::kNameField, ' ')};
     entry.name_length = static_cast<std::size_t>(search_.GetFoundName(entry.field));
     name_table_.push_back(std::move(entry));
   } while (search_.FindNext() == files::find_result::kFound);
@@ -239,17 +251,17 @@ void SessionRun::RefuseUnfinishedRewrites() {
   for (const NameEntry& entry : name_table_) names.push_back(entry.FoundName());
   const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(services_.files, names);
   if (!found) return;
+  const UnfinishedRewriteStop stop = StopOfUnfinishedRewrite(*found);
   stop_context_.marker = found->marker;
-  if (found->program.empty()) {
-    // Any program here may be the one: each has its original in its backup.
-    throw RunError(files::UnfinishedRewriteText("a program here (see " + QuotedName(found->marker) + ")",
-                                                "its backup"),
-                   {FailureStep::UnfinishedRewrite, 0});
-  }
-  stop_context_.file = found->program;
-  stop_context_.backup = found->backup.empty() ? BackupName(found->program) : found->backup;
-  throw RunError(files::UnfinishedRewriteText(QuotedName(stop_context_.file), QuotedName(stop_context_.backup)),
-                 {FailureStep::UnfinishedRewrite, 0});
+  stop_context_.file = stop.program;
+  stop_context_.backup = stop.backup;
+  Refuse(stop.refusal);
+}
+
+// Stops the run with a refusal found before the program was touched.
+void SessionRun::Refuse(const Refusal& refusal) {
+  stop_context_.reason = RefusalWords(refusal);
+  throw refusal.error;
 }
 
 // The window names the file as a run in its directory would.
@@ -260,6 +272,7 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;
+  if (const std::optional<Refusal> refusal = refusals_.BeforeBackup(found_name)) Refuse(*refusal);
   // From the copy until the copy is in place or thrown away, interrupts are
   // held back and looked for between steps: one that ended the process
   // while the file is read would leave the copy behind under its temporary
@@ -288,8 +301,12 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   if (!WouldChange(found_name, source)) {
     KeepUnchanged(backup, found_name, source);
   } else {
+    if (backup.source_stamp().links > 1) {
+      if (const std::optional<Refusal> refusal = refusals_.BeforeReplacing(found_name)) Refuse(*refusal);
+    }
     PlaceBackup(backup);
     stop_context_.stage = StopContext::Stage::BackedUp;
+    stop_context_.backup_made = true;
     WriteLines(found_name, backup_name, source, backup.source_stamp());
   }
   stop_context_ = {};
@@ -359,6 +376,7 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
     return;
   }
   PlaceBackup(backup);
+  stop_context_.backup_made = true;
   const std::string directory = files::DirectoryOf(stop_context_.file);
   if (const platform::HostError error = services_.files.FlushDirectory(directory)) {
     StopBackingUp(files::copy_result::kCopyFailed, error);
@@ -369,15 +387,15 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
 // file, which stays closed to writing: most files differ within the first block.
 bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
   SetWrittenLineEnd();
-  text_file_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
+  comparison_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
   try {
-    engine_.LayOut(text_file_, true, [&](std::size_t count) { StopIfInterrupted(count); });
+    engine_.LayOutWhileSame(comparison_, [&](std::size_t count) { StopIfInterrupted(count); });
   } catch (const RunInterrupted&) {
-    text_file_.Abandon();
+    comparison_.Abandon();
     throw;
   }
-  text_file_.CloseFile();
-  return text_file_.Differs();
+  comparison_.CloseFile();
+  return comparison_.Differs();
 }
 
 // Ends the run where an interrupt is held back, every kInterruptLookStep lines.
@@ -392,8 +410,8 @@ void SessionRun::StopIfInterrupted(std::size_t lines) {
 // the backup's name a writable regular file.
 void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& name,
                                const platform::FileIdentity& source) {
-  text_file_.OpenForWriting(name, &source);
-  text_file_.CloseUnwritten();
+  file_sink_.OpenForWriting(name, &source);
+  file_sink_.CloseUnwritten();
   KeepEarlierBackup(backup);
   // The window counts the lines laid out as a rewrite counts those it writes,
   // so the screens do not depend on whether a file changes.
@@ -404,7 +422,9 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd()));
+  const files::LineEnd end = ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd());
+  comparison_.SetWrittenLineEnd(end);
+  file_sink_.SetWrittenLineEnd(end);
 }
 
 // The rules run as the lines are stored, on each line while it is still in
@@ -465,10 +485,10 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
   try {
     WriteLinesOut(name, source, stamp, replace);
   } catch (...) {
-    text_file_.Abandon();
+    file_sink_.Abandon();
     // A new file that has taken the program's name holds its whole new text.
-    const bool replaced = replace && text_file_.FormerTextCut();
-    const bool cut = text_file_.FormerTextCut() && !replace;
+    const bool replaced = replace && file_sink_.FormerTextCut();
+    const bool cut = file_sink_.FormerTextCut() && !replace;
     const bool whole = !cut || files::RestoreFromBackup(services_.files, backup, name, source);
     if (replaced) stop_context_.stage = StopContext::Stage::Rewritten;
     if (cut) stop_context_.stage = whole ? StopContext::Stage::PutBack : StopContext::Stage::NotPutBack;
@@ -482,7 +502,7 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     throw;
   }
   stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.Note(replace ? text_file_.replacement_identity() : source, name, directories_done_);
+  handled_.Note(replace ? file_sink_.replacement_identity() : source, name, directories_done_);
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }
@@ -491,16 +511,16 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
                                const platform::FileStamp& stamp, bool& replace) {
   SetWrittenLineEnd();
   if (!replace) {
-    text_file_.OpenForWriting(name, &source);
+    file_sink_.OpenForWriting(name, &source);
     // A name made since the backup: the rewrite in place would change it too.
-    if (text_file_.LinksAtOpen() > 1) {
-      text_file_.CloseUnwritten();
+    if (file_sink_.LinksAtOpen() > 1) {
+      file_sink_.CloseUnwritten();
       replace = true;
     }
   }
   if (replace) {
     try {
-      text_file_.OpenForReplacing(name, source, stamp);
+      file_sink_.OpenForReplacing(name, source, stamp);
     } catch (const files::OwnerNotKept&) {
       stop_context_.reason =
           "it has other names, so it is rewritten as a new file, and the new file could not keep its owner "
@@ -508,10 +528,10 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
       throw;
     }
   }
-  engine_.LayOut(text_file_, false, [&](std::size_t written) {
+  engine_.LayOut(file_sink_, [&](std::size_t written) {
     if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
   });
-  text_file_.CloseFile();
+  file_sink_.CloseFile();
 }
 
 }  // namespace
@@ -532,7 +552,7 @@ int RunSession(SessionServices& services) {
     if (services.stop_explanation != nullptr) {
       *services.stop_explanation = ExplainStop(error, run.stop_context());
     }
-    return ReportRunError(error, run.text_file(), services.report_output, services.keyboard,
+    return ReportRunError(error, run.open_sink(), services.report_output, services.keyboard,
                           wait_for_key);
   }
 }
