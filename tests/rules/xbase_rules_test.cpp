@@ -276,7 +276,7 @@ TEST(XbaseRules, LinesBetweenBeginDumpAndEndDumpKeepTheirBytes) {
   EXPECT_EQ(xbase.Next("IF a"), 0u);
   EXPECT_EQ(xbase.Next("x"), 3u);
   EXPECT_FALSE(xbase.Finish());
-  EXPECT_EQ(xbase.stop()->explanation, "the IF of line 4 is still open at the end of the file");
+  EXPECT_EQ(xbase.stop()->explanation, "the IF is still open at the end of the file");
 }
 
 TEST(XbaseRules, ADumpLeftOpenKeepsTheRestOfTheFile) {
@@ -341,7 +341,7 @@ TEST(XbaseRules, ACopyGoesOnAloneFromWhereItWasMade) {
   EXPECT_EQ(xbase.Next("ENDIF"), 0u) << "the original is not kept";
   EXPECT_TRUE(xbase.Finish());
   EXPECT_FALSE(tried.Finish());
-  EXPECT_EQ(tried.stop()->explanation, "the IF of line 1 is still open at the end of the file");
+  EXPECT_EQ(tried.stop()->explanation, "the IF is still open at the end of the file");
 }
 
 TEST(XbaseRules, AnyBytesAreALine) {

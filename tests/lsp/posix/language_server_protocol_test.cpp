@@ -164,7 +164,7 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
            Framed(Notify("workspace/didChangeConfiguration", {{"settings", {{"quorvane", {{"dialect", "xbase"}}}}}})),
        {Diagnostics("file:///c.prg", json::array()), Diagnostics("file:///a.prg", json::array()),
         Diagnostics("file:///b.prg", json::array()),
-        Diagnostics("file:///c.prg", {Stop(0, 0, 3, "the FOR of line 1 is still open at the end of the file")})}},
+        Diagnostics("file:///c.prg", {Stop(0, 0, 3, "the FOR is still open at the end of the file")})}},
       {"a dialect unknown", Framed(Notify("workspace/didChangeConfiguration",
                                           {{"settings", {{"quorvane", {{"dialect", "cobol"}}}}}})),
        {{{"method", "window/showMessage"}, {"params", {{"type", 2}}}}}},
