@@ -78,6 +78,8 @@ class TextFile {
   bool Differs() const { return differs_; }
   // The file that the last OpenForReplacing made, once closed.
   const platform::FileIdentity& replacement_identity() const { return replacement_identity_; }
+  // Bytes as they are, with no line end (a byte order mark before the first line).
+  void WriteBytes(std::string_view bytes) { Put(bytes); }
   void WriteLine(std::string_view text);
   // The same with `leading_blanks` blanks before the text.
   void WriteLine(std::size_t leading_blanks, std::string_view text);
