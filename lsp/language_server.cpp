@@ -7,9 +7,13 @@
 #include <new>
 #include <utility>
 
+#include "lsp/document_symbols.h"
+#include "lsp/folding_ranges.h"
 #include "lsp/json_rpc.h"
 #include "lsp/line_edits.h"
 #include "lsp/message_screening.h"
+#include "lsp/on_type_formatting.h"
+#include "lsp/stop_code_actions.h"
 #include "lsp/stop_diagnostic.h"
 
 namespace quorvane::lsp {
@@ -111,6 +115,7 @@ void LanguageServer::RefuseText(const json& message) {
   const json uri = identifier.is_object() ? identifier.value("uri", json()) : json();
   if (!initialized_ || shutdown_ || !uri.is_string()) return;
   const std::string name = uri.get<std::string>();
+  due_.erase(name);
   if (documents_.Close(name)) PublishDiagnostics(name, nullptr);
   refused_.insert(name);
   Send(Notification("window/showMessage",
@@ -190,6 +195,9 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
     Send(ResultResponse(id, nullptr));
   } else if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting") {
     Send(Format(id, params, method == "textDocument/rangeFormatting"));
+  } else if (method == "textDocument/foldingRange" || method == "textDocument/documentSymbol" ||
+             method == "textDocument/onTypeFormatting" || method == "textDocument/codeAction") {
+    Send(AnswerOutlineRequest(id, method, params));
   } else {
     Send(ErrorResponse(id, ErrorCode::kMethodNotFound, "no method " + method));
   }
@@ -222,6 +230,8 @@ json LanguageServer::Initialize(const json& params) {
     if (encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end()) {
       encoding_ = PositionEncoding::kUtf8;
     }
+    const json symbols = capabilities.value("/textDocument/documentSymbol/hierarchicalDocumentSymbolSupport"_json_pointer, json());
+    hierarchical_symbols_ = symbols.is_boolean() && symbols.get<bool>();
   }
   if (params.contains("initializationOptions") && !TakeSettings(params["initializationOptions"])) {
     Send(Notification("window/showMessage",
@@ -230,9 +240,14 @@ json LanguageServer::Initialize(const json& params) {
   }
   return {{"capabilities",
            {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
-            {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+            {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
             {"documentFormattingProvider", true},
-            {"documentRangeFormattingProvider", true}}},
+            {"documentRangeFormattingProvider", true},
+            {"documentOnTypeFormattingProvider",
+             {{"firstTriggerCharacter", kOnTypeFirstTrigger}, {"moreTriggerCharacter", OnTypeMoreTriggers()}}},
+            {"foldingRangeProvider", true},
+            {"documentSymbolProvider", true},
+            {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
           {"serverInfo", {{"name", "quorvane"}, {"version", QUORVANE_VERSION}}}};
 }
 
@@ -280,14 +295,42 @@ json LanguageServer::Format(const json& id, const json& params, bool range) {
   return ResultResponse(id, std::move(edits));
 }
 
+json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& method, const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.Find(uri);
+  if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
+  if (method == "textDocument/foldingRange") return ResultResponse(id, FoldingRanges(*document, options_.dialect));
+  if (method == "textDocument/documentSymbol") {
+    return ResultResponse(id, DocumentSymbols(*document, uri, options_.dialect, encoding_, hierarchical_symbols_));
+  }
+  if (method == "textDocument/onTypeFormatting") {
+    json edits = json::array();
+    for (const TextEdit& edit : OnTypeEdits(*document, options_.dialect, PositionOf(params.at("position")),
+                                            params.at("ch").get<std::string>(), encoding_)) {
+      edits.push_back(EditJson(edit));
+    }
+    return ResultResponse(id, std::move(edits));
+  }
+  // textDocument/codeAction: only quick fixes, when the client takes them.
+  const json only = params.value("/context/only"_json_pointer, json());
+  if (only.is_array() && std::none_of(only.begin(), only.end(), [](const json& kind) {
+        return kind == "quickfix" || kind == "";
+      })) {
+    return ResultResponse(id, json::array());
+  }
+  const Position start = PositionOf(params.at("range").at("start"));
+  const Position end = PositionOf(params.at("range").at("end"));
+  return ResultResponse(id, StopCodeActions(*document, uri, options_.dialect, encoding_, start.line,
+                                            std::max(start.line, end.line)));
+}
+
 void LanguageServer::DidOpen(const json& params) {
   const json& item = params.at("textDocument");
   const std::string uri = item.at("uri").get<std::string>();
   refused_.erase(uri);
   stops_told_.erase(uri);
-  const Document& document =
-      documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
-  PublishDiagnostics(uri, &document);
+  documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
+  due_.insert(uri);
 }
 
 void LanguageServer::DidChange(const json& params) {
@@ -306,13 +349,14 @@ void LanguageServer::DidChange(const json& params) {
   }
   const json version = identifier.value("version", json());
   if (version.is_number_integer()) document->SetVersion(version.get<std::int64_t>());
-  PublishDiagnostics(uri, document);
+  due_.insert(uri);
 }
 
 void LanguageServer::DidClose(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   refused_.erase(uri);
   stops_told_.erase(uri);
+  due_.erase(uri);
   if (documents_.Close(uri)) PublishDiagnostics(uri, nullptr);
 }
 
@@ -326,9 +370,16 @@ void LanguageServer::DidChangeConfiguration(const json& params) {
     return;
   }
   // The stops may be others under another dialect.
-  std::vector<std::string> uris;
-  documents_.ForEach([&](const std::string& uri, const Document&) { uris.push_back(uri); });
-  for (const std::string& uri : uris) PublishDiagnostics(uri, documents_.Find(uri));
+  documents_.ForEach([&](const std::string& uri, const Document&) { due_.insert(uri); });
+}
+
+void LanguageServer::PublishDueDiagnostics() {
+  std::set<std::string, std::less<>> due;
+  due.swap(due_);
+  for (const std::string& uri : due) {
+    if (finished_) return;
+    if (const Document* document = documents_.Find(uri)) PublishDiagnostics(uri, document);
+  }
 }
 
 void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* document) {
@@ -356,6 +407,9 @@ int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options
     // What has come already is handled together, so a cancellation behind a request is seen.
     while (reader.HasWholeFrameBuffered()) frames.push_back(reader.Next());
     server.Handle(frames);
+    // The documents' stops are found once the client pauses: while the next
+    // message is arriving, the changes it may bring would make them stale.
+    if (!reader.HasFrameBegun()) server.PublishDueDiagnostics();
   }
   return server.exit_status();
 }

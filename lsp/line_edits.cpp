@@ -13,16 +13,10 @@ session::LineStartsResult StartsOf(std::span<const std::string_view> lines, rule
   return session::ReformatLineStarts(lines, state, dialect);
 }
 
-// The change of one line's start, as byte offsets in the document's text.
-struct StartChange {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::string new_text;
-};
+}  // namespace
 
-// The change that gives `line` (a view into `text`) the start `start`, or
-// none when it has it.
-std::optional<StartChange> ChangeOf(std::string_view text, std::string_view line, const session::LineStart& start) {
+std::optional<StartChange> StartChangeOf(std::string_view text, std::string_view line,
+                                         const session::LineStart& start) {
   if (start.kept) return std::nullopt;
   // The blanks a run takes off: bytes 0 to 32 up to the first other byte,
   // or up to a Ctrl-Z, which ends what it reads.
@@ -54,6 +48,8 @@ std::optional<StartChange> ChangeOf(std::string_view text, std::string_view line
   for (std::size_t at = same_before; at < new_size - same_after; ++at) change.new_text.push_back(new_byte(at));
   return change;
 }
+
+namespace {
 
 // Whether the text between two changes can go into one edit: it holds no
 // CR but those of CR LF line ends in a document that ends every line so,
@@ -124,7 +120,7 @@ LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect
     const std::string_view line = lines[index];
     const auto offset = static_cast<std::size_t>(line.data() - text.data());
     if (offset < from || offset > to) continue;
-    std::optional<StartChange> change = ChangeOf(text, line, starts.lines[index]);
+    std::optional<StartChange> change = StartChangeOf(text, line, starts.lines[index]);
     if (!change) {
       flush();
       continue;

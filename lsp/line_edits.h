@@ -9,6 +9,7 @@
 #include "lsp/document_store.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
+#include "session/reformat_line_starts.h"
 
 namespace quorvane::lsp {
 
@@ -24,6 +25,18 @@ struct LineEditsResult {
   std::vector<TextEdit> edits;  // in order, none overlapping; none on a stop
   std::optional<session::EngineStop> stop;
 };
+
+// The change of one line's start, as byte offsets in the document's text.
+struct StartChange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string new_text;
+};
+
+// The change that gives `line` (a view into `text`) the start `start`: the
+// part of its start that differs; none when it has that start.
+std::optional<StartChange> StartChangeOf(std::string_view text, std::string_view line,
+                                         const session::LineStart& start);
 
 // The lines of a document as a run reads them: an LF, a CR LF and a lone CR
 // each end one, wherever the editor's own lines end. All but the empty

@@ -103,6 +103,8 @@ class IndentPass {
   void Finish() { state_.IndentPrefix.assign(depth_, ' '); }
   // The state as the lines so far leave it, to carry to the next file.
   const IndentState& state() const { return state_; }
+  // The blanks the blocks open after the last line give the lines after it.
+  std::size_t depth() const { return depth_; }
 
  private:
   static bool MayBeginKeyword(std::string_view line) { return !line.empty() && IsKeywordInitial(line[0]); }
@@ -143,6 +145,8 @@ class DbaseRules {
   // The stop in the common shape: the keyword and the words of a stray closer.
   const std::optional<BlockStop>& stop();
   const IndentState& state() const { return pass_.state(); }
+  // The blanks the blocks open after the last line give the lines after it.
+  std::size_t depth() const { return pass_.depth(); }
 
  private:
   IndentPass pass_;

@@ -21,4 +21,35 @@ std::string SpelledKeyword(const KeywordRow& row) {
   return spelled;
 }
 
+std::string_view ClosingKeyword(const KeywordRow& opener) {
+  switch (opener.kind) {
+    case BlockKind::kWhile:
+      return "ENDDO";
+    case BlockKind::kIf:
+      return "ENDIF";
+    case BlockKind::kCase:
+      return "ENDCASE";
+    case BlockKind::kSwitch:
+      return "ENDSWITCH";
+    case BlockKind::kFor:
+      return "NEXT";
+    case BlockKind::kSequence:
+      return "END SEQUENCE";
+    case BlockKind::kTry:
+      return "ENDTRY";
+    case BlockKind::kWith:
+      return "ENDWITH";
+    case BlockKind::kScan:
+      return "ENDSCAN";
+    case BlockKind::kTransaction:
+      return "END TRANSACTION";
+    case BlockKind::kClass:
+      return opener.word == "DEFINE" ? "ENDDEFINE" : "ENDCLASS";  // Visual FoxPro's pair
+    case BlockKind::kRoutine:
+    case BlockKind::kNone:
+      break;
+  }
+  return {};
+}
+
 }  // namespace quorvane::rules

@@ -97,4 +97,9 @@ KeywordMatch MatchKeyword(std::string_view statement);
 // The keyword as the rules spell it, its two words with one blank: "DO WHILE".
 std::string SpelledKeyword(const KeywordRow& row);
 
+// The keyword that closes the block `opener` opens, as the rules spell it
+// ("ENDDO" for DO WHILE and WHILE, "NEXT" for FOR, "ENDDEFINE" for DEFINE
+// CLASS); empty for a routine, which needs none.
+std::string_view ClosingKeyword(const KeywordRow& opener);
+
 }  // namespace quorvane::rules

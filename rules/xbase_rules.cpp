@@ -266,6 +266,7 @@ std::size_t XbaseRules::Divide(const KeywordRow& row) {
   if (top->kind() != row.kind) {
     return StopDividesOtherBlock(row, *top);
   }
+  divided_line_ = line_number_;
   return depth_ - 1;  // at its block's opening depth
 }
 
@@ -282,6 +283,7 @@ std::size_t XbaseRules::BeginArm(const KeywordRow& row) {
     top->arm_open = true;
     ++depth_;
   }
+  divided_line_ = line_number_;
   return depth_ - 1;
 }
 

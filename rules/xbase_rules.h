@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -94,13 +95,20 @@ class XbaseRules {
 
   const std::optional<BlockStop>& stop() const { return stop_; }
 
- private:
+  // An open block, routine or class.
   struct Block {
     const KeywordRow* opener;  // the row of the keyword that opened it
-    std::size_t line;
+    std::size_t line;          // counted from 1
     bool arm_open = false;  // DO CASE, SWITCH: a CASE or OTHERWISE arm has begun
     BlockKind kind() const { return opener->kind; }
   };
+  // What is open after the last line given, outermost first.
+  std::span<const Block> open_blocks() const { return blocks_; }
+  // Whether the last line given divided its innermost block (ELSE, CATCH)
+  // or began an arm of it (CASE, OTHERWISE).
+  bool LastLineDivided() const { return divided_line_ == line_number_ && line_number_ != 0; }
+
+ private:
   // What a preprocessor branch starts from: the open blocks and the state of
   // a statement continued across the directive.
   struct Layout {
@@ -202,6 +210,7 @@ class XbaseRules {
   // directive: a line that began no statement of its own.
   std::size_t carried_line_ = 0;
   std::vector<Branch> branches_;
+  std::size_t divided_line_ = 0;  // the last line that divided a block or began an arm
   std::optional<BlockStop> stop_;
 };
 

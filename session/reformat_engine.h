@@ -7,7 +7,9 @@
 #include <type_traits>
 
 #include "files/line_reader.h"
-#include "files/text_file.h"
+#include "files/compare_line_sink.h"
+#include "files/line_sink.h"
+#include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "rules/text_block.h"
@@ -26,8 +28,7 @@ struct EngineStop {
 
 // The one re-indent of a program, whatever its lines come from (a file, bytes
 // in memory: a LineReader open either way) and wherever they go (a
-// file rewritten, replaced or compared, or memory: a TextFile open for any of
-// those). Every front end drives it: the run, --check and the filter.
+// file rewritten or replaced, a comparison, or memory: a LineSink). Every front end drives it: the run, --check and the filter.
 //
 // Reading stores each line without its leading bytes 0 to 32 (the one place
 // they are taken off), notes the "@" rule, and gives the line to the rules
@@ -42,6 +43,10 @@ class ReformatEngine {
 
   void SetDialect(rules::Dialect dialect) { dialect_ = dialect; }
   rules::Dialect dialect() const { return dialect_; }
+  // Where the next Read tells what the rules hold after each line they give
+  // a depth (for an editor's outline of the blocks); null, the default, for
+  // nowhere. Read then calls its Finish unless the program stops.
+  void SetOutline(rules::BlockOutline* outline) { outline_ = outline; }
 
   // Reads every line of `source`, open for reading, as above. `state`
   // carries the dbase rules' CaseOpenFlag from the file before and on to the
@@ -53,6 +58,10 @@ class ReformatEngine {
 
   // After Read: where the rules stopped, if they did.
   const std::optional<EngineStop>& stop() const { return stop_; }
+  // After Read: how many lines, from the first, the rules laid out before
+  // they stopped (all when they did not, or stopped at the end): those
+  // lines have the start they would have if the lines after them balanced.
+  std::size_t lines_settled() const { return lines_settled_; }
   // After Read: a line needed more blanks than a line can note.
   bool out_of_space() const { return out_of_space_; }
   std::size_t line_count() const { return lines_.size(); }
@@ -69,15 +78,15 @@ class ReformatEngine {
   }
 
   // Writes the lines to `sink`, each with its blanks, its "@" blank and the
-  // sink's line end, calling `on_line(count)` after each. With
-  // `while_same`, stops at the first line that makes a comparing sink differ.
+  // sink's line end, calling `on_line(count)` after each.
   template <typename OnLine>
-  void LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const {
-    if (while_same) {
-      LayOutLines<true>(sink, on_line);
-    } else {
-      LayOutLines<false>(sink, on_line);
-    }
+  void LayOut(files::LineSink& sink, OnLine on_line) const {
+    LayOutLines<false>(sink, on_line);
+  }
+  // The same into a comparison, up to the first line that makes it differ.
+  template <typename OnLine>
+  void LayOutWhileSame(files::CompareLineSink& sink, OnLine on_line) const {
+    LayOutLines<true>(sink, on_line);
   }
 
   // After Read: the bytes LayOut writes with `end` after each line.
@@ -104,13 +113,21 @@ class ReformatEngine {
   }
 
  private:
-  template <typename Rules>
+  template <typename Rules, bool kOutlined>
   class Pass;
 
   template <typename Rules, typename OnLine>
+  void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
+    if (outline_ != nullptr) {
+      ReadWith<Rules, true>(rules, source, on_line);
+    } else {
+      ReadWith<Rules, false>(rules, source, on_line);
+    }
+  }
+  template <typename Rules, bool kOutlined, typename OnLine>
   void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line);
-  template <bool kWhileSame, typename OnLine>
-  void LayOutLines(files::TextFile& sink, OnLine on_line) const;
+  template <bool kWhileSame, typename Sink, typename OnLine>
+  void LayOutLines(Sink& sink, OnLine on_line) const;
 
   // The UTF-8 byte order mark a program may begin with: the reader leaves it
   // out of the first line, so the rules read the keyword after it, and the
@@ -118,18 +135,21 @@ class ReformatEngine {
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
   rules::Dialect dialect_;
+  rules::BlockOutline* outline_ = nullptr;
   PackedLines lines_;
   bool byte_order_mark_ = false;
   std::optional<EngineStop> stop_;
+  std::size_t lines_settled_ = 0;
   bool out_of_space_ = false;
 };
 
 // One file's lines through one dialect's rules, with the TEXT blocks held back
-// until they are decided.
-template <typename Rules>
+// until they are decided; with kOutlined, each line's depth told to an outline.
+template <typename Rules, bool kOutlined>
 class ReformatEngine::Pass {
  public:
-  Pass(Rules& rules, PackedLines& lines) : rules_(rules), lines_(lines) {}
+  Pass(Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
+      : rules_(rules), lines_(lines), outline_(outline) {}
 
   // Whether the next line read must be stored with its leading blanks.
   bool KeepsNextWhole() const { return pending_ || rules_.NextLineKeepsBytes(); }
@@ -145,12 +165,20 @@ class ReformatEngine::Pass {
   }
 
   // The end of the file: a TEXT line never ended keeps nothing.
-  void Finish() {
+  void Finish(std::size_t line_count) {
     if (pending_) Release(std::nullopt);
-    if (!stopped_ && !rules_.Finish()) stopped_ = true;
+    if (stopped_) return;
+    stopped_at_ = line_count;
+    if (!rules_.Finish()) {
+      stopped_ = true;
+    } else if constexpr (kOutlined) {
+      outline_->Finish(line_count);
+    }
   }
 
   bool stopped() const { return stopped_; }
+  // The line the rules stopped at, or the line count when they stopped at the end or not at all.
+  std::size_t stopped_at() const { return stopped_at_; }
   bool out_of_space() const { return out_of_space_; }
   std::string_view stop_line() const { return stop_line_; }
 
@@ -165,6 +193,7 @@ class ReformatEngine::Pass {
     if (blanks >= Rules::kKeepBytes) [[unlikely]] {
       if (blanks == Rules::kStopped) {
         stopped_ = true;
+        stopped_at_ = index;
         stop_line_ = std::string(line.substr(0, 64));
       } else {
         lines_.SetKept(index);
@@ -178,6 +207,7 @@ class ReformatEngine::Pass {
       stopped_ = true;
       return;
     }
+    if constexpr (kOutlined) outline_->Took(index, line, rules_, blanks);
     // Most lines begin otherwise: one byte decides.
     if (may_begin_text && !line.empty() && (line[0] | 0x20) == 't' && rules::BeginsTextBlock(line)) {
       pending_ = lines_.End();
@@ -216,7 +246,9 @@ class ReformatEngine::Pass {
 
   Rules& rules_;
   PackedLines& lines_;
+  rules::BlockOutline* outline_;
   std::optional<PackedLines::Position> pending_;  // the first line after a TEXT line
+  std::size_t stopped_at_ = 0;
   bool stopped_ = false;
   bool out_of_space_ = false;
   std::string stop_line_;  // the start of the line the rules stopped at
@@ -240,9 +272,9 @@ bool TakeLineFor(files::LineReader& source, std::string_view& line) {
 
 }  // namespace engine_detail
 
-template <typename Rules, typename OnLine>
+template <typename Rules, bool kOutlined, typename OnLine>
 void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
-  Pass<Rules> pass(rules, lines_);
+  Pass<Rules, kOutlined> pass(rules, lines_, outline_);
   std::size_t count = 0;
   bool whole = false;
   source.SetDropLeadingBlanks(true);
@@ -266,7 +298,8 @@ void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on
     pass.Take(count, line, may_hold_separators);
     on_line(++count);
   }
-  pass.Finish();
+  pass.Finish(count);
+  lines_settled_ = pass.stopped_at();
   byte_order_mark_ = source.ByteOrderMark();
   out_of_space_ = pass.out_of_space();
   if (pass.stopped() && !out_of_space_) {
@@ -288,6 +321,7 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
   lines_.Clear();
   lines_.Reserve(expected_bytes);
   stop_.reset();
+  lines_settled_ = 0;
   byte_order_mark_ = false;
   out_of_space_ = false;
   // Only the xBase rules look for ';' and '/' in a line.
@@ -302,8 +336,8 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
   state = dbase.state();
 }
 
-template <bool kWhileSame, typename OnLine>
-void ReformatEngine::LayOutLines(files::TextFile& sink, OnLine on_line) const {
+template <bool kWhileSame, typename Sink, typename OnLine>
+void ReformatEngine::LayOutLines(Sink& sink, OnLine on_line) const {
   std::size_t count = 0;
   if (byte_order_mark_) sink.WriteBytes(kByteOrderMark);
   lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {

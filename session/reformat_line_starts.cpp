@@ -7,7 +7,7 @@
 namespace quorvane::session {
 
 LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
-                                    rules::Dialect dialect) {
+                                    rules::Dialect dialect, rules::BlockOutline* outline) {
   // Each line ended by LF, which the reader's Unix rules end a line at and
   // which no line given holds: an empty last line is read too.
   std::size_t size = 0;
@@ -20,16 +20,15 @@ LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rul
   }
 
   ReformatEngine engine(dialect);
+  engine.SetOutline(outline);
   ReadBytesInto(engine, bytes, files::LineEnds::kUnix, state);
 
   LineStartsResult result;
-  if (engine.stop()) {
-    result.stop = engine.stop();
-    return result;
-  }
-  result.lines.reserve(engine.line_count());
+  result.stop = engine.stop();
+  const std::size_t count = result.stop ? engine.lines_settled() : engine.line_count();
+  result.lines.reserve(count);
   engine.ForEachLineStart([&](std::size_t blanks, bool blank_after_at, bool kept) {
-    result.lines.push_back({blanks, blank_after_at, kept});
+    if (result.lines.size() < count) result.lines.push_back({blanks, blank_after_at, kept});
   });
   return result;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
@@ -25,7 +26,10 @@ struct LineStart {
 
 struct LineStartsResult {
   // One for each line read: every line but those after a Ctrl-Z (which ends
-  // the text, as in a run). Empty on a stop.
+  // the text, as in a run). On a stop, only the lines the rules laid out
+  // before they stopped (all of them for a block left open at the end): a
+  // run writes none of them, but each has the start it would have if the
+  // lines after it balanced.
   std::vector<LineStart> lines;
   std::optional<EngineStop> stop;  // where the blocks do not balance
 };
@@ -36,9 +40,10 @@ struct LineStartsResult {
 // the lines given whatever line ends the buffer holds. Every line given is
 // read, an empty last one too: leave out the empty "line" after a buffer's
 // last line end, which a run does not see. `state` carries
-// CaseOpenFlag in and out. Throws std::bad_alloc when it does not fit in
-// memory.
+// CaseOpenFlag in and out. With an `outline`, the rules' blocks are gathered
+// into it too. Throws std::bad_alloc when it does not fit in memory.
 LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
-                                    rules::Dialect dialect = rules::Dialect::kDbase);
+                                    rules::Dialect dialect = rules::Dialect::kDbase,
+                                    rules::BlockOutline* outline = nullptr);
 
 }  // namespace quorvane::session

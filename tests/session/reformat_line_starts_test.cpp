@@ -51,7 +51,7 @@ TEST(SessionReformatLineStarts, LayOutTheSameTextAsReformatText) {
       if (expected.stop) {
         EXPECT_EQ(starts.stop->line_number, expected.stop->line_number);
         EXPECT_EQ(starts.stop->explanation, expected.stop->explanation);
-        EXPECT_TRUE(starts.lines.empty());
+        EXPECT_LE(starts.lines.size(), lines.size());
         continue;
       }
       ASSERT_EQ(starts.lines.size(), lines.size());
@@ -84,6 +84,34 @@ TEST(SessionReformatLineStarts, PairsWithTheLinesGiven) {
     rules::IndentState state;
     const LineStartsResult result = ReformatLineStarts(c.lines, state);
     ASSERT_FALSE(result.stop.has_value());
+    EXPECT_EQ(result.lines, c.starts);
+  }
+}
+
+// On a stop, the lines the rules laid out before it keep their starts: those
+// an editor may re-indent while the rest of the program is still unbalanced.
+TEST(SessionReformatLineStarts, KeepTheStartsBeforeAStop) {
+  struct Case {
+    const char* what;
+    rules::Dialect dialect;
+    std::vector<std::string_view> lines;
+    std::vector<LineStart> starts;
+  };
+  const Case cases[] = {
+      {"a stray closer", rules::Dialect::kDbase, {"IF A", "X", "ENDIF", "ENDIF", "Y"},
+       {{0, false, false}, {3, false, false}, {0, false, false}}},
+      {"a block that closes another", rules::Dialect::kXbase, {"IF A", "X", "ENDDO", "Y"},
+       {{0, false, false}, {3, false, false}}},
+      {"a block left open at the end: every line", rules::Dialect::kXbase, {"FUNCTION F", "IF A", "@1,1 SAY X"},
+       {{0, false, false}, {3, false, false}, {6, true, false}}},
+      {"a TEXT block decided before the stop", rules::Dialect::kXbase, {"IF A", "TEXT", "ENDIF", "ENDTEXT", "ENDDO"},
+       {{0, false, false}, {3, false, false}, {0, false, true}, {3, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rules::IndentState state;
+    const LineStartsResult result = ReformatLineStarts(c.lines, state, c.dialect);
+    ASSERT_TRUE(result.stop.has_value());
     EXPECT_EQ(result.lines, c.starts);
   }
 }
