@@ -1,15 +1,16 @@
 #include "lsp/stop_code_actions.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "lsp/document_outline.h"
-#include "lsp/line_edits.h"
 #include "lsp/stop_diagnostic.h"
 #include "platform/ascii_case.h"
 #include "rules/dbase_rules.h"
 #include "rules/xbase_keywords.h"
+#include "rules/xbase_scan.h"
 
 namespace quorvane::lsp {
 namespace {
