@@ -40,18 +40,12 @@ Document::Document(std::string text, std::int64_t version) : text_(std::move(tex
 
 void Document::SplitLines() {
   lines_.clear();
-  const bool lone_cr_ends = text_.find('\n') == std::string::npos;
   std::size_t start = 0;
-  for (std::size_t at = 0; at < text_.size(); ++at) {
-    const char c = text_[at];
-    if (c == '\n') {
-      const bool after_cr = at > start && text_[at - 1] == '\r';
-      lines_.push_back({start, at - start - (after_cr ? 1 : 0)});
-      start = at + 1;
-    } else if (c == '\r' && lone_cr_ends) {
-      lines_.push_back({start, at - start});
-      start = at + 1;
-    }
+  const char end = text_.find('\n') == std::string::npos ? '\r' : '\n';
+  for (std::size_t at = text_.find(end); at != std::string::npos; at = text_.find(end, start)) {
+    const bool after_cr = end == '\n' && at > start && text_[at - 1] == '\r';
+    lines_.push_back({start, at - start - (after_cr ? 1 : 0)});
+    start = at + 1;
   }
   lines_.push_back({start, text_.size() - start});
 }

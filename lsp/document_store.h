@@ -85,7 +85,7 @@ class Document {
   std::vector<LineSpan> lines_;  // at least one
 };
 
-// The documents the editor has open, by URI, each held whole (full sync).
+// The documents the editor has open, by URI, each held whole.
 class DocumentStore {
  public:
   // Opens `uri` anew, or replaces the one open under it.

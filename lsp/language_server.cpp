@@ -115,6 +115,7 @@ void LanguageServer::RefuseText(const json& message) {
   const json uri = identifier.is_object() ? identifier.value("uri", json()) : json();
   if (!initialized_ || shutdown_ || !uri.is_string()) return;
   const std::string name = uri.get<std::string>();
+  due_.erase(name);
   if (documents_.Close(name)) PublishDiagnostics(name, nullptr);
   refused_.insert(name);
   Send(Notification("window/showMessage",
@@ -239,7 +240,7 @@ json LanguageServer::Initialize(const json& params) {
   }
   return {{"capabilities",
            {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
-            {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+            {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
             {"documentFormattingProvider", true},
             {"documentRangeFormattingProvider", true},
             {"documentOnTypeFormattingProvider",
@@ -328,9 +329,8 @@ void LanguageServer::DidOpen(const json& params) {
   const std::string uri = item.at("uri").get<std::string>();
   refused_.erase(uri);
   stops_told_.erase(uri);
-  const Document& document =
-      documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
-  PublishDiagnostics(uri, &document);
+  documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
+  due_.insert(uri);
 }
 
 void LanguageServer::DidChange(const json& params) {
@@ -349,13 +349,14 @@ void LanguageServer::DidChange(const json& params) {
   }
   const json version = identifier.value("version", json());
   if (version.is_number_integer()) document->SetVersion(version.get<std::int64_t>());
-  PublishDiagnostics(uri, document);
+  due_.insert(uri);
 }
 
 void LanguageServer::DidClose(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   refused_.erase(uri);
   stops_told_.erase(uri);
+  due_.erase(uri);
   if (documents_.Close(uri)) PublishDiagnostics(uri, nullptr);
 }
 
@@ -369,9 +370,16 @@ void LanguageServer::DidChangeConfiguration(const json& params) {
     return;
   }
   // The stops may be others under another dialect.
-  std::vector<std::string> uris;
-  documents_.ForEach([&](const std::string& uri, const Document&) { uris.push_back(uri); });
-  for (const std::string& uri : uris) PublishDiagnostics(uri, documents_.Find(uri));
+  documents_.ForEach([&](const std::string& uri, const Document&) { due_.insert(uri); });
+}
+
+void LanguageServer::PublishDueDiagnostics() {
+  std::set<std::string, std::less<>> due;
+  due.swap(due_);
+  for (const std::string& uri : due) {
+    if (finished_) return;
+    if (const Document* document = documents_.Find(uri)) PublishDiagnostics(uri, document);
+  }
 }
 
 void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* document) {
@@ -399,6 +407,9 @@ int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options
     // What has come already is handled together, so a cancellation behind a request is seen.
     while (reader.HasWholeFrameBuffered()) frames.push_back(reader.Next());
     server.Handle(frames);
+    // The documents' stops are found once the client pauses: while the next
+    // message is arriving, the changes it may bring would make them stale.
+    if (!reader.HasFrameBegun()) server.PublishDueDiagnostics();
   }
   return server.exit_status();
 }

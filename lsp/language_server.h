@@ -25,7 +25,7 @@ struct ServerOptions {
 // The language server: JSON-RPC 2.0 messages in, answers and notifications
 // out, one message at a time. Formatting gives the edits of a run's
 // re-indent; each open or changed document gets its stop, if any, as a
-// diagnostic. No message, however wrong, ends it: a wrong one gets the
+// diagnostic, once for all the changes the client sent before it paused. No message, however wrong, ends it: a wrong one gets the
 // protocol's error answer (or is dropped, for a notification), and it goes
 // on until `exit`.
 class LanguageServer {
@@ -35,6 +35,9 @@ class LanguageServer {
   // Handles the frames in order. A request that a $/cancelRequest among
   // them cancels is answered RequestCancelled, not carried out.
   void Handle(const std::vector<FramedMessage>& frames);
+  // Each document opened or changed since the last call (or all, after the
+  // settings changed) analysed once, its stop, if any, published.
+  void PublishDueDiagnostics();
   // After `exit`, or when the client can no longer be written to.
   bool finished() const { return finished_; }
   // The exit status: 0 after shutdown then exit, 1 otherwise.
@@ -70,6 +73,7 @@ class LanguageServer {
   ByteSink& output_;
   ServerOptions options_;
   DocumentStore documents_;
+  std::set<std::string, std::less<>> due_;  // opened or changed: their diagnostics are due
   std::set<std::string, std::less<>> refused_;
   std::map<std::string, std::string, std::less<>> stops_told_;  // the stop each document's user was last told of  // dropped for their text; formatting them gives no edits
   PositionEncoding encoding_ = PositionEncoding::kUtf16;

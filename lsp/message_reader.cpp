@@ -203,6 +203,10 @@ FramedMessage MessageReader::SkipBody(std::size_t size, std::string problem) {
   return {FramedMessage::Kind::kBadFrame, {}, std::move(problem)};
 }
 
+bool MessageReader::HasFrameBegun() const {
+  return buffer_.find_first_not_of(" \t\r\n", start_) != std::string::npos;
+}
+
 bool MessageReader::HasWholeFrameBuffered() const {
   const std::optional<Header> header = FindHeader();
   if (!header || header->blank) return false;

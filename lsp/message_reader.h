@@ -43,6 +43,9 @@ class MessageReader {
   // Whether Next would give a message or a bad frame without waiting for
   // more input: one is whole among the bytes read already.
   bool HasWholeFrameBuffered() const;
+  // Whether bytes of a next frame (other than blank lines) have been read:
+  // the client is sending it.
+  bool HasFrameBegun() const;
 
  private:
   struct Header {

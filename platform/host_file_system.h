@@ -154,9 +154,10 @@ class HostFileSystem {
   // fault of the file itself is.
   virtual HostError SetOwner(FileHandle handle, const FileStamp& stamp) = 0;
   // Gives the open file `to` the access control list of the open file
-  // `from`, where the host keeps such lists beside the permission bits; the
-  // permissions `to` has stay as they are. A file without a list, or a file
-  // system without lists, is no error.
+  // `from`, where the host keeps such lists beside the permission bits, or
+  // none when `from` has none (whatever `to`'s directory gave it); the
+  // permissions `to` has stay as they are. A file system without lists is
+  // no error.
   virtual HostError CopyAccessControl(FileHandle from, FileHandle to) = 0;
 
   // Puts what was written to the file on the disk itself.

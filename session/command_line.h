@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/text_file.h"
+#include "files/line_ends.h"
 #include "rules/dialect.h"
 
 namespace quorvane::session {

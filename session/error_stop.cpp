@@ -20,7 +20,7 @@ std::string ReportLine(const files::RunError& error) {
   return error.text() + " in module QUORVANE at address " + FormatLocation(error.location());
 }
 
-int ReportRunError(const files::RunError& error, files::TextFile& open_file,
+int ReportRunError(const files::RunError& error, files::LineSink& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key) {
   output.EndLine();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/run_error.h"
-#include "files/text_file.h"
+#include "files/line_sink.h"
 #include "platform/console_device.h"
 
 namespace quorvane::session {
@@ -14,7 +14,7 @@ namespace quorvane::session {
 // The report line itself: "<text> in module QUORVANE at address SSSS:DDDD".
 std::string ReportLine(const files::RunError& error);
 
-int ReportRunError(const files::RunError& error, files::TextFile& open_file,
+int ReportRunError(const files::RunError& error, files::LineSink& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key);
 

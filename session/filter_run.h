@@ -2,7 +2,7 @@
 
 #include "rules/dialect.h"
 
-#include "files/text_file.h"
+#include "files/line_ends.h"
 #include "platform/console_device.h"
 
 namespace quorvane::session {

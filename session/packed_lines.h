@@ -22,7 +22,7 @@ class PackedLines {
   // Room for `bytes` of text, so a file's lines fit without moving; a hint.
   void Reserve(std::size_t bytes);
   // Stores `line`, which has files::kCopySlack readable bytes after it (as
-  // a line TextFile::TakeLineInBuffer gives has), with its leading blanks (0
+  // a line LineReader::TakeLineInBuffer gives has), with its leading blanks (0
   // to 32) taken off, as rules::StripBlanks does, and its "@" rule noted, not
   // applied; gives the line as stored, valid while no further line is added.
   // Throws std::bad_alloc when there is no room for it.

@@ -7,7 +7,8 @@
 #include <type_traits>
 
 #include "files/line_reader.h"
-#include "files/text_file.h"
+#include "files/compare_line_sink.h"
+#include "files/line_sink.h"
 #include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
@@ -27,8 +28,7 @@ struct EngineStop {
 
 // The one re-indent of a program, whatever its lines come from (a file, bytes
 // in memory: a LineReader open either way) and wherever they go (a
-// file rewritten, replaced or compared, or memory: a TextFile open for any of
-// those). Every front end drives it: the run, --check and the filter.
+// file rewritten or replaced, a comparison, or memory: a LineSink). Every front end drives it: the run, --check and the filter.
 //
 // Reading stores each line without its leading bytes 0 to 32 (the one place
 // they are taken off), notes the "@" rule, and gives the line to the rules
@@ -78,15 +78,15 @@ class ReformatEngine {
   }
 
   // Writes the lines to `sink`, each with its blanks, its "@" blank and the
-  // sink's line end, calling `on_line(count)` after each. With
-  // `while_same`, stops at the first line that makes a comparing sink differ.
+  // sink's line end, calling `on_line(count)` after each.
   template <typename OnLine>
-  void LayOut(files::TextFile& sink, bool while_same, OnLine on_line) const {
-    if (while_same) {
-      LayOutLines<true>(sink, on_line);
-    } else {
-      LayOutLines<false>(sink, on_line);
-    }
+  void LayOut(files::LineSink& sink, OnLine on_line) const {
+    LayOutLines<false>(sink, on_line);
+  }
+  // The same into a comparison, up to the first line that makes it differ.
+  template <typename OnLine>
+  void LayOutWhileSame(files::CompareLineSink& sink, OnLine on_line) const {
+    LayOutLines<true>(sink, on_line);
   }
 
   // After Read: the bytes LayOut writes with `end` after each line.
@@ -126,8 +126,8 @@ class ReformatEngine {
   }
   template <typename Rules, bool kOutlined, typename OnLine>
   void ReadWith(Rules& rules, files::LineReader& source, OnLine on_line);
-  template <bool kWhileSame, typename OnLine>
-  void LayOutLines(files::TextFile& sink, OnLine on_line) const;
+  template <bool kWhileSame, typename Sink, typename OnLine>
+  void LayOutLines(Sink& sink, OnLine on_line) const;
 
   rules::Dialect dialect_;
   rules::BlockOutline* outline_ = nullptr;
@@ -328,8 +328,8 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
   state = dbase.state();
 }
 
-template <bool kWhileSame, typename OnLine>
-void ReformatEngine::LayOutLines(files::TextFile& sink, OnLine on_line) const {
+template <bool kWhileSame, typename Sink, typename OnLine>
+void ReformatEngine::LayOutLines(Sink& sink, OnLine on_line) const {
   std::size_t count = 0;
   lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
     sink.WriteStoredLine(blanks, line, blank_after_at);

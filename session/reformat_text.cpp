@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "files/memory_line_sink.h"
+
 namespace quorvane::session {
 
 files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
@@ -28,21 +30,22 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
     result.stop = engine.stop();
     return result;
   }
-  files::TextFile writer;
   const files::LineEnd written_end = ReformatEngine::WrittenLineEnd(line_ends, first_line_end);
-  writer.SetWrittenLineEnd(written_end);
   if (new_text == NewText::kComparedOnly) {
-    writer.OpenForComparing({}, {}, bytes);
-    engine.LayOut(writer, true, [](std::size_t) {});
-    writer.CloseFile();
-    result.changes = writer.Differs();
+    files::CompareLineSink comparison;
+    comparison.SetWrittenLineEnd(written_end);
+    comparison.OpenForComparingBytes(bytes);
+    engine.LayOutWhileSame(comparison, [](std::size_t) {});
+    comparison.CloseFile();
+    result.changes = comparison.Differs();
     return result;
   }
   const std::size_t size = engine.LaidOutSize(written_end);
   if (size > HeldTextLimit(bytes.size())) throw std::bad_alloc();
   result.text.reserve(size);
-  writer.OpenMemoryForWriting(result.text);
-  engine.LayOut(writer, false, [](std::size_t) {});
+  files::MemoryLineSink writer(result.text);
+  writer.SetWrittenLineEnd(written_end);
+  engine.LayOut(writer, [](std::size_t) {});
   writer.CloseFile();
   result.changes = result.text != bytes;
   return result;

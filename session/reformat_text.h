@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/text_file.h"
+#include "files/line_ends.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"

@@ -12,7 +12,8 @@
 #include "files/replacement_file.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
-#include "files/text_file.h"
+#include "files/compare_line_sink.h"
+#include "files/file_line_sink.h"
 #include "files/work_files.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
@@ -63,7 +64,8 @@ class SessionRun {
       : services_(services),
         search_(services.files),
         reader_(services.files, services.text_block_size),
-        text_file_(services.files, services.text_block_size),
+        comparison_(services.files, services.text_block_size),
+        file_sink_(services.files, services.text_block_size),
         engine_(services.dialect) {
     reader_.SetLineEnds(services.line_ends);
   }
@@ -73,7 +75,11 @@ class SessionRun {
   SessionRun& operator=(const SessionRun&) = delete;
 
   int Run();
-  files::TextFile& text_file() { return text_file_; }
+  // The sink still open when the run stops, for the report to close.
+  files::LineSink& open_sink() {
+    if (comparison_.IsOpen()) return comparison_;
+    return file_sink_;
+  }
   const StopContext& stop_context() const { return stop_context_; }
 
  private:
@@ -107,7 +113,8 @@ class SessionRun {
   bool directory_locked_ = false;
   files::DirectorySearch search_;
   files::LineReader reader_;
-  files::TextFile text_file_;
+  files::CompareLineSink comparison_;  // whether a rewrite would change the file
+  files::FileLineSink file_sink_;      // the rewrite
   std::vector<NameEntry> name_table_;  // of the directory in hand
   bool title_shown_ = false;
   std::size_t files_done_ = 0;  // in the directories before
@@ -369,15 +376,15 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
 // file, which stays closed to writing: most files differ within the first block.
 bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
   SetWrittenLineEnd();
-  text_file_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
+  comparison_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
   try {
-    engine_.LayOut(text_file_, true, [&](std::size_t count) { StopIfInterrupted(count); });
+    engine_.LayOutWhileSame(comparison_, [&](std::size_t count) { StopIfInterrupted(count); });
   } catch (const RunInterrupted&) {
-    text_file_.Abandon();
+    comparison_.Abandon();
     throw;
   }
-  text_file_.CloseFile();
-  return text_file_.Differs();
+  comparison_.CloseFile();
+  return comparison_.Differs();
 }
 
 // Ends the run where an interrupt is held back, every kInterruptLookStep lines.
@@ -392,8 +399,8 @@ void SessionRun::StopIfInterrupted(std::size_t lines) {
 // the backup's name a writable regular file.
 void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& name,
                                const platform::FileIdentity& source) {
-  text_file_.OpenForWriting(name, &source);
-  text_file_.CloseUnwritten();
+  file_sink_.OpenForWriting(name, &source);
+  file_sink_.CloseUnwritten();
   KeepEarlierBackup(backup);
   // The window counts the lines laid out as a rewrite counts those it writes,
   // so the screens do not depend on whether a file changes.
@@ -404,7 +411,9 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  text_file_.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd()));
+  const files::LineEnd end = ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd());
+  comparison_.SetWrittenLineEnd(end);
+  file_sink_.SetWrittenLineEnd(end);
 }
 
 // The rules run as the lines are stored, on each line while it is still in
@@ -465,10 +474,10 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
   try {
     WriteLinesOut(name, source, stamp, replace);
   } catch (...) {
-    text_file_.Abandon();
+    file_sink_.Abandon();
     // A new file that has taken the program's name holds its whole new text.
-    const bool replaced = replace && text_file_.FormerTextCut();
-    const bool cut = text_file_.FormerTextCut() && !replace;
+    const bool replaced = replace && file_sink_.FormerTextCut();
+    const bool cut = file_sink_.FormerTextCut() && !replace;
     const bool whole = !cut || files::RestoreFromBackup(services_.files, backup, name, source);
     if (replaced) stop_context_.stage = StopContext::Stage::Rewritten;
     if (cut) stop_context_.stage = whole ? StopContext::Stage::PutBack : StopContext::Stage::NotPutBack;
@@ -482,7 +491,7 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     throw;
   }
   stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.Note(replace ? text_file_.replacement_identity() : source, name, directories_done_);
+  handled_.Note(replace ? file_sink_.replacement_identity() : source, name, directories_done_);
   files::MarkRewriteDone(services_.files, name);
   services_.screens.ShowWriteCount(line_count_);
 }
@@ -491,16 +500,16 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
                                const platform::FileStamp& stamp, bool& replace) {
   SetWrittenLineEnd();
   if (!replace) {
-    text_file_.OpenForWriting(name, &source);
+    file_sink_.OpenForWriting(name, &source);
     // A name made since the backup: the rewrite in place would change it too.
-    if (text_file_.LinksAtOpen() > 1) {
-      text_file_.CloseUnwritten();
+    if (file_sink_.LinksAtOpen() > 1) {
+      file_sink_.CloseUnwritten();
       replace = true;
     }
   }
   if (replace) {
     try {
-      text_file_.OpenForReplacing(name, source, stamp);
+      file_sink_.OpenForReplacing(name, source, stamp);
     } catch (const files::OwnerNotKept&) {
       stop_context_.reason =
           "it has other names, so it is rewritten as a new file, and the new file could not keep its owner "
@@ -508,10 +517,10 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
       throw;
     }
   }
-  engine_.LayOut(text_file_, false, [&](std::size_t written) {
+  engine_.LayOut(file_sink_, [&](std::size_t written) {
     if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
   });
-  text_file_.CloseFile();
+  file_sink_.CloseFile();
 }
 
 }  // namespace
@@ -532,7 +541,7 @@ int RunSession(SessionServices& services) {
     if (services.stop_explanation != nullptr) {
       *services.stop_explanation = ExplainStop(error, run.stop_context());
     }
-    return ReportRunError(error, run.text_file(), services.report_output, services.keyboard,
+    return ReportRunError(error, run.open_sink(), services.report_output, services.keyboard,
                           wait_for_key);
   }
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "files/text_file.h"
+#include "files/line_ends.h"
+#include "files/line_sink.h"
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
 #include "platform/termination_signals.h"
@@ -32,7 +33,7 @@ struct SessionServices {
   // Whose block rules find a line's depth.
   rules::Dialect dialect = rules::Dialect::kDbase;
   // The text-file layer's block; tests make it small to cross many blocks.
-  std::size_t text_block_size = files::TextFile::kDefaultBlockSize;
+  std::size_t text_block_size = files::LineSink::kDefaultBlockSize;
   // When given, receives lines for standard error about files the run read
   // in a way their author may not have meant (Unix line ends read the DOS
   // way), to be written once the screen is given back.

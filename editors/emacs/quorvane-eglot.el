@@ -6,11 +6,20 @@
 ;; re-indented as a run would before it is saved.  A program whose blocks do
 ;; not balance is saved as it is, and its stop is shown by Flymake at its
 ;; line.  (setq quorvane-dialect "xbase") for Clipper, Harbour or FoxPro code.
+;; .prg files are read and written in the DOS code page of
+;; `quorvane-coding-system' (CP437 unless set before loading, say to 'cp850
+;; or 'utf-8), their line ends found as they are.
 
 (require 'eglot)
 
 (defvar quorvane-program "quorvane" "The Quorvane program.")
 (defvar quorvane-dialect nil "The block rules: \"dbase\" or \"xbase\"; nil for the program's default.")
+(defvar quorvane-coding-system 'cp437
+  "The code page .prg files are read and written in; set it before loading.
+DOS programs are in a code page of their own, and Eglot cannot send a
+buffer read as raw bytes: without it, accented letters stop the server.")
+
+(modify-coding-system-alist 'file "\\.[pP][rR][gG]\\'" quorvane-coding-system)
 
 (define-derived-mode xbase-mode prog-mode "xBase"
   "Major mode for dBASE, Clipper, Harbour and FoxPro programs, served by Quorvane.")

@@ -366,8 +366,10 @@ HostError PosixFileSystem::SetOwner(FileHandle handle, const FileStamp& stamp) {
 
 // The access list of POSIX ACLs is the extended attribute below; copying it
 // whole copies every entry. A file without one gives ENODATA, a file system
-// without them ENOTSUP. Setting it sets the group and other bits from the
-// list too, so the bits `to` was given are put back afterwards.
+// without them ENOTSUP. A program without a list leaves the new file none
+// either: a directory's default list would otherwise let in whom the
+// program does not. Setting or removing a list sets the group and other bits
+// too, so the bits `to` was given are put back afterwards.
 HostError PosixFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
 #if !defined(__linux__)
   (void)from;
@@ -375,12 +377,16 @@ HostError PosixFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
   return {};  // the list's attribute and its calls are Linux's
 #else
   static constexpr const char* kAccessList = "system.posix_acl_access";
+  auto unsupported = [](int error) { return error == ENOTSUP || error == EOPNOTSUPP; };
   std::vector<char> list;
+  bool has_list = true;
   for (;;) {
     const ssize_t size = fgetxattr(Fd(from), kAccessList, nullptr, 0);
     if (size < 0) {
-      if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return {};
-      return LastError();
+      if (unsupported(errno)) return {};  // no lists where the program is
+      if (errno != ENODATA) return LastError();
+      has_list = false;
+      break;
     }
     list.resize(static_cast<std::size_t>(size));
     const ssize_t got = fgetxattr(Fd(from), kAccessList, list.data(), list.size());
@@ -393,8 +399,13 @@ HostError PosixFileSystem::CopyAccessControl(FileHandle from, FileHandle to) {
   Touched(to);
   struct stat info {};
   if (fstat(Fd(to), &info) != 0) return LastError();
-  if (fsetxattr(Fd(to), kAccessList, list.data(), list.size(), 0) != 0) {
-    if (errno == ENOTSUP || errno == EOPNOTSUPP) return {};  // no lists where the copy is
+  if (has_list) {
+    if (fsetxattr(Fd(to), kAccessList, list.data(), list.size(), 0) != 0) {
+      if (unsupported(errno)) return {};  // no lists where the copy is
+      return LastError();
+    }
+  } else if (fremovexattr(Fd(to), kAccessList) != 0) {
+    if (errno == ENODATA || unsupported(errno)) return {};  // none to take away
     return LastError();
   }
   if (fchmod(Fd(to), info.st_mode & 07777) != 0) return LastError();

@@ -9,6 +9,10 @@ quorvane="$1" recipe="$2" driver="$3" samples="$4"
 source "$(dirname "$0")/editor_scratch.sh"
 make_scratch "$quorvane" "$samples" CUSTLIST.PRG ORDERS.PRG
 make_line_end_programs
+# Accented letters of code page 437 (\202 e acute, \212 e grave, \205 a grave): read and saved as CP437.
+printf 'IF A\r\n? "\202l\212ve"\r\n  ? "d\202j\205"\r\nENDIF\r\n' >"$scratch/edited/CP437.PRG"
+printf 'IF A\r\n   ? "\202l\212ve"\r\n   ? "d\202j\205"\r\nENDIF\r\n' >"$scratch/expected/CP437.PRG"
+line_end_programs+=(CP437.PRG)
 export HOME="$scratch/home"
 
 cd "$scratch/edited"

@@ -21,7 +21,7 @@
               (push (concat "shown " (apply #'format format arguments)) quorvane-test-shown)))
 
 (let ((lines nil))
-  (dolist (file '("CUSTLIST.PRG" "ORDERS.PRG" "CR.PRG" "CRINLF.PRG" "MIXED.PRG"))
+  (dolist (file '("CUSTLIST.PRG" "ORDERS.PRG" "CR.PRG" "CRINLF.PRG" "MIXED.PRG" "CP437.PRG"))
     (unless (quorvane-test-open file) (push (concat file ": no server") lines))
     (set-buffer-modified-p t)
     (save-buffer))

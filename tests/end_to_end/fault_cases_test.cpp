@@ -282,25 +282,42 @@ std::optional<std::string> AccessListOf(const fs::path& file) {
 }
 
 // A program whose access list lets one more user read it: the list goes
-// with its backup, and with the new file of a program with other names.
+// with its backup, and with the new file of a program with other names. A
+// program without a list gives them none, whatever list a directory's
+// default would give a new file: that would let in whom the program does not.
 TEST(EndToEndFaults, TheAccessListGoesWithTheBackupAndALinkedProgramsNewFile) {
-  TempDirectory dir;
-  WriteBytes(dir / "A.PRG", kA);
-  WriteBytes(dir / "L.PRG", kC);
-  fs::create_hard_link(dir / "L.PRG", dir / "SNAP.TXT");
-  for (const char* name : {"A.PRG", "L.PRG"}) {
-    const std::string command = "setfacl -m u:65534:r '" + (dir / name).string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no setfacl, or no access lists on this file system";
-  }
-  const std::optional<std::string> list = AccessListOf(dir / "A.PRG");
-  ASSERT_TRUE(list.has_value());
-  const testing::ProgramRun run = RunQuorvaneIn(dir.path());
-  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
-  EXPECT_EQ(ReadBytes(dir / "L.PRG"), kCOut);
-  EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), kC);
-  for (const char* name : {"A.PRG", "A.BAK", "L.PRG", "L.BAK"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(AccessListOf(dir / name), list);
+  const struct {
+    const char* what;
+    bool program_list;  // else: the directory's default list
+  } cases[] = {
+      {"a program with a list of its own", true},
+      {"a program without one, in a directory with a default list", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", kA);
+    WriteBytes(dir / "L.PRG", kC);
+    fs::create_hard_link(dir / "L.PRG", dir / "SNAP.TXT");
+    const std::vector<std::string> lists_set =
+        c.program_list ? std::vector<std::string>{"-m u:65534:r '" + (dir / "A.PRG").string() + "'",
+                                                  "-m u:65534:r '" + (dir / "L.PRG").string() + "'"}
+                       : std::vector<std::string>{"-d -m u:65534:rw '" + dir.path().string() + "'"};
+    for (const std::string& arguments : lists_set) {
+      const std::string command = "setfacl " + arguments + " 2>/dev/null";
+      if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no setfacl, or no access lists on this file system";
+    }
+    const std::optional<std::string> list = AccessListOf(dir / "A.PRG");
+    ASSERT_EQ(list.has_value(), c.program_list);
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(ReadBytes(dir / "L.PRG"), kCOut);
+    EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), kC);
+    for (const char* name : {"A.PRG", "A.BAK", "L.PRG", "L.BAK"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(AccessListOf(dir / name), list);
+      EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::mask, fs::perms(0644));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file_line_sink.h"
 #include "support/faulty_file_system.h"
 #include "support/session_fakes.h"
 
@@ -12,7 +13,7 @@ namespace {
 // continued) shows the report again and waits on, until a key comes.
 TEST(SessionErrorStop, AKeyWaitWokenWithoutAKeyShowsTheReportAgainAndWaitsOn) {
   testing::FaultyFileSystem files;
-  files::TextFile open_file(files);
+  files::FileLineSink open_file(files);
   testing::ReportTranscript transcript;
   transcript.wakes_before_key = 2;
   const files::RunError error("Disk full", {files::FailureStep::WriteBlock, 0x1C});

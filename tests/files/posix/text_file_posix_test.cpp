@@ -1,6 +1,6 @@
 // The text-file layer on a POSIX file system: permission bits and symbolic links.
 #include "files/line_reader.h"
-#include "files/text_file.h"
+#include "files/file_line_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(FilesTextFile, RefusesToOpenWhatItCannotUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + (c.for_writing ? " for writing" : " for reading"));
-    TextFile writer(host);
+    FileLineSink writer(host);
     LineReader reader(host);
     const std::string name = (dir / c.name).string();
     ExpectRunError([&] { c.for_writing ? writer.OpenForWriting(name) : reader.OpenForReading(name); },

@@ -55,6 +55,12 @@ json Format(int id, const std::string& uri) {
   return Request(id, "textDocument/formatting",
                  {{"textDocument", Document(uri)}, {"options", {{"tabSize", 8}, {"insertSpaces", false}}}});
 }
+json Position(int line, int character);
+json Change(const std::string& uri, int version, json start, json end, const std::string& text) {
+  return Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", version}}},
+                 {"contentChanges", {{{"range", {{"start", std::move(start)}, {"end", std::move(end)}}}, {"text", text}}}}});
+}
 json Position(int line, int character) { return {{"line", line}, {"character", character}}; }
 json Range(json start, json end) { return {{"start", std::move(start)}, {"end", std::move(end)}}; }
 json FormatRange(int id, const std::string& uri, json range) {
@@ -114,7 +120,7 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
                            {"initializationOptions", {{"dialect", "dbase"}}}})),
        {Result(2, {{"capabilities",
                     {{"positionEncoding", "utf-16"},
-                     {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+                     {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
                      {"documentFormattingProvider", true},
                      {"documentRangeFormattingProvider", true}}},
                    {"serverInfo", {{"name", "quorvane"}}}})}},
@@ -159,11 +165,10 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        {Error(nullptr, -32600), Error(11, -32600)}},
       {"a request and its cancellation together",
        Framed(Format(12, "file:///a.prg")) + Framed(Notify("$/cancelRequest", {{"id", 12}})), {Error(12, -32800)}},
-      {"the dialect changed by the settings: every document told again",
+      {"the dialect changed by the settings: every document told again, each once for what came together",
        Framed(Open("file:///c.prg", for_loop)) +
            Framed(Notify("workspace/didChangeConfiguration", {{"settings", {{"quorvane", {{"dialect", "xbase"}}}}}})),
-       {Diagnostics("file:///c.prg", json::array()), Diagnostics("file:///a.prg", json::array()),
-        Diagnostics("file:///b.prg", json::array()),
+       {Diagnostics("file:///a.prg", json::array()), Diagnostics("file:///b.prg", json::array()),
         Diagnostics("file:///c.prg", {Stop(0, 0, 3, "the FOR of line 1 is still open at the end of the file")})}},
       {"a dialect unknown", Framed(Notify("workspace/didChangeConfiguration",
                                           {{"settings", {{"quorvane", {{"dialect", "cobol"}}}}}})),
@@ -182,12 +187,27 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
       {"formatting it: no edits, no error", Framed(Format(18, "file:///bad.prg")), {Result(18, json::array())}},
       {"opened again with good text, it is formatted",
        Framed(Open("file:///bad.prg", "IF A\n? 1\nENDIF\n")) + Framed(Format(19, "file:///bad.prg")),
-       {Diagnostics("file:///bad.prg", json::array()), Result(19, {Edit(1, 0, 0, "   ")})}},
+       {Result(19, {Edit(1, 0, 0, "   ")}), Diagnostics("file:///bad.prg", json::array())}},
       {"a lone surrogate escape in a didOpen of an open document: it is dropped, its marks cleared",
        OpenSpelled("file:///bad.prg", "IF A\\n? \\ud800\\nENDIF\\n"),
        {Diagnostics("file:///bad.prg", json::array()), {{"method", "window/showMessage"}, {"params", {{"type", 1}}}}}},
       {"a surrogate pair is good text", OpenSpelled("file:///pair.prg", "? \\ud83d\\ude00\\n"),
        {Diagnostics("file:///pair.prg", json::array())}},
+      {"changes sent together, one by a range: applied in order, analysed once, told once",
+       Framed(Open("file:///d.prg", "IF A\nX\nENDIF\n")) + Framed(Change("file:///d.prg", 2, Position(3, 0), Position(3, 0), "ENDDO\n")) +
+           Framed(Change("file:///d.prg", 3, Position(1, 0), Position(1, 1), "DO WHILE B\nY\nENDDO")) +
+           Framed(Change("file:///d.prg", 4, Position(5, 0), Position(6, 0), "")) + Framed(Format(21, "file:///d.prg")),
+       {Result(21, {{{"range", Range(Position(1, 0), Position(3, 0))}, {"newText", "   DO WHILE B\n      Y\n   "}}}),
+        {{"method", "textDocument/publishDiagnostics"},
+         {"params", {{"uri", "file:///d.prg"}, {"version", 4}, {"diagnostics", json::array()}}}}}},
+      {"a stop that names its block's opening line points at it",
+       Framed(Open("file:///e.prg", "IF A\n  DO WHILE B\nENDIF\n")),
+       {Diagnostics("file:///e.prg",
+                    {{{"range", Range(Position(2, 0), Position(2, 5))},
+                      {"message", "ENDIF at line 3 closes the DO WHILE of line 2"},
+                      {"relatedInformation",
+                       {{{"location", {{"uri", "file:///e.prg"}, {"range", Range(Position(1, 2), Position(1, 12))}}},
+                         {"message", "the block opens here"}}}}}})}},
       {"shutdown", Framed(Request(13, "shutdown")), {Result(13, nullptr)}},
       {"a request after shutdown", Framed(Format(14, "file:///a.prg")), {Error(14, -32600)}},
   };

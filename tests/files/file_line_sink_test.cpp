@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/failure_texts.h"
-#include "files/text_file.h"
+#include "files/file_line_sink.h"
 #include "support/memory_file_system.h"
 
 namespace quorvane::files {
@@ -52,7 +52,7 @@ void Touch(MemoryFileSystem& files, const std::string& name) { files.AppendInPla
 // Another program's writes at a chosen moment of a rewrite, in place or
 // through a new file: each stops the rewrite with "File changed by another
 // program" at the step that saw it, and what is cut is known.
-TEST(FilesTextFileWriting, AnotherProgramsWritesDuringTheRewriteStopIt) {
+TEST(FilesFileLineSink, AnotherProgramsWritesDuringTheRewriteStopIt) {
   const struct {
     const char* what;
     bool replacing;     // a program with other names, written as a new file
@@ -97,7 +97,7 @@ TEST(FilesTextFileWriting, AnotherProgramsWritesDuringTheRewriteStopIt) {
       }
     };
 
-    TextFile file(files, kBlock);
+    FileLineSink file(files, kBlock);
     try {
       if (c.replacing) {
         file.OpenForReplacing("A.PRG", read_as, stamp);
@@ -126,14 +126,14 @@ TEST(FilesTextFileWriting, AnotherProgramsWritesDuringTheRewriteStopIt) {
   }
 }
 
-TEST(FilesTextFileWriting, ARewriteNobodyElseWritesIntoIsWholeInBothWays) {
+TEST(FilesFileLineSink, ARewriteNobodyElseWritesIntoIsWholeInBothWays) {
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing ? "through a new file" : "in place");
     MemoryFileSystem files;
     files.AddFile("A.PRG", kOriginal);
     if (replacing) files.AddLink("L.PRG", "A.PRG");
     const platform::FileIdentity read_as = IdentityOf(files, "A.PRG");
-    TextFile file(files, kBlock);
+    FileLineSink file(files, kBlock);
     if (replacing) {
       file.OpenForReplacing("A.PRG", read_as, StampOf(files, "A.PRG"));
     } else {
@@ -150,12 +150,12 @@ TEST(FilesTextFileWriting, ARewriteNobodyElseWritesIntoIsWholeInBothWays) {
 
 // The names of a program are counted again as it is opened for writing:
 // one made after the backup must not see an in-place rewrite.
-TEST(FilesTextFileWriting, TheOpenForWritingCountsTheNamesTheFileHasThen) {
+TEST(FilesFileLineSink, TheOpenForWritingCountsTheNamesTheFileHasThen) {
   MemoryFileSystem files;
   files.AddFile("A.PRG", kOriginal);
   const platform::FileIdentity read_as = IdentityOf(files, "A.PRG");
   files.AddLink("L.PRG", "A.PRG");  // after the look, as the identity does not show
-  TextFile file(files, kBlock);
+  FileLineSink file(files, kBlock);
   file.OpenForWriting("A.PRG", &read_as);
   EXPECT_EQ(file.LinksAtOpen(), 2u);
   file.CloseUnwritten();

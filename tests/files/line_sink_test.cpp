@@ -1,4 +1,4 @@
-#include "files/text_file.h"
+#include "files/file_line_sink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,11 +18,11 @@ using quorvane::testing::TempDirectory;
 using quorvane::testing::WriteBytes;
 using quorvane::testing::ExpectRunError;
 
-TEST(FilesTextFile, WritesLfAfterEveryLineWhenAsked) {
+TEST(FilesLineSink, WritesLfAfterEveryLineWhenAsked) {
   TempDirectory dir;
   testing::FaultyFileSystem host;  // the real host
   WriteBytes(dir / "u.prg", "old");
-  TextFile file(host);
+  FileLineSink file(host);
   file.SetWrittenLineEnd(LineEnd::kLf);
   file.OpenForWriting((dir / "u.prg").string());
   file.WriteLine("A");
@@ -31,7 +31,7 @@ TEST(FilesTextFile, WritesLfAfterEveryLineWhenAsked) {
   EXPECT_EQ(ReadBytes(dir / "u.prg"), "A\n\n");
 }
 
-TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
+TEST(FilesLineSink, WritesEveryLineWithCrLfAndNothingElse) {
   struct Case {
     std::vector<std::string> lines;
     std::string bytes;
@@ -47,10 +47,10 @@ TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
   TempDirectory dir;
   testing::FaultyFileSystem host;  // the real host
   for (const Case& c : cases) {
-    for (const std::size_t block : {std::size_t{512}, TextFile::kDefaultBlockSize}) {
+    for (const std::size_t block : {std::size_t{512}, FileLineSink::kDefaultBlockSize}) {
       SCOPED_TRACE(::testing::PrintToString(c.lines) + " in blocks of " + std::to_string(block));
       WriteBytes(dir / "t.prg", std::string(2000, '#'));  // former content, longer than the new
-      TextFile file(host, block);
+      FileLineSink file(host, block);
       file.OpenForWriting((dir / "t.prg").string());
       for (const std::string& line : c.lines) file.WriteLine(line);
       file.CloseFile();
@@ -59,13 +59,13 @@ TEST(FilesTextFile, WritesEveryLineWithCrLfAndNothingElse) {
   }
 }
 
-TEST(FilesTextFile, KeepsTheFormerTextUntilTheFirstWriteOut) {
+TEST(FilesFileLineSink, KeepsTheFormerTextUntilTheFirstWriteOut) {
   TempDirectory dir;
   testing::FaultyFileSystem host;
   const std::string former = "OLD TEXT\r\n";
   WriteBytes(dir / "t.prg", former);
 
-  TextFile file(host);
+  FileLineSink file(host);
   file.OpenForWriting((dir / "t.prg").string());
   file.WriteLine(std::string(100, 'n'));
   EXPECT_EQ(ReadBytes(dir / "t.prg"), former) << "nothing is cut before a block goes out";
@@ -76,7 +76,7 @@ TEST(FilesTextFile, KeepsTheFormerTextUntilTheFirstWriteOut) {
   EXPECT_EQ(ReadBytes(dir / "t.prg"), former) << "a failed cut leaves the file as it was";
 }
 
-TEST(FilesTextFile, AFullDiskStopsTheRunWithTheFileClosed) {
+TEST(FilesFileLineSink, AFullDiskStopsTheRunWithTheFileClosed) {
   const struct {
     testing::FaultyFileSystem::Fault fault;
   } cases[] = {
@@ -88,7 +88,7 @@ TEST(FilesTextFile, AFullDiskStopsTheRunWithTheFileClosed) {
     testing::FaultyFileSystem host;
     host.write_fault = c.fault;
     WriteBytes(dir / "t.prg", "OLD\r\n");
-    TextFile file(host, 512);
+    FileLineSink file(host, 512);
     file.OpenForWriting((dir / "t.prg").string());
     ExpectRunError(
         [&] {
