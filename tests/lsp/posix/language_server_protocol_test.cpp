@@ -169,7 +169,7 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        Framed(Open("file:///c.prg", for_loop)) +
            Framed(Notify("workspace/didChangeConfiguration", {{"settings", {{"quorvane", {{"dialect", "xbase"}}}}}})),
        {Diagnostics("file:///a.prg", json::array()), Diagnostics("file:///b.prg", json::array()),
-        Diagnostics("file:///c.prg", {Stop(0, 0, 3, "the FOR of line 1 is still open at the end of the file")})}},
+        Diagnostics("file:///c.prg", {Stop(0, 0, 3, "the FOR is still open at the end of the file")})}},
       {"a dialect unknown", Framed(Notify("workspace/didChangeConfiguration",
                                           {{"settings", {{"quorvane", {{"dialect", "cobol"}}}}}})),
        {{{"method", "window/showMessage"}, {"params", {{"type", 2}}}}}},
@@ -204,7 +204,7 @@ TEST(LspProtocol, AnswersEachExchangeOfTheTable) {
        Framed(Open("file:///e.prg", "IF A\n  DO WHILE B\nENDIF\n")),
        {Diagnostics("file:///e.prg",
                     {{{"range", Range(Position(2, 0), Position(2, 5))},
-                      {"message", "ENDIF at line 3 closes the DO WHILE of line 2"},
+                      {"message", "ENDIF closes the DO WHILE of line 2"},
                       {"relatedInformation",
                        {{{"location", {{"uri", "file:///e.prg"}, {"range", Range(Position(1, 2), Position(1, 12))}}},
                          {"message", "the block opens here"}}}}}})}},
