@@ -24,7 +24,7 @@ status=0
 expected='symbol 1 [Function] Main
 symbol 5 [Function] Total
 symbol 8 [Class] Point
-diagnostic 3 ENDIF at line 4 closes the DO WHILE of line 2
+diagnostic 3 ENDIF closes the DO WHILE of line 2
 offered Insert ENDDO to close the DO WHILE of line 2
 diagnostics after the fix 0'
 if [ "$(cat "$scratch/edited/result.txt")" != "$expected" ]; then
