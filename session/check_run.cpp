@@ -16,6 +16,7 @@
 #include "platform/path_names.h"
 #include "session/file_names.h"
 #include "session/files_by_identity.h"
+#include "session/patch_name.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
 #include "session/unified_diff.h"
@@ -87,15 +88,6 @@ struct Verdict {
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
 };
 
-// The name a patch gives a file: the file's own name, never the escapes of
-// QuotedName (the patch quotes it as git does), with '/' between directories
-// on every host, as patch and git apply read them.
-std::string PatchName(const std::string& path) {
-  std::string name = path;
-  if (platform::HostPathStyle() == platform::PathStyle::kWindows) std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
-
 // A stop that is no stop of the rules: "NAME: WHY; a run would stop here".
 Verdict WouldStop(const std::string& shown, const std::string& why) {
   return {Verdict::Kind::kStops, shown + ": " + why + "; a run would stop here"};
@@ -133,7 +125,7 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
                                                : "")};
-  if (diff) changes.diff = UnifiedDiff(PatchName(name), bytes, result.text);
+  if (diff) changes.diff = UnifiedDiff(PatchPath(name), bytes, result.text);
   return changes;
 }
 

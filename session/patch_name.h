@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_names.h"
+
 namespace quorvane::session {
 
 // A file's name as a patch's "---" and "+++" lines give it ("a/SUB/A.PRG"),
@@ -14,5 +16,11 @@ namespace quorvane::session {
 // first blank; one that ends in a blank is quoted, since patch drops the
 // blanks before that TAB.
 std::string PatchHeaderName(std::string_view name);
+
+// A program's path as a patch names it: '/' between directories on every
+// host, without the "." and empty steps of "./A.PRG" or "SUB//A.PRG", which
+// git apply refuses. A path from the root keeps its leading '/', so that
+// neither tool takes it for one below the directory it applies in.
+std::string PatchPath(std::string_view path, platform::PathStyle style = platform::HostPathStyle());
 
 }  // namespace quorvane::session

@@ -104,9 +104,11 @@ HostError CheckOpened(HANDLE handle, bool for_writing) {
   return refusal;
 }
 
-HostError OpenChecked(const std::string& name, DWORD access, bool for_writing, FileHandle& handle) {
+HostError OpenChecked(const std::string& name, DWORD access, bool for_writing, FileHandle& handle,
+                      const std::function<void(const std::string&)>& before_open) {
   const std::wstring wide = HostPath(name);
   if (HostError refused = RefuseUnlessOrdinary(wide, for_writing)) return refused;
+  if (before_open) before_open(name);
   const HANDLE opened = CreateFileW(wide.c_str(), access | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                     nullptr);
@@ -132,6 +134,10 @@ HostError Win32FileSystem::EnterDirectory(const std::string& directory_part, boo
                   FILE_FLAG_BACKUP_SEMANTICS | (found_in_tree ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     HostError error = LastError();
+    // One the user named that cannot be held (a link Wine will not open
+    // through) is worked on by its path, as it always was: the search
+    // reports what it meets there.
+    if (!found_in_tree) return {};
     if (error.kind == HostErrorKind::NotFound) error.kind = HostErrorKind::PathNotFound;
     return error;
   }
@@ -208,11 +214,11 @@ HostError Win32FileSystem::Inspect(const std::string& name, EntryInfo& info) {
 }
 
 HostError Win32FileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
-  return OpenChecked(name, GENERIC_READ, false, handle);
+  return OpenChecked(name, GENERIC_READ, false, handle, before_open_);
 }
 
 HostError Win32FileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
-  return OpenChecked(name, GENERIC_WRITE, true, handle);
+  return OpenChecked(name, GENERIC_WRITE, true, handle, before_open_);
 }
 
 HostError Win32FileSystem::CreateExclusive(const std::string& name, std::uint32_t permissions,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/host_file_system.h"
 
@@ -51,7 +53,12 @@ class Win32FileSystem final : public HostFileSystem {
   HostError LockDirectory(const std::string& directory, FileHandle& lock, bool& held) override;
   void ReleaseDirectory(FileHandle lock) override;
 
+  // A test's seam: runs between the look at a name and its open, where
+  // another program may make the file read-only or put a link in its place.
+  void SetBeforeOpen(std::function<void(const std::string& name)> hook) { before_open_ = std::move(hook); }
+
  private:
+  std::function<void(const std::string&)> before_open_;
   FileHandle held_;  // the directory the run works in, held against a rename
 };
 

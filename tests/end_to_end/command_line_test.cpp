@@ -226,6 +226,7 @@ TEST(EndToEndCommandLine, DiffNamesEveryProgramSoGitApplyAndPatchFindIt) {
     const char* what;
     std::string directory;  // under the one the run starts in; empty for none
     std::string name;
+    std::vector<std::string> paths = {"-r"};  // what --diff and the run are given
   } cases[] = {
       {"a plain name", "", "A.PRG"},
       {"control bytes", "", std::string("\x01\x1b[2J\x7f", 6) + ".PRG"},
@@ -242,6 +243,8 @@ TEST(EndToEndCommandLine, DiffNamesEveryProgramSoGitApplyAndPatchFindIt) {
       {"a leading dash", "", "-A.PRG"},
       {"a directory with a blank", "OLD CODE", "A.PRG"},
       {"a directory that is not UTF-8", "ALT\x84", "B B.PRG"},
+      {"a path given from .", "", "-A.PRG", {"./-A.PRG"}},
+      {"a directory given with empty and . steps", "SUB", "A.PRG", {".//SUB/./"}},
   };
   const std::string program = "IF A\r\nX\r\nENDIF\r\n";
   for (const auto& c : cases) {
@@ -255,7 +258,9 @@ TEST(EndToEndCommandLine, DiffNamesEveryProgramSoGitApplyAndPatchFindIt) {
       if (!c.directory.empty()) fs::create_directory(*dir / c.directory);
       WriteBytes(dir->path() / relative, program);
     }
-    const testing::ProgramRun diff = RunQuorvaneWith(original.path(), {"--diff", "-r"});
+    std::vector<std::string> arguments = {"--diff"};
+    arguments.insert(arguments.end(), c.paths.begin(), c.paths.end());
+    const testing::ProgramRun diff = RunQuorvaneWith(original.path(), arguments);
     ASSERT_EQ(diff.exit_status, 1) << diff.errors;
     EXPECT_EQ(diff.errors, "1 file would be re-indented, 0 would stop, 0 already right\n");
     const fs::path patch_file = original.path().parent_path() / (original.path().filename().string() + ".diff");
@@ -267,7 +272,7 @@ TEST(EndToEndCommandLine, DiffNamesEveryProgramSoGitApplyAndPatchFindIt) {
     EXPECT_EQ(std::system(git.c_str()), 0) << diff.output;
     EXPECT_EQ(std::system(patch.c_str()), 0) << diff.output;
     fs::remove(patch_file);
-    ASSERT_EQ(RunQuorvaneWith(run_over.path(), {"-r"}).exit_status, 0);
+    ASSERT_EQ(RunQuorvaneWith(run_over.path(), c.paths).exit_status, 0);
     const std::string expected = ReadBytes(run_over.path() / relative);
     ASSERT_EQ(expected, "IF A\r\n   X\r\nENDIF\r\n");
     for (const TempDirectory* patched : {&by_git, &by_patch}) {

@@ -32,5 +32,30 @@ TEST(SessionPatchName, QuotedAsGitQuotesAndATabAfterABlank) {
   }
 }
 
+TEST(SessionPatchName, PathsAreRelativeWithSlashesAndNoEmptyOrDotSteps) {
+  using platform::PathStyle;
+  const struct {
+    std::string path;
+    PathStyle style;
+    std::string patch_path;
+  } cases[] = {
+      {"A.PRG", PathStyle::kPosix, "A.PRG"},
+      {"SUB/A.PRG", PathStyle::kPosix, "SUB/A.PRG"},
+      {"./A.PRG", PathStyle::kPosix, "A.PRG"},
+      {"./SUB//./A.PRG", PathStyle::kPosix, "SUB/A.PRG"},
+      {".hidden/A.PRG", PathStyle::kPosix, ".hidden/A.PRG"},
+      {"../OTHER/A.PRG", PathStyle::kPosix, "../OTHER/A.PRG"},  // left for the tools to refuse
+      {"/ROOT/A.PRG", PathStyle::kPosix, "/ROOT/A.PRG"},
+      {"//ROOT/./A.PRG", PathStyle::kPosix, "/ROOT/A.PRG"},
+      {"C:\\A.PRG", PathStyle::kPosix, "C:\\A.PRG"},  // a backslash is part of a POSIX name
+      {"SUB\\DEEP\\A.PRG", PathStyle::kWindows, "SUB/DEEP/A.PRG"},
+      {".\\SUB/A.PRG", PathStyle::kWindows, "SUB/A.PRG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(PatchPath(c.path, c.style), c.patch_path);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::session

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -82,9 +83,15 @@ PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  shell_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (shell_ < 0) throw std::runtime_error("forkpty failed");
+  int terminal = -1;
+  if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  // Before the program can change them: a busy machine may run it first.
+  tcgetattr(master_, &settings_at_start_);
+  shell_ = fork();
+  if (shell_ < 0) throw std::runtime_error("fork failed");
   if (shell_ == 0) {
+    close(master_);
+    if (login_tty(terminal) != 0) _exit(125);
     close(program_pid[0]);
     // A test may ask for another terminal type (QUORVANE_PTY_TERM, "" for none).
     const char* term = getenv("QUORVANE_PTY_TERM");
@@ -107,7 +114,7 @@ PtyRun::PtyRun(const std::filesystem::path& directory, std::vector<std::string> 
     RunShell(program);
   }
   started_ = Clock::now();
-  tcgetattr(master_, &settings_at_start_);
+  close(terminal);
   close(program_pid[1]);
   const ssize_t got = read(program_pid[0], &program_, sizeof program_);
   close(program_pid[0]);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,118 @@ TEST(PlatformWin32FileSystem, TheDirectoryLockIsHeldOnceAndLeavesNothing) {
   ASSERT_FALSE(host.LockDirectory(Utf8(dir.path()), second, second_held));
   EXPECT_TRUE(second_held);
   host.ReleaseDirectory(second);
+}
+
+// Between the look at a name and its open another program may change what
+// the name is. The open itself refuses a file made read-only meanwhile, and
+// never follows a symbolic link put in its place: the file the link leads to
+// is not opened, let alone written. The seam runs in that very gap.
+TEST(PlatformWin32FileSystem, TheOpenRefusesWhatTheNameBecameAfterTheLook) {
+  TempDirectory dir;
+  const fs::path program = dir / "P.PRG";
+  const fs::path elsewhere = dir / "elsewhere.txt";
+  WriteBytes(elsewhere, "not the program's\r\n");
+  // kRefused: any refusal will do. Windows opens the link itself and finds
+  // it a reparse point; Wine will not open it at all (file not found).
+  constexpr HostErrorKind kRefused = HostErrorKind::Other;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    HostErrorKind reading, writing;
+  } cases[] = {
+      {"made read-only", [&] { SetReadOnly(program, true); }, HostErrorKind::None, HostErrorKind::AccessDenied},
+      {"a symbolic link to a file",
+       [&] {
+         fs::remove(program);
+         ASSERT_TRUE(CreateSymbolicLinkW(program.c_str(), L"elsewhere.txt", 0)) << GetLastError();
+       },
+       kRefused, kRefused},
+      {"a directory",
+       [&] {
+         fs::remove(program);
+         fs::create_directory(program);
+       },
+       HostErrorKind::AccessDenied, HostErrorKind::AccessDenied},
+  };
+  Win32FileSystem host;
+  for (const auto& c : cases) {
+    for (const bool writing : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (writing ? ", for writing" : ", for reading"));
+      WriteBytes(program, "IF A\r\n");
+      host.SetBeforeOpen([&](const std::string&) { c.change(); });
+      FileHandle handle;
+      const HostError error = writing ? host.OpenForWriting(Utf8(program), handle)
+                                      : host.OpenForReading(Utf8(program), handle);
+      host.SetBeforeOpen(nullptr);
+      const HostErrorKind expected = writing ? c.writing : c.reading;
+      if (expected == kRefused) {
+        EXPECT_TRUE(error) << "opened what the link leads to";
+      } else {
+        EXPECT_EQ(error.kind, expected);
+      }
+      if (!error) host.Close(handle);
+      EXPECT_EQ(ReadBytes(elsewhere), "not the program's\r\n");
+      if (fs::is_regular_file(fs::symlink_status(program))) SetReadOnly(program, false);
+      fs::remove(program);
+    }
+  }
+}
+
+// The directory a run works in is held: no other program renames it until
+// the run leaves it, and one found in a tree is never a link.
+TEST(PlatformWin32FileSystem, TheDirectoryEnteredCannotBeRenamedUntilItIsLeft) {
+  TempDirectory dir;
+  fs::create_directory(dir / "sub");
+  WriteBytes(dir / "sub" / "A.PRG", "X\r\n");
+  Win32FileSystem host;
+  const std::string part = Utf8(dir.path()) + "\\sub\\";
+  ASSERT_FALSE(host.EnterDirectory(part, true));
+  EXPECT_FALSE(MoveFileExW((dir / "sub").c_str(), (dir / "moved").c_str(), 0)) << "renamed while held";
+  EntryInfo info;
+  EXPECT_FALSE(host.Inspect(part + "A.PRG", info));
+  EXPECT_EQ(info.kind, EntryKind::RegularFile);
+  host.LeaveDirectory();
+  EXPECT_TRUE(MoveFileExW((dir / "sub").c_str(), (dir / "moved").c_str(), 0)) << GetLastError();
+
+  ASSERT_TRUE(CreateSymbolicLinkW((dir / "linked").c_str(), (dir / "moved").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+      << GetLastError();
+  const std::string linked = Utf8(dir.path()) + "\\linked\\";
+  EXPECT_TRUE(host.EnterDirectory(linked, true)) << "a link where the walk found a directory";
+  EXPECT_FALSE(host.EnterDirectory(linked, false)) << "a link the user named is taken (or worked on by its path)";
+  host.LeaveDirectory();
+  fs::remove(dir / "linked");
+}
+
+// A path longer than MAX_PATH is taken whole: the calls get it with the
+// "\\?\" prefix that lifts the limit.
+TEST(PlatformWin32FileSystem, APathPastMaxPathIsReached) {
+  TempDirectory dir;
+  std::wstring deep = L"\\\\?\\" + fs::absolute(dir.path()).wstring();
+  std::string narrow = Utf8(dir.path());
+  for (int k = 0; k < 3; ++k) {
+    const std::string step(120, static_cast<char>('a' + k));
+    deep += L"\\" + std::wstring(step.begin(), step.end());
+    narrow += "\\" + step;
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+  }
+  ASSERT_GT(narrow.size(), static_cast<std::size_t>(MAX_PATH));
+  Win32FileSystem host;
+  FileHandle handle;
+  ASSERT_FALSE(host.CreateExclusive(narrow + "\\DEEP.PRG", file_permission::kWritablePermissions, handle));
+  EXPECT_FALSE(host.Close(handle));
+  EntryInfo info;
+  EXPECT_FALSE(host.Inspect(narrow + "\\DEEP.PRG", info));
+  EXPECT_EQ(info.kind, EntryKind::RegularFile);
+  std::vector<DirectoryEntry> entries;
+  EXPECT_FALSE(host.ListDirectory(narrow, entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "DEEP.PRG");
+  EXPECT_FALSE(host.Rename(narrow + "\\DEEP.PRG", narrow + "\\DEEP.BAK"));
+  EXPECT_FALSE(host.Remove(narrow + "\\DEEP.BAK"));
+  for (int k = 2; k >= 0; --k) {
+    RemoveDirectoryW(deep.c_str());
+    deep.resize(deep.rfind(L'\\'));
+  }
 }
 
 }  // namespace
