@@ -4,10 +4,12 @@
 // from sending textDocument/formatting to its answer read whole, and from
 // sending a textDocument/didChange of the whole text to its
 // publishDiagnostics read whole. Prints the medians and the extremes of
-// ROUNDS of each, in milliseconds; asserts nothing about them.
+// ROUNDS of each, in milliseconds, and the server's peak resident memory;
+// asserts nothing about them.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,11 +48,18 @@ class Server {
     to_ = in[1];
     from_ = out[0];
   }
-  ~Server() {
+  ~Server() { Finish(); }
+
+  // Ends the server (its input closed) and gives its peak resident memory, in KiB.
+  long Finish() {
+    if (child_ < 0) return 0;
     close(to_);
     close(from_);
     int status = 0;
-    waitpid(child_, &status, 0);
+    rusage usage{};
+    wait4(child_, &status, 0, &usage);
+    child_ = -1;
+    return usage.ru_maxrss;
   }
 
   void Send(const json& message) { SendBody(message.dump()); }
@@ -174,6 +183,7 @@ int main(int argc, char** argv) {
   server.Send({{"jsonrpc", "2.0"}, {"id", -1}, {"method", "shutdown"}});
   server.ReceiveBody();
   server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  const long peak_kib = server.Finish();
 
   const Spread format = SpreadOf(formatting);
   const Spread change = SpreadOf(changes);
@@ -183,5 +193,6 @@ int main(int argc, char** argv) {
               format.least, format.most);
   std::printf("  didChange of the whole text, diagnostics in %.2f ms (median; %.2f to %.2f)\n", change.median,
               change.least, change.most);
+  std::printf("  the server's peak memory: %.1f MB\n", static_cast<double>(peak_kib) / 1024.0);
   return 0;
 }

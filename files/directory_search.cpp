@@ -60,7 +60,6 @@ std::int16_t DirectorySearch::FindNext() {
 }
 
 int DirectorySearch::GetFoundName(std::string& buffer) const {
-  constexpr std::size_t kNameField = 12;
   if (buffer.size() < kNameField) return -1;
   if (area_.name.size() > buffer.size()) buffer.resize(area_.name.size(), ' ');
   buffer.replace(0, area_.name.size(), area_.name);

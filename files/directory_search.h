@@ -22,6 +22,10 @@ inline constexpr std::int16_t kNoMoreFiles = 18;
 inline constexpr std::int16_t kEmptyMask = -1;
 }  // namespace find_result
 
+// The least room a found name is given: a DOS name, eight and three. The
+// name table keeps each found name in a field of at least this many blanks.
+inline constexpr std::size_t kNameField = 12;
+
 // The private record of the directory search. The search state is the sorted
 // list of matching names and the place of the next one; `name` is the entry
 // found last. Written by FindFirst and FindNext alone.
@@ -49,9 +53,9 @@ class DirectorySearch {
   std::int16_t FindNext();
 
   // Copies the found name into the first characters of `buffer`, which must
-  // hold at least 12; the rest of it stays. A name longer than the buffer
-  // lengthens it. Gives the number of characters copied, or -1 for a buffer
-  // shorter than 12 (left untouched).
+  // hold at least kNameField; the rest of it stays. A name longer than the
+  // buffer lengthens it. Gives the number of characters copied, or -1 for a
+  // buffer shorter than kNameField (left untouched).
   int GetFoundName(std::string& buffer) const;
 
   const FindArea& area() const { return area_; }

@@ -19,7 +19,10 @@ json Notification(std::string_view method, json params) {
 }
 
 bool WriteMessage(ByteSink& sink, const json& message) {
-  const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  return WriteBody(sink, message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+bool WriteBody(ByteSink& sink, std::string_view body) {
   const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   return sink.Write(header) && sink.Write(body);
 }

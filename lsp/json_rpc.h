@@ -29,5 +29,7 @@ nlohmann::json Notification(std::string_view method, nlohmann::json params);
 // `message` framed with its Content-Length, as UTF-8 (any byte that is not,
 // replaced); false when the sink could not take it.
 bool WriteMessage(ByteSink& sink, const nlohmann::json& message);
+// A message's body, JSON text already, framed with its Content-Length.
+bool WriteBody(ByteSink& sink, std::string_view body);
 
 }  // namespace quorvane::lsp

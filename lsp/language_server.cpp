@@ -9,6 +9,7 @@
 
 #include "lsp/document_symbols.h"
 #include "lsp/folding_ranges.h"
+#include "lsp/edits_answer.h"
 #include "lsp/json_rpc.h"
 #include "lsp/line_edits.h"
 #include "lsp/message_screening.h"
@@ -54,12 +55,13 @@ std::string StopText(const session::EngineStop& stop) {
 
 }  // namespace
 
-void LanguageServer::Handle(const std::vector<FramedMessage>& frames) {
+void LanguageServer::Handle(std::vector<FramedMessage> frames) {
   std::vector<ReadMessage> messages;
   std::vector<json> cancelled;
   messages.reserve(frames.size());
-  for (const FramedMessage& frame : frames) {
+  for (FramedMessage& frame : frames) {
     messages.push_back(Read(frame));
+    std::string().swap(frame.body);  // parsed: a document's text is held once
     const std::optional<json>& message = messages.back().message;
     if (messages.back().problem == ReadProblem::kNone && message->is_object() &&
         message->value("method", json()) == "$/cancelRequest") {
@@ -68,7 +70,7 @@ void LanguageServer::Handle(const std::vector<FramedMessage>& frames) {
     }
   }
   for (std::size_t at = 0; at < frames.size() && !finished_; ++at) {
-    const ReadMessage& read = messages[at];
+    ReadMessage& read = messages[at];
     switch (read.problem) {
       case ReadProblem::kBadFrame:
         Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest, frames[at].problem));
@@ -125,7 +127,7 @@ void LanguageServer::RefuseText(const json& message) {
                                      "surrogate); open it in its own encoding (CP437, say) to format it"}}));
 }
 
-void LanguageServer::HandleMessage(const json& message, const std::vector<json>& cancelled) {
+void LanguageServer::HandleMessage(json& message, const std::vector<json>& cancelled) {
   if (!message.is_object()) {
     Send(ErrorResponse(nullptr, ErrorCode::kInvalidRequest, "a message must be a JSON object"));
     return;
@@ -148,7 +150,8 @@ void LanguageServer::HandleMessage(const json& message, const std::vector<json>&
                        "the method must be a string and the id a string or an integer"));
     return;
   }
-  const json params = message.value("params", json::object());
+  json no_params = json::object();
+  json& params = message.contains("params") ? message["params"] : no_params;
   if (!has_id) {
     try {
       HandleNotification(method.get<std::string>(), params);
@@ -194,7 +197,7 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
     shutdown_ = true;
     Send(ResultResponse(id, nullptr));
   } else if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting") {
-    Send(Format(id, params, method == "textDocument/rangeFormatting"));
+    SendBody(Format(id, params, method == "textDocument/rangeFormatting"));
   } else if (method == "textDocument/foldingRange" || method == "textDocument/documentSymbol" ||
              method == "textDocument/onTypeFormatting" || method == "textDocument/codeAction") {
     Send(AnswerOutlineRequest(id, method, params));
@@ -203,7 +206,7 @@ void LanguageServer::HandleRequest(const json& id, const std::string& method, co
   }
 }
 
-void LanguageServer::HandleNotification(const std::string& method, const json& params) {
+void LanguageServer::HandleNotification(const std::string& method, json& params) {
   if (method == "exit") {
     finished_ = true;
     return;
@@ -261,12 +264,12 @@ bool LanguageServer::TakeSettings(const json& settings) {
   return true;
 }
 
-json LanguageServer::Format(const json& id, const json& params, bool range) {
+std::string LanguageServer::Format(const json& id, const json& params, bool range) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const Document* document = documents_.Find(uri);
   // The user has been told why at its didOpen; the save goes on unformatted.
-  if (document == nullptr && refused_.contains(uri)) return ResultResponse(id, json::array());
-  if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
+  if (document == nullptr && refused_.contains(uri)) return EditsAnswerBody(id, {});
+  if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri).dump();
   std::size_t first = 0;
   std::size_t last = static_cast<std::size_t>(-1);
   if (range) {
@@ -276,7 +279,7 @@ json LanguageServer::Format(const json& id, const json& params, bool range) {
     last = end.line;
     // A range that ends at the start of a line does not take that line.
     if (end.character == 0 && end.line > start.line) --last;
-    if (last < first) return ResultResponse(id, json::array());
+    if (last < first) return EditsAnswerBody(id, {});
   }
   const LineEditsResult result = FormattingEdits(*document, options_.dialect, encoding_, first, last);
   if (result.stop) {
@@ -288,11 +291,9 @@ json LanguageServer::Format(const json& id, const json& params, bool range) {
                         {{"type", 2}, {"message", "quorvane: " + FileNameOf(uri) + " is not formatted: " + told}}));
       stops_told_[uri] = std::move(told);
     }
-    return ResultResponse(id, json::array());
+    return EditsAnswerBody(id, {});
   }
-  json edits = json::array();
-  for (const TextEdit& edit : result.edits) edits.push_back(EditJson(edit));
-  return ResultResponse(id, std::move(edits));
+  return EditsAnswerBody(id, result.edits);
 }
 
 json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& method, const json& params) {
@@ -324,27 +325,28 @@ json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& met
                                             std::max(start.line, end.line)));
 }
 
-void LanguageServer::DidOpen(const json& params) {
-  const json& item = params.at("textDocument");
+void LanguageServer::DidOpen(json& params) {
+  json& item = params.at("textDocument");
   const std::string uri = item.at("uri").get<std::string>();
   refused_.erase(uri);
   stops_told_.erase(uri);
-  documents_.Open(uri, item.at("text").get<std::string>(), item.value("version", std::int64_t{0}));
+  const std::int64_t version = item.value("version", std::int64_t{0});
+  documents_.Open(uri, std::move(item.at("text").get_ref<std::string&>()), version);
   due_.insert(uri);
 }
 
-void LanguageServer::DidChange(const json& params) {
+void LanguageServer::DidChange(json& params) {
   const json& identifier = params.at("textDocument");
   const std::string uri = identifier.at("uri").get<std::string>();
   Document* document = documents_.Find(uri);
   if (document == nullptr) return;
-  for (const json& change : params.at("contentChanges")) {
+  for (json& change : params.at("contentChanges")) {
     if (change.contains("range")) {
       const json& range = change["range"];
       document->Change(PositionOf(range.at("start")), PositionOf(range.at("end")),
-                       change.at("text").get<std::string>(), encoding_);
+                       change.at("text").get_ref<const std::string&>(), encoding_);
     } else {
-      document->Replace(change.at("text").get<std::string>(), document->version());
+      document->Replace(std::move(change.at("text").get_ref<std::string&>()), document->version());
     }
   }
   const json version = identifier.value("version", json());
@@ -397,6 +399,10 @@ void LanguageServer::Send(const json& message) {
   if (!WriteMessage(output_, message)) finished_ = true;
 }
 
+void LanguageServer::SendBody(const std::string& body) {
+  if (!WriteBody(output_, body)) finished_ = true;
+}
+
 int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options) {
   MessageReader reader(input, options.max_message_bytes);
   LanguageServer server(output, options);
@@ -406,7 +412,7 @@ int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options
     if (frames.back().kind == FramedMessage::Kind::kEndOfInput) break;
     // What has come already is handled together, so a cancellation behind a request is seen.
     while (reader.HasWholeFrameBuffered()) frames.push_back(reader.Next());
-    server.Handle(frames);
+    server.Handle(std::move(frames));
     // The documents' stops are found once the client pauses: while the next
     // message is arriving, the changes it may bring would make them stale.
     if (!reader.HasFrameBegun()) server.PublishDueDiagnostics();

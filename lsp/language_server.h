@@ -34,7 +34,7 @@ class LanguageServer {
 
   // Handles the frames in order. A request that a $/cancelRequest among
   // them cancels is answered RequestCancelled, not carried out.
-  void Handle(const std::vector<FramedMessage>& frames);
+  void Handle(std::vector<FramedMessage> frames);
   // Each document opened or changed since the last call (or all, after the
   // settings changed) analysed once, its stop, if any, published.
   void PublishDueDiagnostics();
@@ -53,22 +53,25 @@ class LanguageServer {
   // A didOpen or didChange whose text is not UTF-8: the document is dropped
   // and the user told, until a good didOpen.
   void RefuseText(const nlohmann::json& message);
-  void HandleMessage(const nlohmann::json& message, const std::vector<nlohmann::json>& cancelled);
+  void HandleMessage(nlohmann::json& message, const std::vector<nlohmann::json>& cancelled);
   void HandleRequest(const nlohmann::json& id, const std::string& method, const nlohmann::json& params);
-  void HandleNotification(const std::string& method, const nlohmann::json& params);
+  void HandleNotification(const std::string& method, nlohmann::json& params);
   nlohmann::json Initialize(const nlohmann::json& params);
-  nlohmann::json Format(const nlohmann::json& id, const nlohmann::json& params, bool range);
+  // The answer's body, written straight (see EditsAnswerBody).
+  std::string Format(const nlohmann::json& id, const nlohmann::json& params, bool range);
   // The requests over a document's blocks: folding, symbols, on-type formatting, quick fixes.
   nlohmann::json AnswerOutlineRequest(const nlohmann::json& id, const std::string& method,
                                       const nlohmann::json& params);
-  void DidOpen(const nlohmann::json& params);
-  void DidChange(const nlohmann::json& params);
+  // Each takes the text out of `params`.
+  void DidOpen(nlohmann::json& params);
+  void DidChange(nlohmann::json& params);
   void DidClose(const nlohmann::json& params);
   void DidChangeConfiguration(const nlohmann::json& params);
   // Takes a dialect from `settings` ({"dialect": "xbase"}); false when it names none known.
   bool TakeSettings(const nlohmann::json& settings);
   void PublishDiagnostics(const std::string& uri, const Document* document);
   void Send(const nlohmann::json& message);
+  void SendBody(const std::string& body);
 
   ByteSink& output_;
   ServerOptions options_;

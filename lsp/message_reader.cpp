@@ -9,6 +9,7 @@ namespace {
 constexpr std::size_t kLongestEmptyLine = 3;  // LF CR LF after a line's text
 constexpr std::string_view kLengthField = "content-length:";
 constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kKeptCapacity = 16 * kReadSize;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -126,7 +127,12 @@ bool MessageReader::Fill() {
 
 void MessageReader::Compact() {
   if (start_ == buffer_.size()) {
-    buffer_.clear();
+    // Emptied after a big message: its room is given back rather than held.
+    if (buffer_.capacity() > kKeptCapacity) {
+      std::string().swap(buffer_);
+    } else {
+      buffer_.clear();
+    }
     start_ = 0;
   } else if (start_ > kReadSize && start_ > buffer_.size() / 2) {
     buffer_.erase(0, start_);

@@ -71,6 +71,17 @@ struct EntryInfo {
   EntryKind kind = EntryKind::Missing;
   bool read_only = false;  // the owner write bit is clear (the read-only attribute)
   bool hidden = false;     // Windows: the hidden or system attribute (POSIX hides by a leading dot)
+  // Which file or directory the entry is, where the host tells (both 0 where
+  // it does not): two paths to one directory give the same pair.
+  std::uint64_t device = 0;
+  std::uint64_t file_number = 0;
+};
+
+// What a rewrite is about to do with an entry, for ProbeChange.
+enum class ChangeProbe {
+  kWriteFile,     // open the existing regular file for writing, without cutting it
+  kAddEntries,    // create entries in the directory, and rename and remove them there
+  kReplaceEntry,  // rename another entry over the existing entry, or remove it
 };
 
 // Which file an open handle reaches, and which version of its content: two
@@ -117,6 +128,14 @@ class HostFileSystem {
 
   // What `name` is; a missing entry is no error (kind Missing).
   virtual HostError Inspect(const std::string& name, EntryInfo& info) = 0;
+
+  // The refusal the host would give `probe` on `name`, found without
+  // changing anything: the directory or the file not writable for this
+  // process, a read-only file system, an immutable or append-only file, a
+  // sticky directory whose entry belongs to another user. None where nothing
+  // refuses it or the host cannot tell beforehand (the change itself then
+  // meets the refusal); a missing entry is no refusal.
+  virtual HostError ProbeChange(const std::string& name, ChangeProbe probe) = 0;
 
   // Opens a regular file for reading. Anything else is refused (NotRegularFile)
   // without waiting on it.

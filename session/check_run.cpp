@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "files/directory_search.h"
@@ -15,23 +16,21 @@
 #include "session/error_stop.h"
 #include "platform/path_names.h"
 #include "session/file_names.h"
-#include "session/files_by_identity.h"
 #include "session/patch_name.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
+#include "session/rewrite_refusals.h"
 #include "session/unified_diff.h"
 
 namespace quorvane::session {
 namespace {
 
-constexpr std::size_t kNameField = 12;
-
-// The whole file, read without regard to lines, and which file it is.
+// The whole file, read without regard to lines, and how many names it has.
 platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
-                              platform::FileIdentity& identity) {
+                              platform::FileStamp& stamp) {
   platform::FileHandle handle;
   if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
-  platform::HostError error = files.GetIdentity(handle, identity);
+  platform::HostError error = files.GetStamp(handle, stamp);
   char buffer[65536];
   while (!error) {
     std::size_t got = 0;
@@ -46,8 +45,7 @@ platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string
 struct CheckCounts {
   std::size_t changed = 0;
   std::size_t stopped = 0;
-  std::size_t right = 0;
-  std::size_t unlisted = 0;  // directories that could not be searched
+  std::size_t right = 0;  // a directory that cannot be searched is a stop too
 };
 
 // "3 files would be re-indented, 1 would stop, 12 already right"
@@ -55,28 +53,6 @@ std::string Summary(const CheckCounts& counts) {
   return std::to_string(counts.changed) + (counts.changed == 1 ? " file" : " files") +
          " would be re-indented, " + std::to_string(counts.stopped) + " would stop, " +
          std::to_string(counts.right) + " already right";
-}
-
-// What a run's rewrite checks before it cuts, and what it refuses with:
-// a read-only program, a backup's name that is no writable regular file.
-std::string RefusalOfRewrite(platform::HostFileSystem& files, const std::string& name) {
-  platform::EntryInfo program;
-  if (const platform::HostError error = files.Inspect(name, program)) {
-    return std::string(files::TextForHostError(error, files::FileCall::OpenForReading));
-  }
-  if (program.read_only) {
-    return std::string(files::TextForHostError(platform::AccessRefusal(), files::FileCall::OpenForWriting));
-  }
-  platform::EntryInfo backup;
-  if (const platform::HostError error = files.Inspect(BackupName(name), backup)) {
-    return std::string(files::TextForHostError(error, files::FileCall::OpenForReading));
-  }
-  if (backup.kind != platform::EntryKind::Missing &&
-      (backup.kind != platform::EntryKind::RegularFile || backup.read_only)) {
-    return std::string(files::BackupFailureText(files::copy_result::kCopyFailed, platform::AccessRefusal())) +
-           " (its backup " + QuotedName(BackupName(name)) + " is not a writable regular file)";
-  }
-  return {};
 }
 
 // The verdict on one program, empty when it is already as a run leaves it.
@@ -93,23 +69,32 @@ Verdict WouldStop(const std::string& shown, const std::string& why) {
   return {Verdict::Kind::kStops, shown + ": " + why + "; a run would stop here"};
 }
 
-// `checked`: the files checked so far, this one noted there as one of
-// `directory`, the count of directories before its own.
-Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files::LineEnds line_ends,
-                 rules::Dialect dialect, rules::IndentState& state, bool diff, FilesByIdentity& checked,
-                 std::size_t directory) {
+// A refusal in the run's words: its report, and its stop line's reason
+// where that says more ("Path/File access error (the file is read-only)").
+Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
+  const std::string words = RefusalWords(refusal);
+  return WouldStop(shown, words == refusal.error.text() ? words : refusal.error.text() + " (" + words + ")");
+}
+
+// The verdict on `name`, in the order a run meets each step: the refusals
+// before its backup, the reading, a second path to a file done already,
+// the rules, then the refusal of giving a linked program a new file.
+// `first_time`: whether this directory entry was not checked before.
+Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const std::string& name,
+                 files::LineEnds line_ends, rules::Dialect dialect, rules::IndentState& state, bool diff,
+                 bool first_time) {
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
+  // As a run passes it over: one patch per file, however many paths lead to
+  // its directory. A hard link in another directory is another name, which
+  // the run rewrites too.
+  if (!first_time) return {Kind::kDoneBefore, ""};
+  if (const std::optional<Refusal> refusal = refusals.BeforeBackup(name)) return WouldRefuse(shown, *refusal);
   std::string bytes;
-  platform::FileIdentity identity;
-  if (const platform::HostError error = ReadWhole(files, name, bytes, identity)) {
+  platform::FileStamp stamp;
+  if (const platform::HostError error = ReadWhole(files, name, bytes, stamp)) {
     return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
   }
-  // As a run passes it over: one patch per file, however many paths lead to it.
-  if (const FilesByIdentity::Met* met = checked.Find(identity); met != nullptr && met->directory != directory) {
-    return {Kind::kDoneBefore, ""};
-  }
-  checked.Note(identity, name, directory);
   // Only a patch needs the new text; the verdict is found without holding it.
   const ReformatResult result =
       ReformatText(bytes, line_ends, state, dialect, diff ? NewText::kKept : NewText::kComparedOnly);
@@ -117,10 +102,10 @@ Verdict CheckOne(platform::HostFileSystem& files, const std::string& name, files
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
   }
-  if (const std::string refusal = RefusalOfRewrite(files, name); !refusal.empty()) {
-    return WouldStop(shown, refusal);
-  }
   if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
+  if (stamp.links > 1) {
+    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name)) return WouldRefuse(shown, *refusal);
+  }
   Verdict changes{Kind::kChanges,
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
@@ -144,6 +129,7 @@ class CheckRun {
   void CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
                     rules::IndentState& state);
   void Say(const Verdict& verdict);
+  std::string DirectoryKey(const RunUnit& unit);
 
   platform::HostFileSystem& files_;
   platform::ReportOutput& output_;
@@ -152,8 +138,10 @@ class CheckRun {
   rules::Dialect dialect_;
   CheckOptions options_;
   CheckCounts counts_;
-  FilesByIdentity checked_;
-  std::size_t directories_done_ = 0;
+  RefusalFinder refusals_{files_};
+  // The directory entries checked so far: the directory's DirectoryKey, then the name in it.
+  std::unordered_set<std::string> checked_;
+  std::string directory_key_;  // of the directory in hand
 };
 
 int CheckRun::Run() {
@@ -164,9 +152,9 @@ int CheckRun::Run() {
                               ? "quorvane: no " + std::string(kProgramMask) + " files in this directory"
                               : NoProgramsNotice(path, options_.recursive));
       });
-  if (counts_.changed + counts_.stopped + counts_.right == 0) return counts_.unlisted == 0 ? 0 : 1;
+  if (counts_.changed + counts_.stopped + counts_.right == 0) return 0;
   errors_.WriteLine(Summary(counts_));
-  return counts_.changed + counts_.stopped + counts_.unlisted == 0 ? 0 : 1;
+  return counts_.changed + counts_.stopped == 0 ? 0 : 1;
 }
 
 // The programs of the directory: those named, or every one the search finds.
@@ -179,15 +167,12 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
   const std::int16_t found = search.FindFirst(unit.directory_part + std::string(kProgramMask), 0);
   if (found == files::find_result::kNoMoreFiles || found == files::find_result::kFileNotFound) return false;
   if (found != files::find_result::kFound) {
-    ++counts_.unlisted;
-    errors_.WriteLine("quorvane: cannot list " +
-                      (unit.directory_part.empty() ? std::string("this directory")
-                                                   : QuotedName(platform::DirectoryNamed(unit.directory_part))) +
-                      ": " + platform::HostErrorMessage(search.last_error()));
+    ++counts_.stopped;
+    errors_.WriteLine("quorvane: " + UnlistedDirectoryWords(unit.directory_part, search.last_error()));
     return true;  // it may well hold programs
   }
   do {
-    std::string field(kNameField, ' ');
+    std::string field(files::kNameField, ' ');
     field.resize(static_cast<std::size_t>(search.GetFoundName(field)));
     names.push_back(std::move(field));
   } while (search.FindNext() == files::find_result::kFound);
@@ -199,9 +184,8 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
 bool CheckRun::CheckDirectory(const RunUnit& unit) {
   // Held by descriptor, as a run holds it, so that no length of its path stops the check.
   if (const platform::HostError error = files_.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
-    ++counts_.unlisted;
-    errors_.WriteLine("quorvane: cannot list " + QuotedName(platform::DirectoryNamed(unit.directory_part)) + ": " +
-                      platform::HostErrorMessage(error));
+    ++counts_.stopped;
+    errors_.WriteLine("quorvane: " + UnlistedDirectoryWords(unit.directory_part, error));
     return true;  // it may well hold programs
   }
   std::vector<std::string> names;
@@ -211,15 +195,27 @@ bool CheckRun::CheckDirectory(const RunUnit& unit) {
   try {
     unfinished = files::FindUnfinishedRewrite(files_, names);
   } catch (const files::RunError& error) {
-    ++counts_.unlisted;
+    ++counts_.stopped;
     errors_.WriteLine("quorvane: cannot look for an unfinished rewrite: " +
                       (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
     return true;
   }
+  directory_key_ = DirectoryKey(unit);
   rules::IndentState state;
   for (const std::string& name : names) CheckProgram(name, unfinished, state);
-  ++directories_done_;
   return true;
+}
+
+// Which directory the unit is, whatever path leads to it (a symbolic link
+// named on the command line, "./src" beside "src"): its device and file
+// number where the host tells them, else the path as given.
+std::string CheckRun::DirectoryKey(const RunUnit& unit) {
+  platform::EntryInfo info;
+  const std::string itself = unit.directory_part + ".";
+  if (!files_.Inspect(itself, info) && info.kind == platform::EntryKind::Directory && info.file_number != 0) {
+    return std::to_string(info.device) + ":" + std::to_string(info.file_number);
+  }
+  return "path " + unit.directory_part;
 }
 
 void CheckRun::CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
@@ -227,10 +223,11 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
   const std::string shown = QuotedName(name);
   Verdict verdict;
   try {
-    if (unfinished && (unfinished->program == name || unfinished->program.empty())) {
-      verdict = WouldStop(shown, "an earlier run was cut short while it rewrote it");
+    const bool first_time = checked_.insert(directory_key_ + '/' + name.substr(platform::DirectoryPartLength(name))).second;
+    if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
+      verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      verdict = CheckOne(files_, name, line_ends_, dialect_, state, options_.diff, checked_, directories_done_);
+      verdict = CheckOne(files_, refusals_, name, line_ends_, dialect_, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +

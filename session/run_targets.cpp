@@ -70,6 +70,11 @@ void TargetFinder::TakePath(const std::string& path) {
   }
   if (info.kind == EntryKind::Missing) return Refuse(path, "no such file or directory");
   if (info.kind == EntryKind::Directory || LeadsToDirectory(path, info)) {
+    // One the run could not search would stop it after the paths before it were rewritten.
+    std::vector<platform::DirectoryEntry> entries;
+    if (const platform::HostError error = files_.ListDirectory(path, entries)) {
+      return Refuse(path, "cannot be listed: " + platform::HostErrorMessage(error));
+    }
     return TakeDirectory(platform::AsDirectoryPart(path, style_), path, false);
   }
   if (info.kind != EntryKind::RegularFile) {
@@ -126,6 +131,11 @@ void TargetFinder::TakeProgram(const std::string& path, const EntryInfo& info) {
     return Refuse(path, "not a *.prg program; a path is a directory or a *.prg file");
   }
   if (name.front() == '.' || info.hidden) return Refuse(path, "a hidden file, which a run passes over");
+  platform::FileHandle handle;
+  if (const platform::HostError error = files_.OpenForReading(path, handle)) {
+    return Refuse(path, "cannot be read: " + platform::HostErrorMessage(error));
+  }
+  files_.Close(handle);
   const std::string directory_part = path.substr(0, directory_length);
   const bool joins_last = !targets_.units.empty() && !targets_.units.back().programs.empty() &&
                           targets_.units.back().directory_part == directory_part;

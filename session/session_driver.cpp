@@ -22,6 +22,7 @@
 #include "session/quoted_name.h"
 #include "rules/dbase_rules.h"
 #include "session/reformat_engine.h"
+#include "session/rewrite_refusals.h"
 #include "session/stop_explanation.h"
 
 namespace quorvane::session {
@@ -53,7 +54,6 @@ struct NameEntry {
   std::string FoundName() const { return field.substr(0, name_length); }
 };
 
-constexpr std::size_t kNameField = 12;
 constexpr std::size_t kCounterStep = 10;
 // Lines read or compared between two looks for an interrupt held back.
 constexpr std::size_t kInterruptLookStep = 4096;
@@ -66,7 +66,8 @@ class SessionRun {
         reader_(services.files, services.text_block_size),
         comparison_(services.files, services.text_block_size),
         file_sink_(services.files, services.text_block_size),
-        engine_(services.dialect) {
+        engine_(services.dialect),
+        refusals_(services.files) {
     reader_.SetLineEnds(services.line_ends);
   }
 
@@ -90,6 +91,7 @@ class SessionRun {
   void CollectNames();
   void RefuseUnfinishedRewrites();
   void ProcessFile(const NameEntry& entry, std::size_t directory_length);
+  [[noreturn]] void Refuse(const Refusal& refusal);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
   bool HandledInADirectoryBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
@@ -125,6 +127,7 @@ class SessionRun {
   FilesByIdentity handled_;       // the files this run has rewritten, as they are now
   std::size_t directories_done_ = 0;
   FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
+  RefusalFinder refusals_;        // what the run refuses before it touches a program, as --check finds it
 };
 
 SessionRun::~SessionRun() {
@@ -184,7 +187,7 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   if (!unit.programs.empty()) {
     for (const std::string& program : unit.programs) {
       NameEntry entry{program, program.size()};
-      if (entry.field.size() < kNameField) entry.field.resize(kNameField, ' ');
+      if (entry.field.size() < files::kNameField) entry.field.resize(files::kNameField, ' ');
       name_table_.push_back(std::move(entry));
     }
     return true;
@@ -195,6 +198,7 @@ bool SessionRun::FindNames(const RunUnit& unit) {
   if (found != files::find_result::kFound) {
     // A directory that cannot be listed may well hold programs.
     const platform::HostError& refusal = search_.last_error();
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, refusal);
     throw RunError(files::TextForHostError(refusal, files::FileCall::OpenForReading),
                    {FailureStep::DirectorySearch, files::DetailOf(refusal.code)}, refusal);
   }
@@ -209,6 +213,7 @@ void SessionRun::EnterDirectory(const RunUnit& unit) {
   if (directory_locked_) services_.files.ReleaseDirectory(directory_lock_);
   directory_locked_ = false;
   if (const platform::HostError error = services_.files.EnterDirectory(unit.directory_part, unit.found_in_tree)) {
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
     throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
                    {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
   }
@@ -233,7 +238,7 @@ void SessionRun::LockDirectory(const std::string& directory_part) {
 
 void SessionRun::CollectNames() {
   do {
-    NameEntry entry{std::string(kNameField, ' ')};
+    NameEntry entry{std::string(files::kNameField, ' ')};
     entry.name_length = static_cast<std::size_t>(search_.GetFoundName(entry.field));
     name_table_.push_back(std::move(entry));
   } while (search_.FindNext() == files::find_result::kFound);
@@ -246,17 +251,17 @@ void SessionRun::RefuseUnfinishedRewrites() {
   for (const NameEntry& entry : name_table_) names.push_back(entry.FoundName());
   const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(services_.files, names);
   if (!found) return;
+  const UnfinishedRewriteStop stop = StopOfUnfinishedRewrite(*found);
   stop_context_.marker = found->marker;
-  if (found->program.empty()) {
-    // Any program here may be the one: each has its original in its backup.
-    throw RunError(files::UnfinishedRewriteText("a program here (see " + QuotedName(found->marker) + ")",
-                                                "its backup"),
-                   {FailureStep::UnfinishedRewrite, 0});
-  }
-  stop_context_.file = found->program;
-  stop_context_.backup = found->backup.empty() ? BackupName(found->program) : found->backup;
-  throw RunError(files::UnfinishedRewriteText(QuotedName(stop_context_.file), QuotedName(stop_context_.backup)),
-                 {FailureStep::UnfinishedRewrite, 0});
+  stop_context_.file = stop.program;
+  stop_context_.backup = stop.backup;
+  Refuse(stop.refusal);
+}
+
+// Stops the run with a refusal found before the program was touched.
+void SessionRun::Refuse(const Refusal& refusal) {
+  stop_context_.reason = RefusalWords(refusal);
+  throw refusal.error;
 }
 
 // The window names the file as a run in its directory would.
@@ -267,6 +272,7 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;
+  if (const std::optional<Refusal> refusal = refusals_.BeforeBackup(found_name)) Refuse(*refusal);
   // From the copy until the copy is in place or thrown away, interrupts are
   // held back and looked for between steps: one that ended the process
   // while the file is read would leave the copy behind under its temporary
@@ -295,8 +301,12 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   if (!WouldChange(found_name, source)) {
     KeepUnchanged(backup, found_name, source);
   } else {
+    if (backup.source_stamp().links > 1) {
+      if (const std::optional<Refusal> refusal = refusals_.BeforeReplacing(found_name)) Refuse(*refusal);
+    }
     PlaceBackup(backup);
     stop_context_.stage = StopContext::Stage::BackedUp;
+    stop_context_.backup_made = true;
     WriteLines(found_name, backup_name, source, backup.source_stamp());
   }
   stop_context_ = {};
@@ -366,6 +376,7 @@ void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
     return;
   }
   PlaceBackup(backup);
+  stop_context_.backup_made = true;
   const std::string directory = files::DirectoryOf(stop_context_.file);
   if (const platform::HostError error = services_.files.FlushDirectory(directory)) {
     StopBackingUp(files::copy_result::kCopyFailed, error);

@@ -54,7 +54,10 @@ std::string WhatItLeft(const files::RunError& error, const StopContext& context)
     case Stage::NoFile:
       return context.files_before > 0 ? "no file there was touched" + before : "no file was touched";
     case Stage::BackingUp: left = file + " was left as it was"; break;
-    case Stage::BackedUp: left = file + " was left as it was (its copy is " + backup + ")"; break;
+    case Stage::BackedUp:
+      left = file + " was left as it was (" +
+             (context.backup_made ? "its copy is " + backup : backup + " was kept from before this run") + ")";
+      break;
     case Stage::PutBack:
       left = file + " was put back as it was (its copy is " + backup + ")";
       break;

@@ -21,6 +21,9 @@ struct StopContext {
   Stage stage = Stage::NoFile;
   std::string file;    // as found; empty when none is in hand
   std::string backup;
+  // The backup holds this run's copy of the file; otherwise a backup already
+  // there was kept, which holds the text before an earlier rewrite.
+  bool backup_made = false;
   std::size_t files_before = 0;  // rewritten earlier in this run, in this directory or one before
   std::size_t files_after = 0;   // not reached
   // A closing keyword that closed too much: its line, and the keyword as the

@@ -31,10 +31,70 @@ buffer read as raw bytes: without it, accented letters stop the server.")
                                        (when quorvane-dialect
                                          (list :initializationOptions (list :dialect quorvane-dialect)))))))
 
+(defun quorvane-eglot--move-to-character (character)
+  "Move to CHARACTER of the current line, counted as the server counts it."
+  (cond ((boundp 'eglot-move-to-linepos-function) (funcall eglot-move-to-linepos-function character))
+        ((boundp 'eglot-move-to-column-function) (funcall eglot-move-to-column-function character))
+        (t (forward-char (min character (- (line-end-position) (point)))))))
+
+(defun quorvane-eglot--apply-edits (edits)
+  "Apply EDITS, the server's formatting edits in order, as one change.
+The positions are found in one walk down the buffer and the edits made
+from the last, so a save of many lines takes one pass, not one a line as
+Eglot's own applying with a marker an edit would; the buffer's change
+hooks (Eglot's among them) see one change, and undo takes it back at once."
+  (when (> (length edits) 0)
+    (let ((regions nil)
+          (line 0))
+      (save-excursion
+        (save-restriction
+          (widen)
+          (goto-char (point-min))
+          (let ((at (lambda (position)
+                      (let ((wanted (plist-get position :line)))
+                        (forward-line (- wanted line))
+                        (setq line wanted)
+                        (quorvane-eglot--move-to-character (plist-get position :character))
+                        (point)))))
+            (seq-doseq (edit edits)
+              (let* ((range (plist-get edit :range))
+                     (beg (funcall at (plist-get range :start)))
+                     (end (funcall at (plist-get range :end))))
+                (push (list beg end (plist-get edit :newText)) regions))))
+          ;; regions: the last edit first.
+          (let* ((first (car (last regions)))
+                 (beg (nth 0 first))
+                 (end (nth 1 (car regions)))
+                 (grown 0)
+                 (group (prepare-change-group)))
+            (activate-change-group group)
+            (run-hook-with-args 'before-change-functions beg end)
+            (let ((inhibit-modification-hooks t))
+              (dolist (region regions)
+                (goto-char (nth 0 region))
+                (delete-region (nth 0 region) (nth 1 region))
+                (insert (nth 2 region))
+                (setq grown (+ grown (- (length (nth 2 region)) (- (nth 1 region) (nth 0 region)))))))
+            (run-hook-with-args 'after-change-functions beg (+ end grown) (- end beg))
+            (accept-change-group group)
+            (undo-amalgamate-change-group group)))))))
+
+(defun quorvane-eglot-format ()
+  "Re-indent the buffer through the server, as a run would."
+  (if (and (fboundp 'eglot--current-server-or-lose) (fboundp 'eglot--TextDocumentIdentifier)
+           (fboundp 'eglot--signal-textDocument/didChange))
+      (let ((server (eglot--current-server-or-lose)))
+        (eglot--signal-textDocument/didChange)
+        (quorvane-eglot--apply-edits
+         (jsonrpc-request server :textDocument/formatting
+                          (list :textDocument (eglot--TextDocumentIdentifier)
+                                :options (list :tabSize tab-width :insertSpaces t)))))
+    (eglot-format-buffer)))
+
 (defun quorvane-eglot-format-before-save ()
-  "Re-indent the buffer through the server; on a stop, say so and save it as it is."
+  "Re-indent the buffer through the server; on a stop it stays as it is (the server says why)."
   (condition-case err
-      (eglot-format-buffer)
+      (quorvane-eglot-format)
     (error (message "quorvane: %s" (error-message-string err)))))
 
 (add-hook 'xbase-mode-hook

@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #if defined(__linux__)
+#include <linux/fs.h>
 #include <sys/xattr.h>
 #endif
 #include <unistd.h>
@@ -165,6 +167,80 @@ HostError PosixFileSystem::OpenDirectory(const std::string& directory, int& fd) 
   return {};
 }
 
+namespace {
+
+// The immutable and append-only flags that ext4, XFS, Btrfs and tmpfs keep
+// (chattr +i, +a): either refuses a write at its start and a rename over
+// the entry, whoever asks. Only a regular file or a directory is opened to
+// read them, so no device is woken; a file system without them refuses nothing.
+HostError FlagRefusal(int directory, const std::string& leaf, const struct stat& info) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return {};
+  const int fd = openat(directory, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};  // an unreadable file meets its refusal where the run reads it
+  int flags = 0;
+  const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  close(fd);
+  if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) return ErrorFromErrno(EPERM);
+#else
+  (void)directory;
+  (void)leaf;
+  (void)info;
+#endif
+  return {};
+}
+
+// In a sticky directory (/tmp, a shared drop folder) only the entry's owner,
+// the directory's owner and root may rename over an entry or remove it.
+// `directory` holds the entry, or is AT_FDCWD for `name` as a path.
+HostError StickyRefusal(int directory, const std::string& name, const struct stat& info) {
+  struct stat parent {};
+  if (directory != AT_FDCWD) {
+    if (fstat(directory, &parent) != 0) return LastError();
+  } else {
+    const auto slash = name.rfind('/');
+    const std::string path = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    if (stat(path.c_str(), &parent) != 0) return LastError();
+  }
+  const uid_t user = geteuid();
+  if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user && parent.st_uid != user) {
+    return ErrorFromErrno(EPERM);
+  }
+  return {};
+}
+
+}  // namespace
+
+HostError PosixFileSystem::ProbeChange(const std::string& name, ChangeProbe probe) {
+  // The directory held is looked at through its descriptor, as a run reaches it.
+  Located located;
+  if (held_fd_ >= 0 && name == held_name_) {
+    located.directory = held_fd_;
+    located.leaf = ".";
+  } else if (const HostError error = Locate(name, located)) {
+    return error.kind == HostErrorKind::PathNotFound ? HostError{} : error;
+  }
+  struct stat info {};
+  if (fstatat(located.directory, located.leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? HostError{} : LastError();
+  }
+  switch (probe) {
+    case ChangeProbe::kWriteFile:
+      if (!S_ISREG(info.st_mode)) return {};
+      // For this process's own user and groups, a read-only mount included.
+      if (faccessat(located.directory, located.leaf.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
+      return FlagRefusal(located.directory, located.leaf, info);
+    case ChangeProbe::kAddEntries:
+      if (!S_ISDIR(info.st_mode)) return {};
+      if (faccessat(located.directory, located.leaf.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return LastError();
+      return FlagRefusal(located.directory, located.leaf, info);
+    case ChangeProbe::kReplaceEntry:
+      if (const HostError refused = FlagRefusal(located.directory, located.leaf, info)) return refused;
+      return StickyRefusal(located.directory, name, info);
+  }
+  return {};
+}
+
 HostError PosixFileSystem::ListDirectory(const std::string& directory,
                                          std::vector<DirectoryEntry>& entries) {
   int fd = -1;
@@ -218,6 +294,8 @@ HostError PosixFileSystem::Inspect(const std::string& name, EntryInfo& info) {
     info.kind = EntryKind::Other;
   }
   info.read_only = (status.st_mode & S_IWUSR) == 0;
+  info.device = static_cast<std::uint64_t>(status.st_dev);
+  info.file_number = static_cast<std::uint64_t>(status.st_ino);
   return {};
 }
 

@@ -26,6 +26,7 @@ class PosixFileSystem final : public HostFileSystem {
   HostError ListDirectory(const std::string& directory,
                           std::vector<DirectoryEntry>& entries) override;
   HostError Inspect(const std::string& name, EntryInfo& info) override;
+  HostError ProbeChange(const std::string& name, ChangeProbe probe) override;
   HostError OpenForReading(const std::string& name, FileHandle& handle) override;
   HostError OpenForWriting(const std::string& name, FileHandle& handle) override;
   HostError CreateExclusive(const std::string& name, std::uint32_t permissions,

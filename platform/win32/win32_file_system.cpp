@@ -213,6 +213,11 @@ HostError Win32FileSystem::Inspect(const std::string& name, EntryInfo& info) {
   return {};
 }
 
+// Windows keeps no immutable flags or sticky directories, and its read-only
+// attribute is what Inspect tells; what its access lists refuse shows where
+// the run opens or creates the file, before anything is cut.
+HostError Win32FileSystem::ProbeChange(const std::string&, ChangeProbe) { return {}; }
+
 HostError Win32FileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
   return OpenChecked(name, GENERIC_READ, false, handle, before_open_);
 }

@@ -200,6 +200,10 @@ TEST(EndToEndCommandLine, DiffIsAPatchThatGivesTheBytesOfARun) {
   }
   const testing::ProgramRun diff = RunQuorvaneWith(original.path(), {"--diff"});
   EXPECT_EQ(diff.exit_status, 1);
+  // --verbose names the files already right on a check's own lines, never in a patch.
+  const testing::ProgramRun verbose = RunQuorvaneWith(original.path(), {"--diff", "--verbose"});
+  EXPECT_EQ(verbose.output, diff.output) << "the patch alone on standard output";
+  EXPECT_EQ(verbose.exit_status, 1);
   EXPECT_EQ(diff.output.find("B.PRG"), std::string::npos) << "nothing for a file already right";
   EXPECT_THAT(diff.output, HasSubstr("--- a/A.PRG\n+++ b/A.PRG\n@@ -4,7 +4,7 @@\n w\r\n"));
   EXPECT_THAT(diff.output, HasSubstr("@@ -13,5 +13,5 @@\n")) << "a second hunk, six lines on";

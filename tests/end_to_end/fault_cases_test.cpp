@@ -87,14 +87,18 @@ TEST(EndToEndFaults, ABackupThatIsNotAWritableFileIsRefusedWithoutWaiting) {
   const struct {
     const char* what;
     std::function<void(const fs::path&)> make;
+    std::string why;  // the stop line's reason: what the name is
   } cases[] = {
-      {"a FIFO", [](const fs::path& bak) { ASSERT_EQ(mkfifo(bak.c_str(), 0644), 0); }},
-      {"a directory", [](const fs::path& bak) { fs::create_directory(bak); }},
-      {"a symbolic link", [](const fs::path& bak) { fs::create_symlink("/etc/passwd", bak); }},
+      {"a FIFO", [](const fs::path& bak) { ASSERT_EQ(mkfifo(bak.c_str(), 0644), 0); },
+       "its backup A.BAK is a FIFO, a device or a socket, not a regular file"},
+      {"a directory", [](const fs::path& bak) { fs::create_directory(bak); },
+       "its backup A.BAK is a directory, not a regular file"},
+      {"a symbolic link", [](const fs::path& bak) { fs::create_symlink("/etc/passwd", bak); },
+       "its backup A.BAK is a symbolic link, not a regular file"},
       {"read-only", [](const fs::path& bak) {
          WriteBytes(bak, "old backup");
          fs::permissions(bak, fs::perms::owner_read);
-       }},
+       }, "its backup A.BAK is read-only"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +111,7 @@ TEST(EndToEndFaults, ABackupThatIsNotAWritableFileIsRefusedWithoutWaiting) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, Report("Path/File access error", "0002:000D"));
+    EXPECT_EQ(run.errors, "quorvane: A.PRG: " + c.why + "; A.PRG was left as it was\n");
     EXPECT_EQ(ReadBytes(dir / "A.PRG"), kA);
     EXPECT_THAT(Entries(dir.path()), ElementsAre("A.BAK", "A.PRG")) << "no temporary file";
   }
@@ -163,7 +168,7 @@ TEST(EndToEndFaults, ADirectoryThatCannotBeListedIsAReportedStop) {
   fs::permissions(dir / "locked", fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, Report("Path/File access error", "0001:000D"));
-  EXPECT_EQ(run.errors, "quorvane: Permission denied; no file was touched\n");
+  EXPECT_EQ(run.errors, "quorvane: cannot list this directory: Permission denied; no file was touched\n");
   EXPECT_EQ(ReadBytes(dir / "locked" / "A.PRG"), kA);
 }
 

@@ -91,6 +91,30 @@ TEST(EndToEndLoseNothing, ARerunAfterAStopKeepsTheFirstRunsBackups) {
   EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA);
 }
 
+TEST(EndToEndLoseNothing, AStopNamesTheBackupAsWhatItHolds) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "ENDIF\r\n");
+  WriteBytes(dir / "B.PRG", "ENDIF\r\n");
+  WriteBytes(dir / "B.BAK", "the text before an earlier rewrite");
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"A.PRG", "quorvane: A.PRG line 1: ENDIF closes a block that is not open; A.PRG was left as it was "
+                "(its copy is A.BAK)\n"},
+      {"B.PRG", "quorvane: B.PRG line 1: ENDIF closes a block that is not open; B.PRG was left as it was "
+                "(B.BAK was kept from before this run)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ProgramRun run = testing::RunQuorvaneWith(dir.path(), {c.name});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, c.line);
+  }
+  EXPECT_EQ(ReadBytes(dir / "A.BAK"), "ENDIF\r\n");
+  EXPECT_EQ(ReadBytes(dir / "B.BAK"), "the text before an earlier rewrite") << "a stop keeps a backup that was there";
+}
+
 TEST(EndToEndLoseNothing, TheBackupBelongsToTheProgramsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   TempDirectory dir;
@@ -121,17 +145,17 @@ TEST(EndToEndLoseNothing, CheckStopsWhereARunWouldStop) {
     std::string line;  // what --check says of A.PRG
   } cases[] = {
       {"a read-only program", [](const fs::path& d) { fs::permissions(d / "A.PRG", fs::perms::owner_read); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error; a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (the file is read-only); a run would stop here\n"},
       {"a read-only backup", [](const fs::path& d) {
          WriteBytes(d / "A.BAK", "old");
          fs::permissions(d / "A.BAK", fs::perms::owner_read);
-       }, "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       }, "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is read-only); a run would stop here\n"},
       {"a backup that is a directory", [](const fs::path& d) { fs::create_directory(d / "A.BAK"); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is a directory, not a regular file); a run would stop here\n"},
       {"a backup that is a symbolic link", [](const fs::path& d) { fs::create_symlink("/etc/passwd", d / "A.BAK"); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is a symbolic link, not a regular file); a run would stop here\n"},
       {"a backup that is a FIFO", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "A.BAK").c_str(), 0644), 0); },
-       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is not a writable regular file); a run would stop here\n"},
+       "IF A\r\n   X\r\nENDIF\r\n", "A.PRG: Path/File access error (its backup A.BAK is a FIFO, a device or a socket, not a regular file); a run would stop here\n"},
       {"a change that keeps the length", [](const fs::path&) {}, "@1,1 SAY A\r\n ? B\r\n",
        "A.PRG: would be re-indented\n"},
       {"a marker left by a killed run", [](const fs::path& d) { WriteBytes(d / "A.PRG.quorvane-rewrite", "left"); },

@@ -255,6 +255,46 @@ TEST(EndToEndPaths, APathARunWouldNotTakeRefusesTheCommandAndTouchesNothing) {
   }
 }
 
+// Named on the command line, a directory that cannot be listed or a program
+// that cannot be read would stop the run after the paths before it were
+// done: the command is refused first.
+TEST(EndToEndPaths, AnOperandTheUserCannotReadRefusesTheCommandAndTouchesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  constexpr uid_t kNobody = 65534;
+  TempDirectory dir;
+  fs::create_directories(dir / "first");
+  fs::create_directories(dir / "locked");
+  WriteBytes(dir / "first" / "A.PRG", "  IF A\r\nX\r\nENDIF\r\n");
+  WriteBytes(dir / "SECRET.PRG", "  IF A\r\nENDIF\r\n");
+  for (const char* name : {"", "first", "first/A.PRG", "locked", "SECRET.PRG"}) {
+    ASSERT_EQ(chown((dir / name).c_str(), kNobody, kNobody), 0) << name;
+  }
+  fs::permissions(dir / "locked", fs::perms::owner_write | fs::perms::owner_exec);
+  fs::permissions(dir / "SECRET.PRG", fs::perms::owner_write);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"first", "locked"}, "quorvane: locked: cannot be listed: Permission denied\n"},
+      {{"-r", "first", "locked"}, "quorvane: locked: cannot be listed: Permission denied\n"},
+      {{"first/A.PRG", "SECRET.PRG"}, "quorvane: SECRET.PRG: cannot be read: Permission denied\n"},
+      {{"--check", "first", "SECRET.PRG"}, "quorvane: SECRET.PRG: cannot be read: Permission denied\n"},
+      {{"--diff", "locked"}, "quorvane: locked: cannot be listed: Permission denied\n"},
+  };
+  const auto before = TreeSnapshot(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    testing::RunOptions options;
+    options.arguments = c.arguments;
+    options.user = kNobody;
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(TreeSnapshot(dir.path()), before) << "nothing touched, first/A.PRG included";
+  }
+}
+
 // A stop ends the whole run: the directories before it are done, those
 // after it untouched, and the plain-words line names the file by its path.
 TEST(EndToEndPaths, AStopEndsTheWholeRunAndNamesTheFileByItsPath) {

@@ -79,9 +79,9 @@ TEST(SessionReformatEngine, AStopNamesTheLineAndWhatTheRulesFound) {
     std::string explanation;
   } cases[] = {
       {Dialect::kDbase, DosText({"do while x", "y", "enddo", "endif"}), 4, "endif closes a block that is not open"},
-      {Dialect::kXbase, DosText({"WHILE x", "  IF y", "  ENDDO"}), 3, "ENDDO at line 3 closes the IF of line 2"},
-      {Dialect::kXbase, DosText({"FOR i := 1 TO 3", "? i"}), 1, "the FOR of line 1 is still open at the end of the file"},
-      {Dialect::kXbase, DosText({"TEXT", "ENDIF", "ENDTEXT", "ENDIF"}), 4, "ENDIF at line 4 closes no open block"},
+      {Dialect::kXbase, DosText({"WHILE x", "  IF y", "  ENDDO"}), 3, "ENDDO closes the IF of line 2"},
+      {Dialect::kXbase, DosText({"FOR i := 1 TO 3", "? i"}), 1, "the FOR is still open at the end of the file"},
+      {Dialect::kXbase, DosText({"TEXT", "ENDIF", "ENDTEXT", "ENDIF"}), 4, "ENDIF closes no open block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

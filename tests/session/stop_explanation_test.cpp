@@ -30,17 +30,21 @@ TEST(SessionStopExplanation, SaysWhatFailedAndWhatTheStopLeft) {
     StopContext context;
     std::string line;
   } cases[] = {
-      {"vanished before its backup", gone, {Stage::BackingUp, "A.PRG", "A.BAK", 0, 2, 0, "", "", "", ""},
+      {"vanished before its backup", gone, {Stage::BackingUp, "A.PRG", "A.BAK", false, 0, 2, 0, "", "", "", ""},
        "quorvane: A.PRG: " + not_found + "; A.PRG was left as it was; the files after it are untouched"},
-      {"changed after it was read", changed, {Stage::BackedUp, "A.PRG", "A.BAK", 1, 0, 0, "", "", "", ""},
+      {"changed after it was read", changed, {Stage::BackedUp, "A.PRG", "A.BAK", true, 1, 0, 0, "", "", "", ""},
        "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as "
        "it was (its copy is A.BAK); the files before it were rewritten"},
-      {"put back", short_write, {Stage::PutBack, "A.PRG", "A.BAK", 0, 0, 0, "", "", "", ""},
+      // A stop keeps a backup that was there: it holds an older text, never this run's copy.
+      {"stopped beside an earlier backup", changed, {Stage::BackedUp, "A.PRG", "A.BAK", false, 0, 0, 0, "", "", "", ""},
+       "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as "
+       "it was (A.BAK was kept from before this run)"},
+      {"put back", short_write, {Stage::PutBack, "A.PRG", "A.BAK", true, 0, 0, 0, "", "", "", ""},
        "quorvane: A.PRG: " + short_write_words + "; A.PRG was put back as it was (its copy is A.BAK)"},
-      {"could not be put back", disk_full, {Stage::NotPutBack, "A.PRG", "A.BAK", 2, 1, 0, "", "", "", ""},
+      {"could not be put back", disk_full, {Stage::NotPutBack, "A.PRG", "A.BAK", true, 2, 1, 0, "", "", "", ""},
        "quorvane: A.PRG: " + no_space + "; A.PRG may be cut short: its original is in A.BAK; "
        "the files before it were rewritten, those after it are untouched"},
-      {"whole, then its marker stayed", disk_full, {Stage::Rewritten, "A.PRG", "A.BAK", 0, 0, 0, "", "", "", ""},
+      {"whole, then its marker stayed", disk_full, {Stage::Rewritten, "A.PRG", "A.BAK", true, 0, 0, 0, "", "", "", ""},
        "quorvane: A.PRG: " + no_space + "; A.PRG was rewritten (its original is in A.BAK)"},
   };
   for (const auto& c : cases) {

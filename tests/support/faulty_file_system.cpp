@@ -17,6 +17,11 @@ HostError FaultyFileSystem::ListDirectory(const std::string& directory,
   return real_->ListDirectory(directory, entries);
 }
 
+HostError FaultyFileSystem::ProbeChange(const std::string& name, platform::ChangeProbe probe) {
+  Before("ProbeChange", name);
+  return real_->ProbeChange(name, probe);
+}
+
 HostError FaultyFileSystem::Inspect(const std::string& name, platform::EntryInfo& info) {
   Before("Inspect", name);
   return real_->Inspect(name, info);

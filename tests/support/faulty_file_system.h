@@ -49,6 +49,7 @@ class FaultyFileSystem final : public platform::HostFileSystem {
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
+  platform::HostError ProbeChange(const std::string& name, platform::ChangeProbe probe) override;
   platform::HostError OpenForReading(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError OpenForWriting(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError CreateExclusive(const std::string& name, std::uint32_t permissions,

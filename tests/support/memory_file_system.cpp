@@ -25,7 +25,7 @@ std::string_view FsCallName(FsCall call) {
       "ListDirectory", "Inspect", "OpenForReading", "OpenForWriting", "CreateExclusive", "Read",
       "Write", "CutToEmpty", "GetStamp", "SetModificationTime", "GetIdentity", "Flush", "Close",
       "Rename", "Remove", "FlushDirectory", "LockDirectory", "SetOwner", "EnterDirectory",
-      "CopyAccessControl"};
+      "CopyAccessControl", "ProbeChange"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -242,7 +242,9 @@ HostError MemoryFileSystem::ListDirectory(const std::string& given,
   HostError refusal;
   if (Enter(FsCall::ListDirectory, given, refusal) == Verdict::Refuse) return refusal;
   const std::string directory = ResolvedDirectory(given);
-  bool found = directory == ".";
+  // A directory is there while a name is in it, or once it is added as one, empty.
+  const auto itself = entries_.find(directory);
+  bool found = directory == "." || (itself != entries_.end() && itself->second->kind == EntryKind::Directory);
   for (const auto& [name, node] : entries_) {
     if (InDirectory(name, directory)) {
       entries.push_back({name.substr(directory == "." ? 0 : directory.size() + 1),
@@ -263,7 +265,26 @@ HostError MemoryFileSystem::Inspect(const std::string& given_name, platform::Ent
   if (found == entries_.end()) return {};
   info.kind = found->second->kind;
   info.read_only = (found->second->permissions & platform::kOwnerWriteBit) == 0;
+  info.device = 1;
+  info.file_number = found->second->number;
   return {};
+}
+
+HostError MemoryFileSystem::ChangeRefusal(const std::string& name) const {
+  if (read_only_mount) return {HostErrorKind::WriteProtected, 30};
+  if (std::find(immutable.begin(), immutable.end(), name) != immutable.end()) {
+    return {HostErrorKind::AccessDenied, 1};
+  }
+  return {};
+}
+
+HostError MemoryFileSystem::ProbeChange(const std::string& given_name, platform::ChangeProbe probe) {
+  HostError refusal;
+  if (Enter(FsCall::ProbeChange, given_name, refusal) == Verdict::Refuse) return refusal;
+  if (probe == platform::ChangeProbe::kAddEntries) return read_only_mount ? ChangeRefusal(given_name) : HostError{};
+  const std::string name = Resolved(given_name);
+  if (entries_.count(name) == 0) return {};
+  return ChangeRefusal(name);
 }
 
 HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& given_name, bool for_writing,
@@ -274,6 +295,9 @@ HostError MemoryFileSystem::OpenRegular(FsCall call, const std::string& given_na
   const auto found = entries_.find(name);
   if (found == entries_.end()) return kNotFound;
   if (found->second->kind != EntryKind::RegularFile) return {HostErrorKind::NotRegularFile, 22};
+  if (for_writing) {
+    if (const HostError refused = ChangeRefusal(name)) return refused;
+  }
   if (for_writing && (found->second->permissions & platform::kOwnerWriteBit) == 0) {
     return {HostErrorKind::AccessDenied, 13};
   }
@@ -295,6 +319,7 @@ HostError MemoryFileSystem::CreateExclusive(const std::string& given_name, std::
   HostError refusal;
   if (Enter(FsCall::CreateExclusive, given_name, refusal) == Verdict::Refuse) return refusal;
   const std::string name = Resolved(given_name);
+  if (read_only_mount) return ChangeRefusal(name);
   if (entries_.count(name) != 0) return {HostErrorKind::AlreadyExists, 17};
   auto node = NewNode(EntryKind::RegularFile);
   node->permissions = permissions;
@@ -444,6 +469,7 @@ HostError MemoryFileSystem::Rename(const std::string& given_from, const std::str
   const std::string to = Resolved(given_to);
   const auto found = entries_.find(from);
   if (found == entries_.end()) return kNotFound;
+  if (const HostError refused = ChangeRefusal(entries_.count(to) != 0 ? to : from)) return refused;
   const auto target = entries_.find(to);
   if (target != entries_.end() && target->second->kind == EntryKind::Directory) {
     return {HostErrorKind::AccessDenied, 21};
@@ -458,6 +484,7 @@ HostError MemoryFileSystem::Remove(const std::string& given_name) {
   HostError refusal;
   if (Enter(FsCall::Remove, given_name, refusal) == Verdict::Refuse) return refusal;
   const std::string name = Resolved(given_name);
+  if (const HostError refused = ChangeRefusal(name); refused && entries_.count(name) != 0) return refused;
   if (entries_.erase(name) == 0) return kNotFound;
   return {};
 }

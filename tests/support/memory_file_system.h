@@ -18,7 +18,7 @@ namespace quorvane::testing {
 enum class FsCall {
   ListDirectory, Inspect, OpenForReading, OpenForWriting, CreateExclusive, Read, Write,
   CutToEmpty, GetStamp, SetModificationTime, GetIdentity, Flush, Close, Rename, Remove,
-  FlushDirectory, LockDirectory, SetOwner, EnterDirectory, CopyAccessControl,
+  FlushDirectory, LockDirectory, SetOwner, EnterDirectory, CopyAccessControl, ProbeChange,
 };
 std::string_view FsCallName(FsCall call);
 
@@ -97,6 +97,12 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   // set-group-ID bit. kNoOwner: the runner's first group.
   std::int64_t new_file_group = platform::FileStamp::kNoOwner;
   bool locked_by_another_run = false;
+  // The whole file system mounted read-only: every change is refused with
+  // EROFS, and ProbeChange says so beforehand, as the host does.
+  bool read_only_mount = false;
+  // Entries with the immutable flag (chattr +i): not written, renamed over
+  // or removed, whoever asks (EPERM), and ProbeChange says so.
+  std::vector<std::string> immutable;
   std::function<void(FsCall call, const std::string& name)> before_call;
 
   platform::HostError EnterDirectory(const std::string& directory_part, bool found_in_tree) override;
@@ -104,6 +110,7 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   platform::HostError ListDirectory(const std::string& directory,
                                     std::vector<platform::DirectoryEntry>& entries) override;
   platform::HostError Inspect(const std::string& name, platform::EntryInfo& info) override;
+  platform::HostError ProbeChange(const std::string& name, platform::ChangeProbe probe) override;
   platform::HostError OpenForReading(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError OpenForWriting(const std::string& name, platform::FileHandle& handle) override;
   platform::HostError CreateExclusive(const std::string& name, std::uint32_t permissions,
@@ -158,6 +165,8 @@ class MemoryFileSystem final : public platform::HostFileSystem {
   void Touch(Node& node);
   std::uint32_t LinksOf(const Node& node) const;
   OpenFile* Find(platform::FileHandle handle);
+  // The refusal of a read-only mount or an immutable `name`, for a change.
+  platform::HostError ChangeRefusal(const std::string& name) const;
   // Where a name (or a directory, as DirectoryNamed gives it) given to a
   // call is now: in the directory held, wherever that has moved.
   std::string Resolved(const std::string& name) const;

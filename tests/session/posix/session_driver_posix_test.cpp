@@ -56,7 +56,7 @@ TEST_F(SessionDriverTest, EveryFileIsBackedUpAndRewrittenUnderItsOwnName) {
   EXPECT_FALSE(signals.deferred);
 }
 
-TEST_F(SessionDriverTest, AReadOnlySourceIsBackedUpAndThenRefused) {
+TEST_F(SessionDriverTest, AReadOnlySourceIsRefusedBeforeItIsBackedUp) {
   const std::string text = "  IF A\r\nENDIF\r\n";
   WriteBytes(*this / "RO.PRG", text);
   fs::permissions(*this / "RO.PRG", fs::perms::owner_read | fs::perms::group_read);
@@ -64,9 +64,7 @@ TEST_F(SessionDriverTest, AReadOnlySourceIsBackedUpAndThenRefused) {
   EXPECT_EQ(Run(), kExitFailed);
   EXPECT_EQ(transcript.text, Report("Path/File access error", "0008:000D"));
   EXPECT_EQ(ReadBytes(*this / "RO.PRG"), text);
-  EXPECT_EQ(ReadBytes(*this / "RO.BAK"), text);
-  EXPECT_EQ(fs::status(*this / "RO.BAK").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(*this / "RO.BAK")) << "no backup of a file the run would not rewrite";
 }
 
 TEST_F(SessionDriverTest, AFailedBackupStopsTheRunBeforeTheFileIsTouched) {
