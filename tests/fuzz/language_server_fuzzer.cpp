@@ -10,6 +10,7 @@
 // stands in for the server's 64 MiB, so that the skip of a body over it is
 // reached.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,20 +76,24 @@ void CheckOutput(std::string_view out) {
     out.remove_prefix(size);
     Require(message.is_object() && message.value("jsonrpc", "") == "2.0");
     const nlohmann::json result = message.value("result", nlohmann::json());
-    if (!result.is_array()) continue;
-    // In order and apart, each ending no earlier than it starts.
+    // Edits (a formatting answer's): in order and apart, each ending no
+    // earlier than it starts. Other requests answer arrays of other things.
+    const bool edits = result.is_array() && std::all_of(result.begin(), result.end(), [](const nlohmann::json& item) {
+      return item.is_object() && item.contains("newText") && item.contains("range");
+    });
+    if (!edits) continue;
     std::pair<std::size_t, std::size_t> last_end{0, 0};
     bool first = true;
     for (const nlohmann::json& edit : result) {
       const nlohmann::json& range = edit.at("range");
       const std::pair<std::size_t, std::size_t> start{range.at("start").at("line").get<std::size_t>(),
                                                       range.at("start").at("character").get<std::size_t>()};
-      const std::pair<std::size_t, std::size_t> end{range.at("end").at("line").get<std::size_t>(),
-                                                    range.at("end").at("character").get<std::size_t>()};
-      Require(start <= end);
+      const std::pair<std::size_t, std::size_t> finish{range.at("end").at("line").get<std::size_t>(),
+                                                       range.at("end").at("character").get<std::size_t>()};
+      Require(start <= finish);
       Require(first || last_end < start);
       Require(edit.at("newText").is_string());
-      last_end = end;
+      last_end = finish;
       first = false;
     }
   }
