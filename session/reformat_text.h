@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/line_ends.h"
+#include "format/style.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
@@ -46,5 +47,15 @@ files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, fil
 // text to be kept would pass HeldTextLimit (found before any of it is made).
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
                             rules::Dialect dialect = rules::Dialect::kDbase, NewText new_text = NewText::kKept);
+
+// The same laid out in `style`, its dialect's rules and its layout, read and
+// written by its line ends: LF (as --unix: LF ends a line too, and the
+// program keeps its own first line end) or CR LF (the DOS rules).
+ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
+                            NewText new_text = NewText::kKept);
+// The line ends a style reads and writes a program by.
+constexpr files::LineEnds LineEndsOf(const format::Style& style) {
+  return style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
+}
 
 }  // namespace quorvane::session
