@@ -1,4 +1,5 @@
 #include "session/check_run.h"
+#include "session/run_styles.h"
 
 #include <algorithm>
 #include <new>
@@ -227,7 +228,14 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
     if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      verdict = CheckOne(files_, refusals_, name, line_ends_, dialect_, state, options_.diff, first_time);
+      files::LineEnds line_ends = line_ends_;
+      rules::Dialect dialect = dialect_;
+      if (options_.styles != nullptr) {
+        const format::Style style = options_.styles->For(name).style;
+        dialect = style.dialect;
+        line_ends = LineEndsOf(style);
+      }
+      verdict = CheckOne(files_, refusals_, name, line_ends, dialect, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +
