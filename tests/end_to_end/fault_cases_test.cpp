@@ -253,6 +253,28 @@ TEST(EndToEndFaults, BackupsAndNewFilesKeepTheOwnerInASetGroupIdDirectory) {
   }
 }
 
+// A user whose backup cannot take the program's group (one it is not in):
+// the group the directory gives the backup gets no access to it.
+TEST(EndToEndFaults, ABackupInAnotherGroupGivesThatGroupNoAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDirectory dir;
+  fs::create_directory(dir / "shared");
+  const fs::path shared = dir / "shared";
+  ASSERT_EQ(chown(shared.c_str(), 0, 50), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 02777), 0);
+  WriteBytes(shared / "T.PRG", kA);
+  ASSERT_EQ(chown((shared / "T.PRG").c_str(), 65534, 0), 0);
+  ASSERT_EQ(chmod((shared / "T.PRG").c_str(), 0640), 0);
+  RunOptions options;
+  options.user = 65534;
+  const testing::ProgramRun run = RunQuorvaneIn(shared, options);
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(shared / "T.PRG"), kAOut);
+  EXPECT_EQ(OwnerOf(shared / "T.PRG"), std::make_pair(uid_t{65534}, gid_t{0})) << "rewritten in place";
+  EXPECT_EQ(OwnerOf(shared / "T.BAK"), std::make_pair(uid_t{65534}, gid_t{50}));
+  EXPECT_EQ(fs::status(shared / "T.BAK").permissions() & fs::perms::mask, fs::perms(0600));
+}
+
 // A program with other names rewritten by a user who may write it but not
 // own it: its new file would be that user's, so the rename would give the
 // program away. The run stops before the rename, touching neither name.
@@ -266,16 +288,22 @@ TEST(EndToEndFaults, ALinkedProgramThatWouldChangeOwnerIsNotRewritten) {
   ASSERT_EQ(chmod((dir / "L.PRG").c_str(), 0666), 0);
   RunOptions options;
   options.user = 65534;
+  RunOptions check = options;
+  check.arguments = {"--check"};
+  const testing::ProgramRun checked = RunQuorvaneIn(dir.path(), check);
+  EXPECT_EQ(checked.exit_status, 1) << "--check says what the run does";
+  EXPECT_EQ(checked.output, "L.PRG: Path/File access error (it has other names, so it is rewritten as a new file, "
+                            "which cannot keep its owner and group); a run would stop here\n");
   const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, Report("Path/File access error", "0008:000D"));
   EXPECT_EQ(run.errors,
-            "quorvane: L.PRG: it has other names, so it is rewritten as a new file, and the new file could not "
-            "keep its owner and group; L.PRG was left as it was (its copy is L.BAK)\n");
+            "quorvane: L.PRG: it has other names, so it is rewritten as a new file, which cannot keep its owner "
+            "and group; L.PRG was left as it was\n");
   EXPECT_EQ(ReadBytes(dir / "L.PRG"), kA);
   EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), kA);
   EXPECT_EQ(OwnerOf(dir / "L.PRG"), std::make_pair(uid_t{0}, gid_t{0}));
-  EXPECT_THAT(Entries(dir.path()), ElementsAre("L.BAK", "L.PRG", "SNAP.TXT")) << "no new file left";
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("L.PRG", "SNAP.TXT")) << "refused before its backup is placed";
 }
 
 // The access list of a file, whole, or nothing when it has none.

@@ -112,6 +112,19 @@ TEST(XbaseRules, KeywordsAreWholeWordsNotNames) {
   });
 }
 
+// With no routine in hand, ENDPROC in a class declaration is a line of it:
+// it ends neither the class nor the file's main body, and the class's
+// ENDCLASS still closes it.
+TEST(XbaseRules, AStrayEndprocInAClassBodyEndsNothing) {
+  VerifyLayouts({
+      {"before a method's declaration",
+       {"CLASS TFoo", "   DATA x", "   ENDPROC", "   METHOD m", "ENDCLASS", "METHOD m CLASS TFoo", "   x",
+        "ENDPROC"}},
+      {"a second ENDPROC after a FoxPro procedure's own",
+       {"DEFINE CLASS x AS y", "   PROCEDURE p", "      x", "   ENDPROC", "   ENDPROC", "ENDDEFINE", "z"}},
+  });
+}
+
 TEST(XbaseRules, AWholeIfCallIsTheFunction) {
   VerifyLayouts({
       {"IF(a, b, c) as a statement",

@@ -90,6 +90,11 @@ TEST(XbaseStops, ABlockLeftOpenAtTheEnd) {
       {{"DEFINE CLASS a AS custom", "PROCEDURE p", "x"}, 1, "DEFINE CLASS",
        "the DEFINE CLASS is still open at the end of the file"},
       {{"do while .t.", "/* enddo */"}, 1, "DO WHILE", "the DO WHILE is still open at the end of the file"},
+      // Several left open: the innermost is named, at its own line.
+      {{"WHILE a", "IF b", "FOR i := 1 TO 2", "x"}, 3, "FOR", "the FOR is still open at the end of the file"},
+      {{"FUNCTION f", "DO CASE", "CASE a", "IF b", "ELSE", "BEGIN SEQUENCE"}, 6, "BEGIN SEQUENCE",
+       "the BEGIN SEQUENCE is still open at the end of the file"},
+      {{"IF a", "WHILE b", "ENDDO", "x"}, 1, "IF", "the IF is still open at the end of the file"},
   });
 }
 

@@ -71,6 +71,28 @@ TEST(SessionReformatEngine, TextBlocksKeepTheirBytesInBothDialects) {
   }
 }
 
+// Under xBase a TEXT line that continues a statement (after a ";") begins
+// no block: the lines after it are laid out, up to the ENDTEXT and on, and
+// an IF among them opens.
+TEST(SessionReformatEngine, ATextAmongContinuationLinesBeginsNothing) {
+  const struct {
+    const char* what;
+    std::string program;
+    std::string expected;
+  } cases[] = {
+      {"continued onto the TEXT line", DosText({"x := a + ;", "TEXT", "IF a", "  @1,1 SAY y", "ENDTEXT", "ENDIF"}),
+       DosText({"x := a + ;", "   TEXT", "IF a", "   @ 1,1 SAY y", "   ENDTEXT", "ENDIF"})},
+      {"continued past it",
+       DosText({"x := a + ;", "  b + ;", "TEXT + ;", "      c", "IF a", "  @1,1 SAY y", "ENDTEXT", "ENDIF"}),
+       DosText({"x := a + ;", "   b + ;", "   TEXT + ;", "   c", "IF a", "   @ 1,1 SAY y", "   ENDTEXT", "ENDIF"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(InMemory(c.program, Dialect::kXbase), c.expected);
+    EXPECT_EQ(RunOver(c.program, Dialect::kXbase), c.expected);
+  }
+}
+
 TEST(SessionReformatEngine, AStopNamesTheLineAndWhatTheRulesFound) {
   const struct {
     Dialect dialect;
