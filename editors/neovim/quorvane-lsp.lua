@@ -38,7 +38,7 @@ vim.api.nvim_create_autocmd('BufWritePre', {
   group = group,
   pattern = patterns,
   callback = function()
-    -- On a stop the server refuses the edits: the buffer stays as it is.
+    -- On a stop the server gives no edits, and says why once: the buffer stays as it is.
     if vim.lsp.buf.format then
       vim.lsp.buf.format({ timeout_ms = 5000, name = 'quorvane' })  -- 0.8 and later
     else
