@@ -63,7 +63,9 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
 ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
                             NewText new_text) {
   ReformatEngine engine(style);
-  return ReformatWith(engine, bytes, LineEndsOf(style), state, new_text);
+  const files::LineEnds line_ends =
+      style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
+  return ReformatWith(engine, bytes, line_ends, state, new_text);
 }
 
 }  // namespace quorvane::session

@@ -53,9 +53,5 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
 // program keeps its own first line end) or CR LF (the DOS rules).
 ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
                             NewText new_text = NewText::kKept);
-// The line ends a style reads and writes a program by.
-constexpr files::LineEnds LineEndsOf(const format::Style& style) {
-  return style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
-}
 
 }  // namespace quorvane::session
