@@ -1,5 +1,6 @@
 #include "files/line_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -103,6 +104,13 @@ std::size_t OrdinaryBlanksLength(const char* bytes, std::size_t size) {
   return at;
 }
 
+// The UTF-8 byte order mark, which a file may begin with.
+constexpr char kByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
+
+bool BeginsMark(const char* bytes, std::size_t size) {
+  return std::memcmp(bytes, kByteOrderMark, std::min(size, sizeof kByteOrderMark)) == 0;
+}
+
 void DropLast(std::string& line, std::size_t count) { line.resize(line.size() - count); }
 void DropLast(TextBuffer& line, std::size_t count) { line.resize_down(line.size() - count); }
 
@@ -112,7 +120,8 @@ LineReader::~LineReader() { Abandon(); }
 
 void LineReader::AllocateBuffer() {
   if (buffer_) return;
-  buffer_.reset(new (std::nothrow) char[block_size_ + kCopySlack]);
+  // A mark's bytes may come on after the first block (FillBuffer).
+  buffer_.reset(new (std::nothrow) char[block_size_ + sizeof kByteOrderMark + kCopySlack]);
   if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
 }
 
@@ -124,6 +133,8 @@ void LineReader::Reset() {
   read_whole_ = false;
   fills_ = 0;
   first_line_end_.reset();
+  at_start_ = true;
+  byte_order_mark_ = false;
 }
 
 void LineReader::OpenForReading(const std::string& name, const platform::FileIdentity* must_be) {
@@ -195,16 +206,14 @@ void LineReader::Abandon() {
   host_->Close(handle_);
 }
 
-void LineReader::FillBuffer() {
+std::size_t LineReader::ReadInto(char* into, std::size_t size) {
   if (bytes_) {
-    count_ = bytes_->copy(buffer_.get(), block_size_);
-    bytes_->remove_prefix(count_);
-    position_ = 0;
-    window_end_ = 0;
-    return;
+    const std::size_t got = bytes_->copy(into, size);
+    bytes_->remove_prefix(got);
+    return got;
   }
   std::size_t got = 0;
-  if (const platform::HostError error = host_->Read(handle_, buffer_.get(), block_size_, got)) {
+  if (const platform::HostError error = host_->Read(handle_, into, size, got)) {
     FailClosed(TextForHostError(error, FileCall::Transfer), FailureStep::ReadBlock, error);
   }
   // The whole file in its first block: its bytes stay there until the next use.
@@ -212,14 +221,32 @@ void LineReader::FillBuffer() {
     read_whole_ = fills_ == 0 && got == read_identity_.size && has_read_identity_;
     ++fills_;
   }
-  count_ = got;
+  return got;
+}
+
+void LineReader::FillBuffer() {
   position_ = 0;
   window_end_ = 0;
+  count_ = ReadInto(buffer_.get(), block_size_);
+  if (at_start_) [[unlikely]] {
+    at_start_ = false;
+    // A first block too short to tell whether a mark begins the data reads
+    // on into the spare bytes, so that no block size cuts the mark.
+    while (count_ != 0 && count_ < sizeof kByteOrderMark && BeginsMark(buffer_.get(), count_)) {
+      const std::size_t more = ReadInto(buffer_.get() + count_, sizeof kByteOrderMark - count_);
+      if (more == 0) break;
+      count_ += more;
+    }
+    if (count_ >= sizeof kByteOrderMark && BeginsMark(buffer_.get(), count_)) {
+      position_ = sizeof kByteOrderMark;
+      byte_order_mark_ = true;
+    }
+  }
 }
 
 int LineReader::TakeByte() {
   if (at_end_) return kEnd;
-  if (position_ == count_) {
+  while (position_ == count_) {  // a block may hold nothing but a byte order mark
     FillBuffer();
     if (count_ == 0) {
       at_end_ = true;

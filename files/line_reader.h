@@ -55,6 +55,9 @@ class LineReader {
   // The end of the first line read since the last open for reading: LF
   // alone gives kLf, CR LF or a lone CR kCrLf; kCrLf when no line has ended.
   LineEnd FirstLineEnd() const { return first_line_end_.value_or(LineEnd::kCrLf); }
+  // Whether the data began with a UTF-8 byte order mark, which the first
+  // line is read without: known once the first line has been read.
+  bool ByteOrderMark() const { return byte_order_mark_; }
   // True when no further byte can be read: the data is used up or the next
   // byte is a Ctrl-Z.
   bool AtEndOfFile();
@@ -117,6 +120,8 @@ class LineReader {
   // and gives the line's end.
   [[gnu::always_inline]] inline std::size_t EndInNextWindow(unsigned offset);
   void FillBuffer();
+  // Reads up to `size` bytes into `into`, from memory or the host; 0 at the end.
+  std::size_t ReadInto(char* into, std::size_t size);
   void AllocateBuffer();
   // Closes the file, then stops the run.
   [[noreturn]] void FailClosed(std::string_view text, FailureStep step, const platform::HostError& cause);
@@ -129,6 +134,8 @@ class LineReader {
   std::size_t count_ = 0;     // valid bytes in the buffer
   std::size_t position_ = 0;  // next byte to take
   bool at_end_ = false;       // the end of the data has been met
+  bool at_start_ = true;      // no byte taken yet: a byte order mark may come
+  bool byte_order_mark_ = false;
   std::optional<std::string_view> bytes_;  // reading from memory instead of the host
   LineEnds line_ends_ = LineEnds::kDos;
   bool drop_leading_blanks_ = false;

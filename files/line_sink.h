@@ -28,6 +28,8 @@ class LineSink {
   LineSink& operator=(const LineSink&) = delete;
 
   void SetWrittenLineEnd(LineEnd end) { written_end_ = end; }
+  // Bytes as they are, with no line end (a byte order mark before the first line).
+  void WriteBytes(std::string_view bytes) { Put(bytes); }
   void WriteLine(std::string_view text) { WriteLine(0, text, {}); }
   // The same with `leading_blanks` blanks before the text.
   void WriteLine(std::size_t leading_blanks, std::string_view text) { WriteLine(leading_blanks, text, {}); }

@@ -1,15 +1,16 @@
 #include "lsp/stop_code_actions.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "lsp/document_outline.h"
-#include "lsp/line_edits.h"
 #include "lsp/stop_diagnostic.h"
 #include "platform/ascii_case.h"
 #include "rules/dbase_rules.h"
 #include "rules/xbase_keywords.h"
+#include "rules/xbase_scan.h"
 
 namespace quorvane::lsp {
 namespace {
@@ -77,8 +78,8 @@ bool IsCloser(const std::string& keyword) {
   return false;
 }
 
-std::optional<Change> Insertion(const Document& document, const DocumentOutline& outline, std::size_t before) {
-  // The innermost block or class open at the stop.
+// The innermost block or class open at the stop, or null.
+const rules::OutlineSpan* InnermostOpen(const DocumentOutline& outline) {
   const rules::OutlineSpan* open = nullptr;
   for (const rules::OutlineSpan& span : outline.spans) {
     if (span.last == rules::OutlineSpan::kOpen && span.opener != nullptr &&
@@ -86,6 +87,43 @@ std::optional<Change> Insertion(const Document& document, const DocumentOutline&
       open = &span;
     }
   }
+  return open;
+}
+
+// `keyword` in capitals, or in small letters when `like` begins with one.
+std::string CasedLike(std::string_view keyword, std::string_view like) {
+  const bool lower = !like.empty() && like[0] >= 'a' && like[0] <= 'z';
+  std::string cased;
+  for (const char c : keyword) cased.push_back(lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
+  return cased;
+}
+
+// The closer at `line` changed into the one of the block open at the stop
+// ("ENDDO" for "ENDIF" where a DO WHILE is open), when the line holds that
+// one word, and perhaps a comment after it.
+std::optional<Change> Replacement(const Document& document, const DocumentOutline& outline, std::size_t line,
+                                  const std::string& keyword) {
+  const rules::OutlineSpan* open = InnermostOpen(outline);
+  if (open == nullptr) return std::nullopt;
+  const std::string_view closer = rules::ClosingKeyword(*open->opener);
+  const std::string_view text = outline.lines[line];
+  const std::size_t begin = rules::LeadingBlanks(text);
+  const std::size_t end = rules::WordEnd(text, begin);
+  const std::string_view rest = text.substr(rules::SkipBlanks(text, end));
+  if (closer.empty() || end == begin || !(rest.empty() || rest.starts_with("&&") || rest.starts_with("//"))) {
+    return std::nullopt;
+  }
+  Change change;
+  change.title = "Change " + keyword + " to " + std::string(closer);
+  change.from = outline.OffsetOf(document, line) + begin;
+  change.to = outline.OffsetOf(document, line) + end;
+  change.text = CasedLike(closer, text.substr(begin));
+  change.shifted_at = outline.lines.size();  // no line moves
+  return change;
+}
+
+std::optional<Change> Insertion(const Document& document, const DocumentOutline& outline, std::size_t before) {
+  const rules::OutlineSpan* open = InnermostOpen(outline);
   if (open == nullptr) return std::nullopt;
   const std::string_view closer = rules::ClosingKeyword(*open->opener);
   if (closer.empty() || before == 0) return std::nullopt;
@@ -94,9 +132,7 @@ std::optional<Change> Insertion(const Document& document, const DocumentOutline&
 
   const std::string_view opening = outline.lines[open->opened_at];
   const std::size_t blanks = rules::LeadingBlanks(opening);
-  std::string line(opening.substr(0, blanks));
-  const bool lower = blanks < opening.size() && opening[blanks] >= 'a' && opening[blanks] <= 'z';
-  for (const char c : closer) line.push_back(lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
+  const std::string line = std::string(opening.substr(0, blanks)) + CasedLike(closer, opening.substr(blanks));
 
   Change change;
   change.title = "Insert " + std::string(closer) + " to close the " + rules::SpelledKeyword(*open->opener) +
@@ -149,6 +185,9 @@ json StopCodeActions(const Document& document, const std::string& uri, rules::Di
   const std::string keyword = Upper(stop.keyword);
   if (!at_end && IsCloser(keyword)) {
     if (std::optional<Change> removal = Removal(document, outline, laid_out, keyword)) candidates.push_back(*removal);
+    if (std::optional<Change> change = Replacement(document, outline, laid_out, keyword)) {
+      candidates.push_back(*change);
+    }
   }
   if (std::optional<Change> insertion = Insertion(document, outline, at_end ? outline.lines.size() : laid_out)) {
     candidates.push_back(*insertion);
@@ -166,7 +205,9 @@ json StopCodeActions(const Document& document, const std::string& uri, rules::Di
       continue;
     }
     std::size_t reached = after.starts.lines.size();  // in the lines of the text before the change
-    if (reached > change.shifted_at) reached = change.removes_line ? reached + 1 : reached - 1;
+    if (reached > change.shifted_at && after.lines.size() != outline.lines.size()) {
+      reached = change.removes_line ? reached + 1 : reached - 1;
+    }
     if (reached > laid_out) further.push_back(&change);
   }
   const std::vector<const Change*>& offered = clean.empty() ? further : clean;

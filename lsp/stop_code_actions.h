@@ -14,7 +14,9 @@ namespace quorvane::lsp {
 // `first` to `last`: the protocol's CodeAction[], each with the stop's
 // diagnostic and a WorkspaceEdit of one change. Two kinds:
 // - remove the closer the stop is at (a line that holds no ";", whose
-//   statements the removal would take with it), and
+//   statements the removal would take with it),
+// - change it into the closer of the block the rules had open at the stop
+//   (a line that holds that one word, and perhaps a comment), and
 // - insert the closer of the block the rules had open at the stop (ENDDO
 //   for its DO WHILE), on a line of its own after the last line of the
 //   block's body that is not blank: before the line that stopped, or at the

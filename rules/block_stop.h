@@ -16,33 +16,34 @@ struct BlockStop {
   // That line's keyword as the rules spell it, upper case and unabbreviated
   // ("ENDIF", "FUNCTION", "DO WHILE"), whatever the file wrote.
   std::string keyword;
-  // One line of plain words: "ENDIF at line 40 closes the DO WHILE of line 31".
+  // One line of plain words: "ENDIF closes the DO WHILE of line 31".
   std::string explanation;
   // The line of the opening of the block the words name ("the DO WHILE of
   // line 31"), counted from 1; 0 when they name none.
   std::size_t opened_line = 0;
 };
 
-// The stops the block rules can give, each with its plain-words text.
+// The stops the block rules can give, each with its plain-words text; the
+// stop's own line is not in the words, since every report names it already.
 // `keyword` is the keyword of the stopping line, `block` the opening keyword
 // of the block it met (both as the rules spell them), `opened` that block's
 // line.
 
-// "ENDIF at line 40 closes the DO WHILE of line 31"
+// "ENDIF closes the DO WHILE of line 31"
 BlockStop ClosesOtherBlock(std::size_t line, std::string_view keyword, std::string_view block,
                            std::size_t opened);
-// "ENDDO at line 7 closes no open block"
+// "ENDDO closes no open block"
 BlockStop ClosesNoBlock(std::size_t line, std::string_view keyword);
-// "ELSE at line 40 is inside the DO WHILE of line 31, not an IF"; `wanted`
+// "ELSE is inside the DO WHILE of line 31, not an IF"; `wanted`
 // names the blocks the keyword divides, with their article ("an IF").
 BlockStop DividesOtherBlock(std::size_t line, std::string_view keyword, std::string_view block,
                             std::size_t opened, std::string_view wanted);
-// "ELSE at line 12 is in no open block"
+// "ELSE is in no open block"
 BlockStop DividesNoBlock(std::size_t line, std::string_view keyword);
-// "FUNCTION at line 90 begins while the IF of line 71 is open"
+// "FUNCTION begins while the IF of line 71 is open"
 BlockStop BeginsInsideBlock(std::size_t line, std::string_view keyword, std::string_view block,
                             std::size_t opened);
-// "the FOR of line 12 is still open at the end of the file"
+// "the FOR is still open at the end of the file"
 BlockStop OpenAtEnd(std::string_view block, std::size_t opened);
 
 }  // namespace quorvane::rules

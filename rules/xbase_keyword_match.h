@@ -372,12 +372,21 @@ inline char StatementAt(std::string_view text, std::size_t pos) {
   return pos < text.size() ? text[pos] : '\0';
 }
 
+// The keywords whose last word may have its condition in parentheses right
+// after it (IF(a), DO WHILE(x), CASE(b)): after any other, a "(" makes the
+// word a call (Otherwise( x ), Next(), End()).
+constexpr bool TakesConditionInParentheses(const KeywordRow& row) {
+  const std::string_view last = row.second.empty() ? row.word : row.second;
+  return last == "IF" || last == "ELSEIF" || last == "WHILE" || last == "CASE" || last == "SWITCH";
+}
+
 // Whether a row whose words end at `end` in the statement is the keyword
-// there: its last word is no name, an IF is no IF(a, b, c) call, a DEFAULT
-// stands alone.
+// there: its last word is no name nor a call, an IF is no IF(a, b, c) call,
+// a DEFAULT stands alone.
 inline bool IsKeywordAt(const KeywordRow& row, std::string_view statement, std::size_t end) {
   if (end < statement.size()) {  // a keyword alone on its line needs no more tests
     if (FollowerMakesName(statement, end)) return false;
+    if (statement[end] == '(' && !TakesConditionInParentheses(row)) return false;
     if (row.may_be_function && StatementAt(statement, end) == '(' && IsWholeCallWithCommas(statement, end)) {
       return false;  // IF(a, b, c)
     }

@@ -92,7 +92,7 @@ class ReformatEngine {
   // After Read: the bytes LayOut writes with `end` after each line.
   std::size_t LaidOutSize(files::LineEnd end) const {
     const std::size_t end_length = end == files::LineEnd::kCrLf ? 2 : 1;
-    std::size_t size = 0;
+    std::size_t size = byte_order_mark_ ? kByteOrderMark.size() : 0;
     lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
       size += blanks + line.size() + (blank_after_at ? 1 : 0) + end_length;
     });
@@ -129,9 +129,15 @@ class ReformatEngine {
   template <bool kWhileSame, typename Sink, typename OnLine>
   void LayOutLines(Sink& sink, OnLine on_line) const;
 
+  // The UTF-8 byte order mark a program may begin with: the reader leaves it
+  // out of the first line, so the rules read the keyword after it, and the
+  // layout puts it back first.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
   rules::Dialect dialect_;
   rules::BlockOutline* outline_ = nullptr;
   PackedLines lines_;
+  bool byte_order_mark_ = false;
   std::optional<EngineStop> stop_;
   std::size_t lines_settled_ = 0;
   bool out_of_space_ = false;
@@ -294,6 +300,7 @@ void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on
   }
   pass.Finish(count);
   lines_settled_ = pass.stopped_at();
+  byte_order_mark_ = source.ByteOrderMark();
   out_of_space_ = pass.out_of_space();
   if (pass.stopped() && !out_of_space_) {
     const rules::BlockStop& stop = *rules.stop();
@@ -315,6 +322,7 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
   lines_.Reserve(expected_bytes);
   stop_.reset();
   lines_settled_ = 0;
+  byte_order_mark_ = false;
   out_of_space_ = false;
   // Only the xBase rules look for ';' and '/' in a line.
   source.SetNoteSeparators(dialect_ == rules::Dialect::kXbase);
@@ -331,6 +339,7 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
 template <bool kWhileSame, typename Sink, typename OnLine>
 void ReformatEngine::LayOutLines(Sink& sink, OnLine on_line) const {
   std::size_t count = 0;
+  if (byte_order_mark_) sink.WriteBytes(kByteOrderMark);
   lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
     sink.WriteStoredLine(blanks, line, blank_after_at);
     on_line(++count);

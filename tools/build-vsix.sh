@@ -26,7 +26,7 @@ npx --no-install vsce package --allow-missing-repository --out "$vsix" >&2
 listing="$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$vsix")"
 status=0
 for wanted in extension.vsixmanifest extension/package.json extension/extension.js extension/startup.js \
-              extension/readme.md extension/LICENSE.txt \
+              extension/language-configuration.json extension/readme.md extension/LICENSE.txt \
               extension/node_modules/vscode-languageclient/package.json \
               extension/node_modules/vscode-languageclient/node.js; do
   grep -qxF "$wanted" <<<"$listing" || { echo "$vsix lacks $wanted" >&2; status=1; }

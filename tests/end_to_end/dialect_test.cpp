@@ -70,9 +70,9 @@ TEST(EndToEndDialect, AnUnbalancedClipperProgramStopsInPlainWords) {
     std::string program;
     std::string line;  // where, and what the rules found
   } cases[] = {
-      {"WHILE x\r\n  IF y\r\n  ENDDO\r\n", "3: ENDDO at line 3 closes the IF of line 2"},
-      {"FUNCTION f()\r\nIF x\r\nFUNCTION g()\r\n", "3: FUNCTION at line 3 begins while the IF of line 2 is open"},
-      {"FOR i := 1 TO 3\r\n? i\r\n", "1: the FOR of line 1 is still open at the end of the file"},
+      {"WHILE x\r\n  IF y\r\n  ENDDO\r\n", "3: ENDDO closes the IF of line 2"},
+      {"FUNCTION f()\r\nIF x\r\nFUNCTION g()\r\n", "3: FUNCTION begins while the IF of line 2 is open"},
+      {"FOR i := 1 TO 3\r\n? i\r\n", "1: the FOR is still open at the end of the file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

@@ -29,6 +29,12 @@ TEST(EndToEndRerun, ASecondRunChangesNothingAndTheBackupKeepsTheOriginal) {
       {"an LF, a NUL and a CR", {}, "IF a\n\0\r\r\n  x\r\nENDIF\n"s, "IF a\n\r\r\n   x\r\nENDIF\r\n"},
       {"LF only with --unix", {"--unix"}, "IF a\nx\nENDIF\n\n", "IF a\n   x\nENDIF\n\n"},
       {"xbase", {"--dialect", "xbase"}, "FUNCTION f\r\nIF a\r\nx\r\nENDIF\r\nRETURN\n", "FUNCTION f\r\n   IF a\r\n      x\r\n   ENDIF\r\n   RETURN\r\n"},
+      // A UTF-8 byte order mark stays first, and the keyword after it is read.
+      {"a byte order mark", {}, "\xEF\xBB\xBFIF a\r\nx\r\nENDIF\r\n", "\xEF\xBB\xBFIF a\r\n   x\r\nENDIF\r\n"},
+      {"a byte order mark before @", {}, "\xEF\xBB\xBF  @1,1 SAY x\r\n", "\xEF\xBB\xBF@ 1,1 SAY x\r\n"},
+      {"a byte order mark, xbase", {"--dialect", "xbase"}, "\xEF\xBB\xBF""FUNCTION f\r\nx\r\n",
+       "\xEF\xBB\xBF""FUNCTION f\r\n   x\r\n"},
+      {"a byte order mark, --unix", {"--unix"}, "\xEF\xBB\xBFIF a\nx\nENDIF\n", "\xEF\xBB\xBFIF a\n   x\nENDIF\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -279,6 +279,59 @@ TEST(FilesLineReader, SplitsBytesIntoLines) {
   }
 }
 
+// A UTF-8 byte order mark at the very start is left out of the first line
+// and noted, whatever the blocks cut it into; anywhere else, or cut short,
+// its bytes are text.
+TEST(FilesLineReader, TakesAByteOrderMarkOffTheStartOnly) {
+  using namespace std::string_literals;
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool mark;
+  } cases[] = {
+      {mark + "IF a\r\nENDIF\r\n", {"IF a", "ENDIF"}, true},
+      {mark + "  @1,1 SAY x\r\n", {"@1,1 SAY x"}, true},
+      {mark + "\r\n", {""}, true},
+      {mark, {}, true},
+      {mark + mark + "x\r\n", {mark + "x"}, true},
+      {"\xEF\xBBIF a\r\n", {"\xEF\xBBIF a"}, false},
+      {"\xEF\xBB", {"\xEF\xBB"}, false},
+      {"\xEF", {"\xEF"}, false},
+      {"\xEF\r\n", {"\xEF"}, false},
+      {"x\r\n" + mark + "y\r\n", {"x", mark + "y"}, false},
+      {" " + mark + "x\r\n", {mark + "x"}, false},
+  };
+  TempDirectory dir;
+  testing::FaultyFileSystem host;  // the real host
+  for (const auto& c : cases) {
+    WriteBytes(dir / "t.prg", c.bytes);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{64}}) {
+      for (const bool from_memory : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in blocks of " + std::to_string(block) +
+                     (from_memory ? " from memory" : " from the file"));
+        LineReader file(host, block);
+        file.SetDropLeadingBlanks(true);
+        from_memory ? file.OpenBytesForReading(c.bytes) : file.OpenForReading((dir / "t.prg").string());
+        std::vector<std::string> lines;
+        for (;;) {
+          std::string_view taken;
+          if (file.TakeLineInBuffer(taken)) {
+            lines.emplace_back(taken);
+            continue;
+          }
+          if (file.AtEndOfFile()) break;
+          file.ReadLine(lines.emplace_back());
+          if (!lines.back().empty() && lines.back()[0] == ' ') lines.back().erase(0, 1);
+        }
+        file.CloseFile();
+        EXPECT_THAT(lines, ElementsAreArray(c.lines));
+        EXPECT_EQ(file.ByteOrderMark(), c.mark);
+      }
+    }
+  }
+}
+
 TEST(FilesLineReader, DeliversLongLinesWholeAcrossBlocks) {
   TempDirectory dir;
   testing::FaultyFileSystem host;  // the real host

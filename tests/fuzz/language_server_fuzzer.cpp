@@ -1,8 +1,10 @@
 // The language server over a byte stream of arbitrary input: the message
 // reader, the dispatch, the document store and the edits. No crash, no
 // sanitizer report, no hang; whatever comes in, what goes out is whole
-// frames, each a JSON-RPC 2.0 message with its right Content-Length, and a
-// formatting answer's edits come in order, apart.
+// frames, each a JSON-RPC 2.0 message with its right Content-Length; the
+// edits of a formatting answer (and of an on-type one, and of each quick
+// fix) come in order, apart; folds span lines; symbols hold their names and
+// children.
 //
 // Input: the first byte's lowest bit chooses the dialect (1: xbase), the
 // others how many bytes each read gives (1 to 128, as a pipe may cut them);
@@ -55,6 +57,42 @@ void Require(bool holds) {
   if (!holds) std::abort();
 }
 
+std::pair<std::size_t, std::size_t> PositionOf(const nlohmann::json& position) {
+  return {position.at("line").get<std::size_t>(), position.at("character").get<std::size_t>()};
+}
+
+// Edits in order and apart, each ending no earlier than it starts.
+void CheckEdits(const nlohmann::json& edits) {
+  std::pair<std::size_t, std::size_t> last_end{0, 0};
+  bool first = true;
+  for (const nlohmann::json& edit : edits) {
+    const nlohmann::json& range = edit.at("range");
+    const std::pair<std::size_t, std::size_t> start = PositionOf(range.at("start"));
+    const std::pair<std::size_t, std::size_t> end = PositionOf(range.at("end"));
+    Require(start <= end);
+    Require(first || last_end < start);
+    Require(edit.at("newText").is_string());
+    last_end = end;
+    first = false;
+  }
+}
+
+// A symbol's name within its range, and its children within it too.
+void CheckSymbol(const nlohmann::json& symbol) {
+  Require(!symbol.at("name").get<std::string>().empty());
+  const nlohmann::json& range = symbol.contains("location") ? symbol["location"].at("range") : symbol.at("range");
+  Require(PositionOf(range.at("start")) <= PositionOf(range.at("end")));
+  if (!symbol.contains("selectionRange")) return;
+  const nlohmann::json& name = symbol.at("selectionRange");
+  Require(PositionOf(range.at("start")) <= PositionOf(name.at("start")));
+  Require(PositionOf(name.at("end")) <= PositionOf(range.at("end")));
+  for (const nlohmann::json& child : symbol.at("children")) {
+    CheckSymbol(child);
+    Require(PositionOf(range.at("start")) <= PositionOf(child.at("range").at("start")));
+    Require(PositionOf(child.at("range").at("end")) <= PositionOf(range.at("end")));
+  }
+}
+
 // Every frame whole, its length right, its body a JSON-RPC 2.0 object; a
 // formatting answer's edits each within a line's start.
 void CheckOutput(std::string_view out) {
@@ -75,21 +113,20 @@ void CheckOutput(std::string_view out) {
     out.remove_prefix(size);
     Require(message.is_object() && message.value("jsonrpc", "") == "2.0");
     const nlohmann::json result = message.value("result", nlohmann::json());
-    if (!result.is_array()) continue;
-    // In order and apart, each ending no earlier than it starts.
-    std::pair<std::size_t, std::size_t> last_end{0, 0};
-    bool first = true;
-    for (const nlohmann::json& edit : result) {
-      const nlohmann::json& range = edit.at("range");
-      const std::pair<std::size_t, std::size_t> start{range.at("start").at("line").get<std::size_t>(),
-                                                      range.at("start").at("character").get<std::size_t>()};
-      const std::pair<std::size_t, std::size_t> end{range.at("end").at("line").get<std::size_t>(),
-                                                    range.at("end").at("character").get<std::size_t>()};
-      Require(start <= end);
-      Require(first || last_end < start);
-      Require(edit.at("newText").is_string());
-      last_end = end;
-      first = false;
+    if (!result.is_array() || result.empty()) continue;
+    const nlohmann::json& sample = result.front();
+    if (sample.contains("newText")) {
+      CheckEdits(result);  // formatting, on-type formatting
+    } else if (sample.contains("startLine")) {
+      for (const nlohmann::json& fold : result) {
+        Require(fold.at("startLine").get<std::size_t>() < fold.at("endLine").get<std::size_t>());
+      }
+    } else if (sample.contains("title")) {
+      for (const nlohmann::json& action : result) {
+        for (const auto& [uri, edits] : action.at("edit").at("changes").items()) CheckEdits(edits);
+      }
+    } else {
+      for (const nlohmann::json& symbol : result) CheckSymbol(symbol);
     }
   }
 }

@@ -91,7 +91,14 @@ TEST(XbaseRules, KeywordsAreWholeWordsNotNames) {
         "else--", "with += 1", "case -= 1", "try *= 2", "scan /= 2", "for %= 2", "while ^= 2", "x"}},
       {"a keyword before a parenthesis stays one",
        {"WHILE(x > 1)", "   x--", "ENDDO", "DO CASE", "   CASE(a)", "      y", "ENDCASE", "IF(a)", "   y",
-        "ELSEIF(b)", "   z", "ENDIF"}},
+        "ELSEIF(b)", "   z", "ENDIF", "DO WHILE(x)", "ENDDO", "SWITCH(n)", "   CASE 1", "ENDSWITCH"}},
+      {"any other keyword word right before a parenthesis is a call",
+       {"DO CASE", "   CASE a", "      Otherwise( x )", "      Next()", "      End()", "      EndIf(y)",
+        "      For(i)", "      Function(1)", "   OTHERWISE", "      z", "ENDCASE", "Else(1)", "Recover()",
+        "With(o)", "Try(f)", "x"}},
+      {"a blank before the parenthesis leaves the keyword",
+       {"DO CASE", "   CASE a", "      x", "   OTHERWISE (y)", "      z", "ENDCASE", "FOR (i) := 1 TO 3", "   x",
+        "NEXT"}},
       {"blanks and tabs between two words",
        {"DO  CASE", "   CASE a", "ENDCASE", "DO\tWHILE x", "ENDDO", "BEGIN \t SEQUENCE", "END"}},
       {"Harbour's :: after a keyword begins its expression",
@@ -102,6 +109,19 @@ TEST(XbaseRules, KeywordsAreWholeWordsNotNames) {
       {"a digit or \"_\" after a keyword's letters makes a name, in a first or second word, short or long",
        {"ENDIF2 := 1", "IF_A = 1", "case1 := 2", "END_X()", "Else_1()", "DO WHILE2", "DO CASE_", "BEGIN SEQUENCE1",
         "OTHERWISE9 := 1", "ENDSEQUENCE_ = 1", "FUNCTION1()", "x"}},
+  });
+}
+
+// With no routine in hand, ENDPROC in a class declaration is a line of it:
+// it ends neither the class nor the file's main body, and the class's
+// ENDCLASS still closes it.
+TEST(XbaseRules, AStrayEndprocInAClassBodyEndsNothing) {
+  VerifyLayouts({
+      {"before a method's declaration",
+       {"CLASS TFoo", "   DATA x", "   ENDPROC", "   METHOD m", "ENDCLASS", "METHOD m CLASS TFoo", "   x",
+        "ENDPROC"}},
+      {"a second ENDPROC after a FoxPro procedure's own",
+       {"DEFINE CLASS x AS y", "   PROCEDURE p", "      x", "   ENDPROC", "   ENDPROC", "ENDDEFINE", "z"}},
   });
 }
 
@@ -276,7 +296,7 @@ TEST(XbaseRules, LinesBetweenBeginDumpAndEndDumpKeepTheirBytes) {
   EXPECT_EQ(xbase.Next("IF a"), 0u);
   EXPECT_EQ(xbase.Next("x"), 3u);
   EXPECT_FALSE(xbase.Finish());
-  EXPECT_EQ(xbase.stop()->explanation, "the IF of line 4 is still open at the end of the file");
+  EXPECT_EQ(xbase.stop()->explanation, "the IF is still open at the end of the file");
 }
 
 TEST(XbaseRules, ADumpLeftOpenKeepsTheRestOfTheFile) {
@@ -341,7 +361,7 @@ TEST(XbaseRules, ACopyGoesOnAloneFromWhereItWasMade) {
   EXPECT_EQ(xbase.Next("ENDIF"), 0u) << "the original is not kept";
   EXPECT_TRUE(xbase.Finish());
   EXPECT_FALSE(tried.Finish());
-  EXPECT_EQ(tried.stop()->explanation, "the IF of line 1 is still open at the end of the file");
+  EXPECT_EQ(tried.stop()->explanation, "the IF is still open at the end of the file");
 }
 
 TEST(XbaseRules, AnyBytesAreALine) {

@@ -65,6 +65,8 @@ std::vector<Input> LineEndShapes() {
   for (const std::string& last : finals) {
     shapes.push_back({::testing::PrintToString(last), last});  // nothing but the ending
     shapes.push_back({::testing::PrintToString("x" + last), "x" + last});
+    const std::string marked = "\xEF\xBB\xBF  @1,1 SAY x\r\nFUNCTION f\r\nIF a" + last;  // a byte order mark
+    shapes.push_back({::testing::PrintToString(marked), marked});
   }
   return shapes;
 }

@@ -71,6 +71,28 @@ TEST(SessionReformatEngine, TextBlocksKeepTheirBytesInBothDialects) {
   }
 }
 
+// Under xBase a TEXT line that continues a statement (after a ";") begins
+// no block: the lines after it are laid out, up to the ENDTEXT and on, and
+// an IF among them opens.
+TEST(SessionReformatEngine, ATextAmongContinuationLinesBeginsNothing) {
+  const struct {
+    const char* what;
+    std::string program;
+    std::string expected;
+  } cases[] = {
+      {"continued onto the TEXT line", DosText({"x := a + ;", "TEXT", "IF a", "  @1,1 SAY y", "ENDTEXT", "ENDIF"}),
+       DosText({"x := a + ;", "   TEXT", "IF a", "   @ 1,1 SAY y", "   ENDTEXT", "ENDIF"})},
+      {"continued past it",
+       DosText({"x := a + ;", "  b + ;", "TEXT + ;", "      c", "IF a", "  @1,1 SAY y", "ENDTEXT", "ENDIF"}),
+       DosText({"x := a + ;", "   b + ;", "   TEXT + ;", "   c", "IF a", "   @ 1,1 SAY y", "   ENDTEXT", "ENDIF"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(InMemory(c.program, Dialect::kXbase), c.expected);
+    EXPECT_EQ(RunOver(c.program, Dialect::kXbase), c.expected);
+  }
+}
+
 TEST(SessionReformatEngine, AStopNamesTheLineAndWhatTheRulesFound) {
   const struct {
     Dialect dialect;
@@ -79,9 +101,9 @@ TEST(SessionReformatEngine, AStopNamesTheLineAndWhatTheRulesFound) {
     std::string explanation;
   } cases[] = {
       {Dialect::kDbase, DosText({"do while x", "y", "enddo", "endif"}), 4, "endif closes a block that is not open"},
-      {Dialect::kXbase, DosText({"WHILE x", "  IF y", "  ENDDO"}), 3, "ENDDO at line 3 closes the IF of line 2"},
-      {Dialect::kXbase, DosText({"FOR i := 1 TO 3", "? i"}), 1, "the FOR of line 1 is still open at the end of the file"},
-      {Dialect::kXbase, DosText({"TEXT", "ENDIF", "ENDTEXT", "ENDIF"}), 4, "ENDIF at line 4 closes no open block"},
+      {Dialect::kXbase, DosText({"WHILE x", "  IF y", "  ENDDO"}), 3, "ENDDO closes the IF of line 2"},
+      {Dialect::kXbase, DosText({"FOR i := 1 TO 3", "? i"}), 1, "the FOR is still open at the end of the file"},
+      {Dialect::kXbase, DosText({"TEXT", "ENDIF", "ENDTEXT", "ENDIF"}), 4, "ENDIF closes no open block"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
