@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "session/session_driver.h"
@@ -132,7 +133,11 @@ TEST(SessionLinks, ALinkedProgramAndTheBackupsKeepTheProgramsOwnerOrTheRunStops)
       EXPECT_EQ(files.OwnerOf("T.PRG"), c.program);
     } else {
       EXPECT_EQ(outcome.status, kExitFailed);
-      EXPECT_EQ(outcome.report, "\nPath/File access error in module QUORVANE at address 0008:000D\n");
+      // The host's own number for a denied access: EACCES, or ERROR_ACCESS_DENIED on Windows.
+      char detail[8];
+      std::snprintf(detail, sizeof detail, "%04X", static_cast<unsigned>(platform::AccessRefusal().code));
+      EXPECT_EQ(outcome.report,
+                "\nPath/File access error in module QUORVANE at address 0008:" + std::string(detail) + "\n");
       EXPECT_EQ(outcome.explanation,
                 "quorvane: L.PRG: it has other names, so it is rewritten as a new file, and the new file could "
                 "not keep its owner and group; L.PRG was left as it was (its copy is L.BAK); the files after "
