@@ -55,10 +55,10 @@ std::string Summary(const CheckCounts& counts) {
          std::to_string(counts.right) + " already right";
 }
 
-// The verdict on one program, empty when it is already as a run leaves it.
 // What a check says of one program.
 struct Verdict {
-  // kDoneBefore: checked in a directory before, reached again by another path.
+  // kDoneBefore: this entry of this directory was checked before, reached
+  // again by another path to the directory.
   enum class Kind { kRight, kChanges, kStops, kDoneBefore } kind = Kind::kRight;
   std::string line;  // what --check prints; empty for a file already right
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
@@ -76,10 +76,11 @@ Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
   return WouldStop(shown, words == refusal.error.text() ? words : refusal.error.text() + " (" + words + ")");
 }
 
-// The verdict on `name`, in the order a run meets each step: the refusals
-// before its backup, the reading, a second path to a file done already,
-// the rules, then the refusal of giving a linked program a new file.
-// `first_time`: whether this directory entry was not checked before.
+// The verdict on `name`, in the order a run meets each step: the entry
+// reached again through another path to its directory, the refusals before
+// its backup, the reading, the rules, then the refusal of giving a linked
+// program a new file. `first_time`: whether this directory entry was not
+// checked before.
 Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const std::string& name,
                  files::LineEnds line_ends, rules::Dialect dialect, rules::IndentState& state, bool diff,
                  bool first_time) {

@@ -67,12 +67,9 @@ TEST_F(SessionDriverTest, WindowsRefusalsAreReportedWithTheWindowsErrorCode) {
     EXPECT_EQ(Run(), kExitFailed);
     EXPECT_EQ(transcript.text, Report("Path/File access error", "0008:0005"));
     EXPECT_EQ(ReadBytes(*this / "RO.PRG"), text);
-    EXPECT_EQ(ReadBytes(*this / "RO.BAK"), text) << "backed up before it was refused";
-    EXPECT_EQ(quorvane::testing::StampOf(*this / "RO.BAK").permissions & platform::kOwnerWriteBit,
-              platform::kOwnerWriteBit);
+    EXPECT_FALSE(fs::exists(*this / "RO.BAK")) << "refused before it was backed up";
     SetWritable(*this / "RO.PRG");
     fs::remove(*this / "RO.PRG");
-    fs::remove(*this / "RO.BAK");
   }
   {
     SCOPED_TRACE("a read-only backup");
