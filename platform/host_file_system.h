@@ -82,6 +82,7 @@ enum class ChangeProbe {
   kWriteFile,     // open the existing regular file for writing, without cutting it
   kAddEntries,    // create entries in the directory, and rename and remove them there
   kReplaceEntry,  // rename another entry over the existing entry, or remove it
+  kKeepOwner,     // give a new file beside the existing entry the entry's owner and group
 };
 
 // Which file an open handle reaches, and which version of its content: two

@@ -72,6 +72,9 @@ std::optional<Refusal> RefusalFinder::BeforeReplacing(const std::string& program
                        "it has other names, and its own cannot be given its new text: " +
                            platform::HostErrorMessage(error));
   }
+  if (const HostError error = files_.ProbeChange(program, ChangeProbe::kKeepOwner)) {
+    return HostRefusal(error, FailureStep::OpenForWriting, std::string(kOwnerNotKeptWords));
+  }
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
@@ -22,6 +23,11 @@ struct Refusal {
 // The refusal's words for the stop line and for --check.
 std::string RefusalWords(const Refusal& refusal);
 
+// Why a program with other names is not rewritten where its new file could
+// not have the program's owner and group: the rename would give it away.
+inline constexpr std::string_view kOwnerNotKeptWords =
+    "it has other names, so it is rewritten as a new file, which cannot keep its owner and group";
+
 // What a run checks before it backs a program up, found without changing
 // anything: the directory must take new files (the backup's copy, the
 // marker), the backup's name must be missing or a writable regular file
@@ -34,7 +40,8 @@ class RefusalFinder {
 
   std::optional<Refusal> BeforeBackup(const std::string& program);
   // A program with other names gets a new file under its name: the name must
-  // be one this process may replace (a sticky directory, an immutable entry).
+  // be one this process may replace (a sticky directory, an immutable entry),
+  // and the new file must be able to take the program's owner and group.
   std::optional<Refusal> BeforeReplacing(const std::string& program);
 
  private:

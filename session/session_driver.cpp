@@ -522,9 +522,8 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
     try {
       file_sink_.OpenForReplacing(name, source, stamp);
     } catch (const files::OwnerNotKept&) {
-      stop_context_.reason =
-          "it has other names, so it is rewritten as a new file, and the new file could not keep its owner "
-          "and group";
+      // Found here only where the look before the backup could not tell.
+      stop_context_.reason = std::string(kOwnerNotKeptWords);
       throw;
     }
   }

@@ -97,10 +97,23 @@ hooks (Eglot's among them) see one change, and undo takes it back at once."
       (quorvane-eglot-format)
     (error (message "quorvane: %s" (error-message-string err)))))
 
+(defvar quorvane-eglot-log-events nil
+  "Non-nil to keep Eglot's log of the messages with the server.
+Eglot pretty-prints every message into its log, which takes seconds for
+the answer of a big program; the log is left off unless this is set.")
+
 (add-hook 'xbase-mode-hook
           (lambda ()
+            (unless quorvane-eglot-log-events (setq-local eglot-events-buffer-size 0))
             (eglot-ensure)
             (add-hook 'before-save-hook #'quorvane-eglot-format-before-save nil t)))
+
+;; The server has the text from the changes and needs no didSave, which
+;; Eglot 1.9 sends with the whole text at every save.
+(add-hook 'eglot-managed-mode-hook
+          (lambda ()
+            (when (derived-mode-p 'xbase-mode)
+              (remove-hook 'after-save-hook 'eglot--signal-textDocument/didSave t))))
 
 (provide 'quorvane-eglot)
 ;;; quorvane-eglot.el ends here

@@ -193,8 +193,7 @@ HostError FlagRefusal(int directory, const std::string& leaf, const struct stat&
 // In a sticky directory (/tmp, a shared drop folder) only the entry's owner,
 // the directory's owner and root may rename over an entry or remove it.
 // `directory` holds the entry, or is AT_FDCWD for `name` as a path.
-HostError StickyRefusal(int directory, const std::string& name, const struct stat& info) {
-  struct stat parent {};
+HostError StatOfParent(int directory, const std::string& name, struct stat& parent) {
   if (directory != AT_FDCWD) {
     if (fstat(directory, &parent) != 0) return LastError();
   } else {
@@ -202,11 +201,40 @@ HostError StickyRefusal(int directory, const std::string& name, const struct sta
     const std::string path = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
     if (stat(path.c_str(), &parent) != 0) return LastError();
   }
+  return {};
+}
+
+HostError StickyRefusal(int directory, const std::string& name, const struct stat& info) {
+  struct stat parent {};
+  if (const HostError error = StatOfParent(directory, name, parent)) return error;
   const uid_t user = geteuid();
   if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user && parent.st_uid != user) {
     return ErrorFromErrno(EPERM);
   }
   return {};
+}
+
+// A new file this process makes beside the entry is its own user's, with
+// the directory's group where the directory has its set-group-ID bit, its
+// own group otherwise. Root may give it any owner; another user only a
+// group it belongs to, and only on a file of its own (see SetOwner).
+HostError OwnerRefusal(int directory, const std::string& name, const struct stat& info) {
+  const uid_t user = geteuid();
+  if (user == 0) return {};
+  if (info.st_uid != user) return AccessRefusal();
+  struct stat parent {};
+  if (const HostError error = StatOfParent(directory, name, parent)) return error;
+  const gid_t made = (parent.st_mode & S_ISGID) != 0 ? parent.st_gid : getegid();
+  if (info.st_gid == made || info.st_gid == getegid()) return {};
+  const int count = getgroups(0, nullptr);
+  if (count > 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (getgroups(count, groups.data()) >= 0 &&
+        std::find(groups.begin(), groups.end(), info.st_gid) != groups.end()) {
+      return {};
+    }
+  }
+  return AccessRefusal();
 }
 
 }  // namespace
@@ -237,6 +265,9 @@ HostError PosixFileSystem::ProbeChange(const std::string& name, ChangeProbe prob
     case ChangeProbe::kReplaceEntry:
       if (const HostError refused = FlagRefusal(located.directory, located.leaf, info)) return refused;
       return StickyRefusal(located.directory, name, info);
+    case ChangeProbe::kKeepOwner:
+      if (!S_ISREG(info.st_mode)) return {};
+      return OwnerRefusal(located.directory, name, info);
   }
   return {};
 }

@@ -279,6 +279,14 @@ TEST(EndToEndCheckParity, TheChecksVerdictIsTheRunsOutcome) {
          fs::permissions(d, fs::perms::all | fs::perms::sticky_bit);
          return true;
        }, "A.PRG", {}, true},
+      {"a linked program of another user, writable for all: its new file would change its owner",
+       [](const fs::path& d, Keep&) {
+         WriteBytes(d / "A.PRG", kChanges);
+         fs::permissions(d / "A.PRG", fs::perms::all);
+         fs::create_hard_link(d / "A.PRG", d / "SNAP.TXT");
+         fs::permissions(d, fs::perms::all);
+         return true;
+       }, "A.PRG", {}, true},
       {"a sticky directory whose program is another user's, writable for all", [](const fs::path& d, Keep&) {
          WriteBytes(d / "A.PRG", kChanges);
          fs::permissions(d / "A.PRG", fs::perms::all);

@@ -266,16 +266,22 @@ TEST(EndToEndFaults, ALinkedProgramThatWouldChangeOwnerIsNotRewritten) {
   ASSERT_EQ(chmod((dir / "L.PRG").c_str(), 0666), 0);
   RunOptions options;
   options.user = 65534;
+  RunOptions check = options;
+  check.arguments = {"--check"};
+  const testing::ProgramRun checked = RunQuorvaneIn(dir.path(), check);
+  EXPECT_EQ(checked.exit_status, 1) << "--check says what the run does";
+  EXPECT_EQ(checked.output, "L.PRG: Path/File access error (it has other names, so it is rewritten as a new file, "
+                            "which cannot keep its owner and group); a run would stop here\n");
   const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, Report("Path/File access error", "0008:000D"));
   EXPECT_EQ(run.errors,
-            "quorvane: L.PRG: it has other names, so it is rewritten as a new file, and the new file could not "
-            "keep its owner and group; L.PRG was left as it was (its copy is L.BAK)\n");
+            "quorvane: L.PRG: it has other names, so it is rewritten as a new file, which cannot keep its owner "
+            "and group; L.PRG was left as it was\n");
   EXPECT_EQ(ReadBytes(dir / "L.PRG"), kA);
   EXPECT_EQ(ReadBytes(dir / "SNAP.TXT"), kA);
   EXPECT_EQ(OwnerOf(dir / "L.PRG"), std::make_pair(uid_t{0}, gid_t{0}));
-  EXPECT_THAT(Entries(dir.path()), ElementsAre("L.BAK", "L.PRG", "SNAP.TXT")) << "no new file left";
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("L.PRG", "SNAP.TXT")) << "refused before its backup is placed";
 }
 
 // The access list of a file, whole, or nothing when it has none.

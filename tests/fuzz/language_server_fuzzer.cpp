@@ -94,7 +94,7 @@ void CheckSymbol(const nlohmann::json& symbol) {
 }
 
 // Every frame whole, its length right, its body a JSON-RPC 2.0 object; a
-// formatting answer's edits each within a line's start.
+// formatting answer's edits in order and apart, and the other answers whole.
 void CheckOutput(std::string_view out) {
   constexpr std::string_view kField = "Content-Length: ";
   while (!out.empty()) {

@@ -139,11 +139,10 @@ TEST(SessionLinks, ALinkedProgramAndTheBackupsKeepTheProgramsOwnerOrTheRunStops)
       EXPECT_EQ(outcome.report,
                 "\nPath/File access error in module QUORVANE at address 0008:" + std::string(detail) + "\n");
       EXPECT_EQ(outcome.explanation,
-                "quorvane: L.PRG: it has other names, so it is rewritten as a new file, and the new file could "
-                "not keep its owner and group; L.PRG was left as it was (its copy is L.BAK); the files after "
-                "it are untouched");
+                "quorvane: L.PRG: it has other names, so it is rewritten as a new file, which cannot keep its "
+                "owner and group; L.PRG was left as it was; the files after it are untouched");
       EXPECT_EQ(files.Contents("L.PRG"), kOriginal);
-      EXPECT_THAT(files.Names(), ElementsAre("L.BAK", "L.PRG", "LINK.TXT", "T.PRG")) << "no work file left";
+      EXPECT_THAT(files.Names(), ElementsAre("L.PRG", "LINK.TXT", "T.PRG")) << "refused before its backup is placed";
     }
     EXPECT_EQ(files.Contents("LINK.TXT"), kOriginal);
   }

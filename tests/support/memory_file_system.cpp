@@ -284,6 +284,14 @@ HostError MemoryFileSystem::ProbeChange(const std::string& given_name, platform:
   if (probe == platform::ChangeProbe::kAddEntries) return read_only_mount ? ChangeRefusal(given_name) : HostError{};
   const std::string name = Resolved(given_name);
   if (entries_.count(name) == 0) return {};
+  if (probe == platform::ChangeProbe::kKeepOwner) {
+    // As CreateExclusive and SetOwner would leave a new file.
+    const Node& node = *entries_.at(name);
+    if (runner_user == 0) return {};
+    const bool member = std::find(runner_groups.begin(), runner_groups.end(), node.owner_group) != runner_groups.end();
+    if (node.owner_user == runner_user && (member || node.owner_group == new_file_group)) return {};
+    return {HostErrorKind::AccessDenied, 13};
+  }
   return ChangeRefusal(name);
 }
 

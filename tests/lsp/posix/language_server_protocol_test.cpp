@@ -520,6 +520,28 @@ TEST(LspProtocol, ReindentsTheLineAKeywordOrEnterFinishes) {
       json::object());
 }
 
+// The dialect the settings name is the one the requests read the blocks by.
+TEST(LspProtocol, ReadsTheBlocksInTheDialectOfTheSettings) {
+  LanguageClient client;  // dbase from the command line
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  ASSERT_TRUE(client.Receive().has_value());
+  client.Send(Open("file:///f.prg", "FOR i := 1 TO 3\n? i\n"));
+  ASSERT_TRUE(client.Receive().has_value());
+  json enter = Typed(2, 0, "\n");
+  enter["textDocument"] = Document("file:///f.prg");
+  const json folds = {{"textDocument", Document("file:///f.prg")}};
+  client.Send(Request(2, "textDocument/onTypeFormatting", enter));
+  client.Send(Request(3, "textDocument/foldingRange", folds));
+  EXPECT_TRUE(Matches(client.Receive().value_or(json()), Result(2, json::array())));  // no FOR under dbase
+  EXPECT_TRUE(Matches(client.Receive().value_or(json()), Result(3, json::array())));
+  client.Send(Notify("workspace/didChangeConfiguration", {{"settings", {{"quorvane", {{"dialect", "xbase"}}}}}}));
+  ASSERT_TRUE(client.Receive().has_value());  // the document's diagnostics again: the FOR left open
+  client.Send(Request(4, "textDocument/onTypeFormatting", enter));
+  client.Send(Request(5, "textDocument/foldingRange", folds));
+  EXPECT_TRUE(Matches(client.Receive().value_or(json()), Result(4, {Edit(1, 0, 0, "   "), Edit(2, 0, 0, "   ")})));
+  EXPECT_TRUE(Matches(client.Receive().value_or(json()), Result(5, json::array())));  // open at the stop: no fold
+}
+
 // The text with `edit` (a TextEdit whose characters are bytes) applied, its
 // lines counted as an editor counts them: a lone CR ends one only in a text
 // without LFs.
