@@ -398,6 +398,7 @@ HostError MemoryFileSystem::GetStamp(FileHandle handle, platform::FileStamp& sta
 }
 
 // As fchown: root sets both; another user only a group of its own, on a file of its own.
+// A file left in another group loses its group bits, as the host's SetOwner does.
 HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStamp& stamp) {
   OpenFile* file = Find(handle);
   HostError refusal;
@@ -412,6 +413,7 @@ HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStam
                  runner_groups.end()) {
     node.owner_group = stamp.owner_group;
   }
+  if (node.owner_group != stamp.owner_group) node.permissions &= ~std::uint32_t{070};
   return {};
 }
 
