@@ -15,6 +15,7 @@
 #include "files/compare_line_sink.h"
 #include "files/file_line_sink.h"
 #include "files/work_files.h"
+#include "session/entries_met.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
 #include "session/files_by_identity.h"
@@ -67,6 +68,7 @@ class SessionRun {
         comparison_(services.files, services.text_block_size),
         file_sink_(services.files, services.text_block_size),
         engine_(services.dialect),
+        entries_met_(services.files),
         refusals_(services.files) {
     reader_.SetLineEnds(services.line_ends);
   }
@@ -127,6 +129,7 @@ class SessionRun {
   FilesByIdentity handled_;       // the files this run has rewritten, as they are now
   std::size_t directories_done_ = 0;
   FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
+  EntriesMet entries_met_;        // as --check passes over an entry reached again
   RefusalFinder refusals_;        // what the run refuses before it touches a program, as --check finds it
 };
 
@@ -167,6 +170,11 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
+  if (const platform::HostError error = entries_met_.EnterDirectory(unit.directory_part)) {
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                   {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
+  }
   if (!title_shown_) services_.screens.ShowTitle();
   title_shown_ = true;
   for (std::size_t k = 0; k < name_table_.size(); ++k) {
@@ -272,6 +280,12 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;
+  // Reached again through another path to its directory: done already, and
+  // its backup holds its original.
+  if (!entries_met_.FirstTime(found_name)) {
+    stop_context_ = {};
+    return;
+  }
   if (const std::optional<Refusal> refusal = refusals_.BeforeBackup(found_name)) Refuse(*refusal);
   // From the copy until the copy is in place or thrown away, interrupts are
   // held back and looked for between steps: one that ended the process
