@@ -290,7 +290,7 @@ HostError MemoryFileSystem::ProbeChange(const std::string& given_name, platform:
     if (runner_user == 0) return {};
     const bool member = std::find(runner_groups.begin(), runner_groups.end(), node.owner_group) != runner_groups.end();
     if (node.owner_user == runner_user && (member || node.owner_group == new_file_group)) return {};
-    return {HostErrorKind::AccessDenied, 13};
+    return platform::AccessRefusal();
   }
   return ChangeRefusal(name);
 }
