@@ -180,6 +180,27 @@ int main(int argc, char** argv) {
     server.ReceiveBody();
     changes.push_back(Milliseconds(Clock::now() - changed_at));
   }
+  // A burst: kQueued whole-text changes sent one after another, then a
+  // formatting request; the time from the first change sent to the
+  // formatting answer, the diagnostics that come meanwhile read past.
+  constexpr int kQueued = 200;
+  std::string queued[2];
+  for (int parity = 0; parity < 2; ++parity) {
+    queued[parity] = json{{"jsonrpc", "2.0"},
+                          {"method", "textDocument/didChange"},
+                          {"params", {{"textDocument", {{"uri", uri}, {"version", 1000 + parity}}},
+                                      {"contentChanges", {{{"text", parity == 0 ? changed : text}}}}}}}
+                         .dump();
+  }
+  const Clock::time_point burst = Clock::now();
+  for (int change = 0; change < kQueued; ++change) server.SendBody(queued[change % 2]);
+  server.Send({{"jsonrpc", "2.0"},
+               {"id", "burst"},
+               {"method", "textDocument/formatting"},
+               {"params", {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 3}, {"insertSpaces", true}}}}}});
+  std::size_t diagnostics_meanwhile = 0;
+  while (server.ReceiveBody().find("\"id\":\"burst\"") == std::string::npos) ++diagnostics_meanwhile;
+  const double burst_ms = Milliseconds(Clock::now() - burst);
   server.Send({{"jsonrpc", "2.0"}, {"id", -1}, {"method", "shutdown"}});
   server.ReceiveBody();
   server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
@@ -193,6 +214,9 @@ int main(int argc, char** argv) {
               format.least, format.most);
   std::printf("  didChange of the whole text, diagnostics in %.2f ms (median; %.2f to %.2f)\n", change.median,
               change.least, change.most);
+  std::printf("  %d whole-text changes sent at once, then formatting: answered after %.0f ms (%zu diagnostics "
+              "before it)\n",
+              kQueued, burst_ms, diagnostics_meanwhile);
   std::printf("  the server's peak memory: %.1f MB\n", static_cast<double>(peak_kib) / 1024.0);
   return 0;
 }

@@ -12,6 +12,12 @@ class ByteSource {
   // At most `capacity` bytes into `buffer`, waiting until at least one
   // comes; 0 at the end of the input (or when it cannot be read).
   virtual std::size_t ReadSome(char* buffer, std::size_t capacity) = 0;
+  // Whether bytes (or the end) come within `milliseconds`, waiting no
+  // longer; false where that cannot be told.
+  virtual bool MoreWithin(int milliseconds) {
+    static_cast<void>(milliseconds);
+    return false;
+  }
 };
 
 // The server's output to the client.

@@ -403,6 +403,9 @@ void LanguageServer::SendBody(const std::string& body) {
   if (!WriteBody(output_, body)) finished_ = true;
 }
 
+// How long the client must send nothing for the documents' stops to be found.
+constexpr int kPauseMilliseconds = 2;
+
 int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options) {
   MessageReader reader(input, options.max_message_bytes);
   LanguageServer server(output, options);
@@ -414,8 +417,11 @@ int RunLanguageServer(ByteSource& input, ByteSink& output, ServerOptions options
     while (reader.HasWholeFrameBuffered()) frames.push_back(reader.Next());
     server.Handle(std::move(frames));
     // The documents' stops are found once the client pauses: while the next
-    // message is arriving, the changes it may bring would make them stale.
-    if (!reader.HasFrameBegun()) server.PublishDueDiagnostics();
+    // message is arriving (or comes at once, as the next of a burst of
+    // changes does), the changes it may bring would make them stale.
+    if (server.HasDueDiagnostics() && !reader.HasFrameBegun() && !input.MoreWithin(kPauseMilliseconds)) {
+      server.PublishDueDiagnostics();
+    }
   }
   return server.exit_status();
 }

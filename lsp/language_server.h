@@ -38,6 +38,7 @@ class LanguageServer {
   // Each document opened or changed since the last call (or all, after the
   // settings changed) analysed once, its stop, if any, published.
   void PublishDueDiagnostics();
+  bool HasDueDiagnostics() const { return !due_.empty(); }
   // After `exit`, or when the client can no longer be written to.
   bool finished() const { return finished_; }
   // The exit status: 0 after shutdown then exit, 1 otherwise.

@@ -14,6 +14,7 @@ class StandardStreamsSource final : public ByteSource {
     if (streams_.ReadSomeInput(buffer, capacity, got)) return 0;  // an error ends the input
     return got;
   }
+  bool MoreWithin(int milliseconds) override { return streams_.InputWithin(milliseconds); }
 
  private:
   platform::ByteStreams& streams_;

@@ -70,6 +70,12 @@ class ByteStreams {
   // waiting until at least one byte comes; `got` 0 at its end. The bytes
   // as they come, never translated (a language server's stream).
   virtual HostError ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+  // Whether standard input has bytes (or its end) to read within
+  // `milliseconds`, waiting no longer; false where the host does not tell.
+  virtual bool InputWithin(int milliseconds) {
+    static_cast<void>(milliseconds);
+    return false;
+  }
   virtual HostError WriteOutput(std::string_view bytes) = 0;
 };
 

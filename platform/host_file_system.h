@@ -170,8 +170,9 @@ class HostFileSystem {
   virtual HostError GetIdentity(FileHandle handle, FileIdentity& identity) = 0;
   // Gives an open file the owner and group of `stamp` as far as the host lets
   // this process: both when it may, the group alone when it belongs to it,
-  // neither otherwise. A refusal of that permission is no error; only a
-  // fault of the file itself is.
+  // neither otherwise. A file left in another group loses its group
+  // permission bits, so that group reads nothing the stamp's could not. A
+  // refusal of that permission is no error; only a fault of the file itself is.
   virtual HostError SetOwner(FileHandle handle, const FileStamp& stamp) = 0;
   // Gives the open file `to` the access control list of the open file
   // `from`, where the host keeps such lists beside the permission bits, or

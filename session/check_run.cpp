@@ -1,11 +1,11 @@
 #include "session/check_run.h"
+#include "session/run_styles.h"
 
 #include <algorithm>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "files/directory_search.h"
@@ -13,6 +13,7 @@
 #include "files/run_error.h"
 #include "files/backup_copy.h"
 #include "files/failure_texts.h"
+#include "session/entries_met.h"
 #include "session/error_stop.h"
 #include "platform/path_names.h"
 #include "session/file_names.h"
@@ -131,7 +132,6 @@ class CheckRun {
   void CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
                     rules::IndentState& state);
   void Say(const Verdict& verdict);
-  std::string DirectoryKey(const RunUnit& unit);
 
   platform::HostFileSystem& files_;
   platform::ReportOutput& output_;
@@ -141,9 +141,7 @@ class CheckRun {
   CheckOptions options_;
   CheckCounts counts_;
   RefusalFinder refusals_{files_};
-  // The directory entries checked so far: the directory's DirectoryKey, then the name in it.
-  std::unordered_set<std::string> checked_;
-  std::string directory_key_;  // of the directory in hand
+  EntriesMet checked_{files_};  // as the run passes over an entry reached again
 };
 
 int CheckRun::Run() {
@@ -202,22 +200,14 @@ bool CheckRun::CheckDirectory(const RunUnit& unit) {
                       (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
     return true;
   }
-  directory_key_ = DirectoryKey(unit);
+  if (const platform::HostError error = checked_.EnterDirectory(unit.directory_part)) {
+    ++counts_.stopped;
+    errors_.WriteLine("quorvane: " + UnlistedDirectoryWords(unit.directory_part, error));
+    return true;
+  }
   rules::IndentState state;
   for (const std::string& name : names) CheckProgram(name, unfinished, state);
   return true;
-}
-
-// Which directory the unit is, whatever path leads to it (a symbolic link
-// named on the command line, "./src" beside "src"): its device and file
-// number where the host tells them, else the path as given.
-std::string CheckRun::DirectoryKey(const RunUnit& unit) {
-  platform::EntryInfo info;
-  const std::string itself = unit.directory_part + ".";
-  if (!files_.Inspect(itself, info) && info.kind == platform::EntryKind::Directory && info.file_number != 0) {
-    return std::to_string(info.device) + ":" + std::to_string(info.file_number);
-  }
-  return "path " + unit.directory_part;
 }
 
 void CheckRun::CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
@@ -225,11 +215,18 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
   const std::string shown = QuotedName(name);
   Verdict verdict;
   try {
-    const bool first_time = checked_.insert(directory_key_ + '/' + name.substr(platform::DirectoryPartLength(name))).second;
+    const bool first_time = checked_.FirstTime(name);
     if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      verdict = CheckOne(files_, refusals_, name, line_ends_, dialect_, state, options_.diff, first_time);
+      files::LineEnds line_ends = line_ends_;
+      rules::Dialect dialect = dialect_;
+      if (options_.styles != nullptr) {
+        const format::Style style = options_.styles->For(name).style;
+        dialect = style.dialect;
+        line_ends = LineEndsOf(style);
+      }
+      verdict = CheckOne(files_, refusals_, name, line_ends, dialect, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +

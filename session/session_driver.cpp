@@ -1,4 +1,5 @@
 #include "session/session_driver.h"
+#include "session/run_styles.h"
 
 #include <new>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "files/compare_line_sink.h"
 #include "files/file_line_sink.h"
 #include "files/work_files.h"
+#include "session/entries_met.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
 #include "session/files_by_identity.h"
@@ -67,8 +69,9 @@ class SessionRun {
         comparison_(services.files, services.text_block_size),
         file_sink_(services.files, services.text_block_size),
         engine_(services.dialect),
+        entries_met_(services.files),
         refusals_(services.files) {
-    reader_.SetLineEnds(services.line_ends);
+    reader_.SetLineEnds(line_ends_);
   }
 
   ~SessionRun();
@@ -102,6 +105,7 @@ class SessionRun {
   void KeepEarlierBackup(files::BackupCopy& backup);
   void SetWrittenLineEnd();
   void ReadLines(const std::string& name, const platform::FileIdentity& source);
+  void TakeStyleOf(const std::string& name);
   void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup,
                   const platform::FileIdentity& source, const platform::FileStamp& stamp);
@@ -121,12 +125,14 @@ class SessionRun {
   bool title_shown_ = false;
   std::size_t files_done_ = 0;  // in the directories before
   ReformatEngine engine_;  // the lines of the file in hand
+  files::LineEnds line_ends_ = services_.line_ends;  // the file in hand's
   std::size_t line_count_ = 0;
   rules::IndentState indent_state_;  // lives for a directory: CaseOpenFlag carries over
   StopContext stop_context_;
   FilesByIdentity handled_;       // the files this run has rewritten, as they are now
   std::size_t directories_done_ = 0;
   FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
+  EntriesMet entries_met_;        // as --check passes over an entry reached again
   RefusalFinder refusals_;        // what the run refuses before it touches a program, as --check finds it
 };
 
@@ -167,6 +173,11 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
+  if (const platform::HostError error = entries_met_.EnterDirectory(unit.directory_part)) {
+    stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                   {FailureStep::DirectorySearch, files::DetailOf(error.code)}, error);
+  }
   if (!title_shown_) services_.screens.ShowTitle();
   title_shown_ = true;
   for (std::size_t k = 0; k < name_table_.size(); ++k) {
@@ -272,6 +283,12 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   stop_context_.file = found_name;
   stop_context_.backup = backup_name;
   stop_context_.stage = StopContext::Stage::BackingUp;
+  // Reached again through another path to its directory: done already, and
+  // its backup holds its original.
+  if (!entries_met_.FirstTime(found_name)) {
+    stop_context_ = {};
+    return;
+  }
   if (const std::optional<Refusal> refusal = refusals_.BeforeBackup(found_name)) Refuse(*refusal);
   // From the copy until the copy is in place or thrown away, interrupts are
   // held back and looked for between steps: one that ended the process
@@ -289,6 +306,7 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
     return;
   }
   services_.screens.ShowBackupDone();
+  TakeStyleOf(found_name);
   try {
     ReadLines(found_name, source);
   } catch (const RunError&) {
@@ -422,9 +440,18 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  const files::LineEnd end = ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd());
+  const files::LineEnd end = ReformatEngine::WrittenLineEnd(line_ends_, reader_.FirstLineEnd());
   comparison_.SetWrittenLineEnd(end);
   file_sink_.SetWrittenLineEnd(end);
+}
+
+// The dialect and line ends of the program in hand, from its own style.
+void SessionRun::TakeStyleOf(const std::string& name) {
+  if (services_.styles == nullptr) return;
+  const format::Style style = services_.styles->For(name).style;
+  engine_.SetDialect(style.dialect);
+  line_ends_ = LineEndsOf(style);
+  reader_.SetLineEnds(line_ends_);
 }
 
 // The rules run as the lines are stored, on each line while it is still in
@@ -449,7 +476,7 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   }
   reader_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
-  if (services_.notices != nullptr && services_.line_ends == files::LineEnds::kDos &&
+  if (services_.notices != nullptr && line_ends_ == files::LineEnds::kDos &&
       engine_.ReadAsOneLineWithLineFeeds()) {
     services_.notices->push_back("quorvane: " + QuotedName(name) +
                                  " has Unix line ends and was read as one line; run with --unix");

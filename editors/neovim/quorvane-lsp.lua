@@ -32,17 +32,60 @@ local function attach(args)
   if client_id then vim.lsp.buf_attach_client(args.buf, client_id) end
 end
 
+-- Applies the server's formatting edits (in order, apart) to buffer `bufnr`
+-- as one change of the lines they span: one undo step, and one change for
+-- the client's sync to work out. Applied one by one, as Neovim applies
+-- edits, a save of 100,000 lines takes seconds in its incremental sync.
+local function apply_edits(bufnr, edits, offset_encoding)
+  if #edits == 0 then return end
+  local first = edits[1].range.start.line
+  local last = edits[#edits].range['end'].line
+  local lines = vim.api.nvim_buf_get_lines(bufnr, first, last + 1, false)
+  local starts, size = {}, 0
+  for index, line in ipairs(lines) do
+    starts[index] = size
+    size = size + #line + 1
+  end
+  local text = table.concat(lines, '\n')
+  local function byte_of(position)
+    local index = position.line - first + 1
+    local line = lines[index]
+    if not line then return #text end
+    local column = position.character
+    if offset_encoding ~= 'utf-8' then
+      local ok, byte = pcall(vim.str_byteindex, line, column, true)
+      column = ok and byte or #line
+    end
+    return starts[index] + math.min(column, #line)
+  end
+  local pieces, at = {}, 0
+  for _, edit in ipairs(edits) do
+    local from, to = byte_of(edit.range.start), byte_of(edit.range['end'])
+    table.insert(pieces, text:sub(at + 1, from))
+    -- A buffer's lines hold no line end: CR LF (of a 'dos' buffer) is one.
+    table.insert(pieces, (edit.newText:gsub('\r\n', '\n')))
+    at = to
+  end
+  table.insert(pieces, text:sub(at + 1))
+  vim.api.nvim_buf_set_lines(bufnr, first, first + #lines, false, vim.split(table.concat(pieces), '\n', true))
+end
+
+local function format(bufnr)
+  local client = client_id and vim.lsp.get_client_by_id(client_id)
+  if not client or client.is_stopped() then return end
+  local response = client.request_sync('textDocument/formatting', vim.lsp.util.make_formatting_params({}), 5000, bufnr)
+  if response and response.result then
+    apply_edits(bufnr, response.result, client.offset_encoding)
+  elseif response and response.err then
+    vim.notify('quorvane: ' .. vim.inspect(response.err), vim.log.levels.WARN)
+  end
+end
+
 local group = vim.api.nvim_create_augroup('quorvane_lsp', { clear = true })
 vim.api.nvim_create_autocmd({ 'BufReadPost', 'BufNewFile' }, { group = group, pattern = patterns, callback = attach })
 vim.api.nvim_create_autocmd('BufWritePre', {
   group = group,
   pattern = patterns,
-  callback = function()
-    -- On a stop the server refuses the edits: the buffer stays as it is.
-    if vim.lsp.buf.format then
-      vim.lsp.buf.format({ timeout_ms = 5000, name = 'quorvane' })  -- 0.8 and later
-    else
-      vim.lsp.buf.formatting_sync(nil, 5000)  -- 0.7
-    end
-  end,
+  -- On a stop the server gives no edits, and says why once: the buffer stays as it is.
+  callback = function(args) format(args.buf) end,
 })

@@ -111,6 +111,11 @@ HostError StandardByteStreams::ReadAllInput(std::string& bytes) {
   }
 }
 
+bool StandardByteStreams::InputWithin(int milliseconds) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, milliseconds) > 0;
+}
+
 HostError StandardByteStreams::ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) {
   got = 0;
   for (;;) {

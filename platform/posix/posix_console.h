@@ -32,6 +32,7 @@ class StandardByteStreams final : public ByteStreams {
  public:
   HostError ReadAllInput(std::string& bytes) override;
   HostError ReadSomeInput(char* buffer, std::size_t capacity, std::size_t& got) override;
+  bool InputWithin(int milliseconds) override;
   HostError WriteOutput(std::string_view bytes) override;
 };
 

@@ -469,8 +469,13 @@ HostError PosixFileSystem::SetOwner(FileHandle handle, const FileStamp& stamp) {
   // Root may give the file away; another user may still give it a group it
   // belongs to. Whatever the host refuses stays as it is.
   if (fchown(Fd(handle), effective_user_ == 0 ? user : static_cast<uid_t>(-1), group) == 0) return {};
-  if (errno == EPERM || errno == EINVAL || errno == EROFS) return {};
-  return LastError();
+  if (errno != EPERM && errno != EINVAL && errno != EROFS) return LastError();
+  // Left in the directory's or the runner's group: that group gets no access.
+  if (info.st_gid != group && (info.st_mode & 070) != 0 &&
+      fchmod(Fd(handle), info.st_mode & 07707) != 0 && errno != EPERM && errno != EROFS) {
+    return LastError();
+  }
+  return {};
 }
 
 // The access list of POSIX ACLs is the extended attribute below; copying it

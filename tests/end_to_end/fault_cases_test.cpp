@@ -253,6 +253,28 @@ TEST(EndToEndFaults, BackupsAndNewFilesKeepTheOwnerInASetGroupIdDirectory) {
   }
 }
 
+// A user whose backup cannot take the program's group (one it is not in):
+// the group the directory gives the backup gets no access to it.
+TEST(EndToEndFaults, ABackupInAnotherGroupGivesThatGroupNoAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDirectory dir;
+  fs::create_directory(dir / "shared");
+  const fs::path shared = dir / "shared";
+  ASSERT_EQ(chown(shared.c_str(), 0, 50), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 02777), 0);
+  WriteBytes(shared / "T.PRG", kA);
+  ASSERT_EQ(chown((shared / "T.PRG").c_str(), 65534, 0), 0);
+  ASSERT_EQ(chmod((shared / "T.PRG").c_str(), 0640), 0);
+  RunOptions options;
+  options.user = 65534;
+  const testing::ProgramRun run = RunQuorvaneIn(shared, options);
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(shared / "T.PRG"), kAOut);
+  EXPECT_EQ(OwnerOf(shared / "T.PRG"), std::make_pair(uid_t{65534}, gid_t{0})) << "rewritten in place";
+  EXPECT_EQ(OwnerOf(shared / "T.BAK"), std::make_pair(uid_t{65534}, gid_t{50}));
+  EXPECT_EQ(fs::status(shared / "T.BAK").permissions() & fs::perms::mask, fs::perms(0600));
+}
+
 // A program with other names rewritten by a user who may write it but not
 // own it: its new file would be that user's, so the rename would give the
 // program away. The run stops before the rename, touching neither name.

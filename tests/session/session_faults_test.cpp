@@ -494,10 +494,11 @@ TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
     std::int64_t runner;
     std::vector<std::int64_t> groups;
     std::pair<std::int64_t, std::int64_t> backup_owner;
+    std::uint32_t backup_permissions;  // no group bits where the group is another
   } cases[] = {
-      {"root: owner and group", 0, {0}, {1000, 2000}},
-      {"a member of the program's group: the group", 1001, {1001, 2000}, {1001, 2000}},
-      {"neither: its own", 1001, {1001}, {1001, 1001}},
+      {"root: owner and group", 0, {0}, {1000, 2000}, 0640u | 0200u},
+      {"a member of the program's group: the group", 1001, {1001, 2000}, {1001, 2000}, 0640u | 0200u},
+      {"neither: its own, which gets no access", 1001, {1001}, {1001, 1001}, 0600u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -508,7 +509,7 @@ TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
     files.runner_groups = c.groups;
     ASSERT_EQ(Run(files).status, kExitFinished);
     EXPECT_EQ(files.OwnerOf("A.BAK"), c.backup_owner);
-    EXPECT_EQ(files.PermissionsOf("A.BAK"), 0640u | 0200u) << "never wider than the program's";
+    EXPECT_EQ(files.PermissionsOf("A.BAK"), c.backup_permissions) << "never wider than the program's";
     EXPECT_EQ(files.OwnerOf("A.PRG"), std::make_pair(std::int64_t{1000}, std::int64_t{2000}));
   }
 }

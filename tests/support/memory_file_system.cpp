@@ -290,7 +290,7 @@ HostError MemoryFileSystem::ProbeChange(const std::string& given_name, platform:
     if (runner_user == 0) return {};
     const bool member = std::find(runner_groups.begin(), runner_groups.end(), node.owner_group) != runner_groups.end();
     if (node.owner_user == runner_user && (member || node.owner_group == new_file_group)) return {};
-    return {HostErrorKind::AccessDenied, 13};
+    return platform::AccessRefusal();
   }
   return ChangeRefusal(name);
 }
@@ -398,6 +398,7 @@ HostError MemoryFileSystem::GetStamp(FileHandle handle, platform::FileStamp& sta
 }
 
 // As fchown: root sets both; another user only a group of its own, on a file of its own.
+// A file left in another group loses its group bits, as the host's SetOwner does.
 HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStamp& stamp) {
   OpenFile* file = Find(handle);
   HostError refusal;
@@ -412,6 +413,7 @@ HostError MemoryFileSystem::SetOwner(FileHandle handle, const platform::FileStam
                  runner_groups.end()) {
     node.owner_group = stamp.owner_group;
   }
+  if (node.owner_group != stamp.owner_group) node.permissions &= ~std::uint32_t{070};
   return {};
 }
 
