@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "lsp/language_server.h"
@@ -17,15 +18,23 @@
 #include "session/console_report.h"
 #include "session/console_screens.h"
 #include "session/filter_run.h"
+#include "session/run_styles.h"
 #include "session/run_targets.h"
 #include "session/session_driver.h"
 #include "session/session_screens.h"
+#include "settings/editorconfig_settings.h"
+#include "settings/program_styles.h"
 
 int main(int argc, char** argv) {
   using namespace quorvane;
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const session::CommandLine command = session::ParseCommandLine(arguments);
   platform::HostPlatform host = platform::MakeHostPlatform();
+  settings::ProgramStyles styles(command.style, settings::ReadEditorConfig);
+  const auto refuse_style = [&](const settings::SettingRefusal& refusal) {
+    host.standard_error->WriteLine("quorvane: " + refusal.message + "; nothing was touched");
+    return session::kExitWrongArgument;
+  };
   switch (command.action) {
     case session::CommandLine::Action::kHelp:
       host.standard_output->Write(session::HelpText());
@@ -36,9 +45,23 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kRefuse:
       host.standard_error->WriteLine(command.message);
       return 2;
-    case session::CommandLine::Action::kFilter:
-      return session::RunFilter(*host.standard_streams, *host.standard_error, command.line_ends,
-                                command.dialect);
+    case session::CommandLine::Action::kPrintStyle: {
+      const std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles.Settle(command.style_file);
+      if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
+      host.standard_output->Write(settings::DescribeStyle(std::get<settings::SettledStyle>(settled)));
+      return session::kExitFinished;
+    }
+    case session::CommandLine::Action::kFilter: {
+      // The settings of the file the buffer stands for, when it is named.
+      settings::SettledStyle style = styles.CommandLineStyle();
+      if (!command.style_file.empty()) {
+        std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles.Settle(command.style_file);
+        if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
+        style = std::get<settings::SettledStyle>(settled);
+      }
+      return session::RunFilter(*host.standard_streams, *host.standard_error, session::LineEndsOf(style.style),
+                                style.style.dialect);
+    }
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);
       lsp::StandardStreamsSink output(*host.standard_streams);
@@ -58,8 +81,15 @@ int main(int argc, char** argv) {
   const bool plain = command.paths.empty() && !command.recursive;
   const std::span<const session::RunUnit> units =
       plain ? std::span<const session::RunUnit>() : std::span<const session::RunUnit>(targets.units);
+  // Every program's settings too: a value that cannot be used refuses the
+  // whole command before anything is touched.
+  if (const std::vector<settings::SettingRefusal> refusals = session::SettleStylesOfRun(styles, units);
+      !refusals.empty()) {
+    for (const settings::SettingRefusal& refusal : refusals) refuse_style(refusal);
+    return session::kExitWrongArgument;
+  }
   if (command.action == session::CommandLine::Action::kCheck) {
-    session::CheckOptions options{command.verbose, command.diff, units, command.recursive};
+    session::CheckOptions options{command.verbose, command.diff, units, command.recursive, &styles};
     return session::RunCheck(*host.files, *host.standard_output, *host.standard_error, command.line_ends,
                              command.dialect, options);
   }
@@ -79,6 +109,7 @@ int main(int argc, char** argv) {
     services.notices = &notices;
     services.units = units;
     services.recursive = command.recursive;
+    services.styles = &styles;
     const int status = session::RunSession(services);
     for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
     if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
@@ -100,6 +131,7 @@ int main(int argc, char** argv) {
   services.notices = &notices;
   services.units = units;
   services.recursive = command.recursive;
+  services.styles = &styles;
   const int status = session::RunSession(services);
   screens.EndOfRun();
   // After the screen is given back, so the last screen stays readable above it.

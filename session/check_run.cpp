@@ -1,4 +1,5 @@
 #include "session/check_run.h"
+#include "session/run_styles.h"
 
 #include <algorithm>
 #include <new>
@@ -93,12 +94,13 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
   if (const std::optional<Refusal> refusal = refusals.BeforeBackup(name)) return WouldRefuse(shown, *refusal);
   std::string bytes;
   platform::FileStamp stamp;
-  if (const platform::HostError error = ReadWhole(files, name, bytes, stamp)) {
-    return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
-  }
-  // Only a patch needs the new text; the verdict is found without holding it.
-  const ReformatResult result =
-      ReformatText(bytes, line_ends, state, dialect, diff ? NewText::kKept : NewText::kComparedOnly);
+  ReformatResult result;
+  // Only a patch needs the program's bytes and its new text; the verdict is
+  // found as a run finds it, reading the file and comparing, holding neither.
+  const platform::HostError error = diff ? ReadWhole(files, name, bytes, stamp)
+                                         : CompareFileWithReformat(files, name, line_ends, state, dialect, stamp, result);
+  if (error) return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
+  if (diff) result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
@@ -217,7 +219,14 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
     if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      verdict = CheckOne(files_, refusals_, name, line_ends_, dialect_, state, options_.diff, first_time);
+      files::LineEnds line_ends = line_ends_;
+      rules::Dialect dialect = dialect_;
+      if (options_.styles != nullptr) {
+        const format::Style style = options_.styles->For(name).style;
+        dialect = style.dialect;
+        line_ends = LineEndsOf(style);
+      }
+      verdict = CheckOne(files_, refusals_, name, line_ends, dialect, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +

@@ -6,6 +6,7 @@
 #include "platform/console_device.h"
 #include "platform/host_file_system.h"
 #include "session/run_targets.h"
+#include "settings/program_styles.h"
 
 #include <span>
 
@@ -35,6 +36,8 @@ struct CheckOptions {
   // starting clear in each); none is the current directory.
   std::span<const RunUnit> units = {};
   bool recursive = false;  // the units include subdirectories (said when a path holds no programs)
+  // When given, each program's dialect and line ends come from its own style.
+  settings::ProgramStyles* styles = nullptr;
 };
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends,

@@ -13,7 +13,8 @@ using Action = CommandLine::Action;
 
 constexpr std::string_view kHelp =
     "Usage: quorvane [OPTION]... [PATH]...\n"
-    "       quorvane [--unix] [--dialect NAME] -\n"
+    "       quorvane [--unix] [--dialect NAME] [--stdin-filename PATH] -\n"
+    "       quorvane --print-style FILE\n"
     "       quorvane [--dialect NAME] --lsp\n"
     "Re-indents dBASE programs (*.prg): each one is copied to its backup (NAME.BAK),\n"
     "then rewritten with three blanks for each open DO WHILE, IF/ELSE and\n"
@@ -39,6 +40,30 @@ constexpr std::string_view kHelp =
     "                 or xbase (Clipper 5, Harbour, xHarbour, FoxPro: also WHILE,\n"
     "                 FOR/NEXT, SCAN, SWITCH, BEGIN SEQUENCE, TRY, WITH, routines and\n"
     "                 classes, as whole words; ';' lines, comments, #if branches)\n"
+    "  --stdin-filename PATH\n"
+    "                 with -, the file the program stands for: its .editorconfig\n"
+    "                 files give the settings\n"
+    "  --print-style FILE\n"
+    "                 show the settings in force for FILE and where each came from\n"
+    "\n"
+    "The layout, each option over the .editorconfig files' key of the same name\n"
+    "(docs/style.md):\n"
+    "  --indent N|tab blanks a level (1 to 8, 3 if not set), or a tab a level\n"
+    "  --case-indent true|false\n"
+    "                 CASE and OTHERWISE one unit under their DO CASE, or at it\n"
+    "  --routine-indent true|false|tab|N\n"
+    "                 xbase: a routine's body one unit in, flat, or at its own offset\n"
+    "  --comment-column keep|indent\n"
+    "                 comment lines begun in column 1 kept there, or laid out\n"
+    "  --preprocessor column1|keep\n"
+    "                 '#' lines at column 1, or as written\n"
+    "  --continuation indent|keep\n"
+    "                 ';' continuation lines one unit deeper, or their offset kept\n"
+    "  --trim-trailing-whitespace true|false\n"
+    "                 lines of blanks and an @ alone written without the blanks\n"
+    "  --style auto|off\n"
+    "                 auto: what no setting gives, read from each program's lines\n"
+    "\n"
     "  -h, --help     show this text and end\n"
     "      --version  show the version and end\n"
     "\n"
@@ -59,24 +84,6 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-struct LongOption {
-  std::string_view name;
-  Action action;  // kRun for --unix and --dialect, which only set how a run reads
-  bool takes_value = false;
-};
-
-constexpr std::array<LongOption, 9> kLongOptions = {{
-    {"help", Action::kHelp},
-    {"version", Action::kVersion},
-    {"check", Action::kCheck},
-    {"unix", Action::kRun},
-    {"dialect", Action::kRun, true},
-    {"verbose", Action::kRun},
-    {"diff", Action::kCheck},  // implies --check
-    {"recursive", Action::kRun},
-    {"lsp", Action::kLanguageServer},
-}};
-
 // An argument as it may be shown: control bytes never reach the terminal.
 std::string Shown(std::string_view argument) {
   std::string shown(argument);
@@ -84,6 +91,74 @@ std::string Shown(std::string_view argument) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
   return shown;
+}
+
+using settings::StyleKey;
+
+// What an option's argument is.
+enum class Argument {
+  kNone,
+  kDialect,   // --dialect NAME
+  kStyleKey,  // a style key's value, as .editorconfig takes it
+  kIndent,    // --indent N|tab: indent_style and indent_size at once
+  kFile,      // --print-style FILE, --stdin-filename PATH
+};
+
+struct LongOption {
+  std::string_view name;
+  Action action;  // kRun for the options that only set how a run reads and writes
+  Argument argument = Argument::kNone;
+  StyleKey key = StyleKey::kDialect;  // for kStyleKey
+};
+
+constexpr std::array<LongOption, 19> kLongOptions = {{
+    {"help", Action::kHelp},
+    {"version", Action::kVersion},
+    {"check", Action::kCheck},
+    {"unix", Action::kRun},
+    {"dialect", Action::kRun, Argument::kDialect},
+    {"verbose", Action::kRun},
+    {"diff", Action::kCheck},  // implies --check
+    {"recursive", Action::kRun},
+    {"lsp", Action::kLanguageServer},
+    {"indent", Action::kRun, Argument::kIndent},
+    {"case-indent", Action::kRun, Argument::kStyleKey, StyleKey::kCaseIndent},
+    {"routine-indent", Action::kRun, Argument::kStyleKey, StyleKey::kRoutineIndent},
+    {"comment-column", Action::kRun, Argument::kStyleKey, StyleKey::kCommentColumn},
+    {"preprocessor", Action::kRun, Argument::kStyleKey, StyleKey::kPreprocessor},
+    {"continuation", Action::kRun, Argument::kStyleKey, StyleKey::kContinuation},
+    {"trim-trailing-whitespace", Action::kRun, Argument::kStyleKey, StyleKey::kTrimTrailingWhitespace},
+    {"style", Action::kRun, Argument::kStyleKey, StyleKey::kHabits},
+    {"print-style", Action::kPrintStyle, Argument::kFile},
+    {"stdin-filename", Action::kFilter, Argument::kFile},
+}};
+
+void SetFromCommandLine(settings::GivenSettings& style, StyleKey key, std::string_view value) {
+  style[settings::IndexOf(key)] =
+      settings::GivenSetting{std::string(value), {format::SettingSource::Kind::kCommandLine, {}, 0}};
+}
+
+// A style key's value as the option takes it, or the refusal's words.
+std::optional<std::string> SetStyleKey(settings::GivenSettings& style, const LongOption& option,
+                                       std::string_view value) {
+  format::Style tried;
+  if (option.argument == Argument::kIndent) {
+    // "tab", or a number of blanks a level.
+    if (!settings::RowOf(StyleKey::kIndentSize).apply(value, tried)) {
+      return "invalid argument '" + Shown(value) + "' for '--indent'; valid arguments are 1 to 8 and 'tab'";
+    }
+    SetFromCommandLine(style, StyleKey::kIndentStyle,
+                       tried.unit.kind == format::IndentKind::kTab ? "tab" : "space");
+    SetFromCommandLine(style, StyleKey::kIndentSize, value);
+    return std::nullopt;
+  }
+  const settings::StyleKeyRow& row = settings::RowOf(option.key);
+  if (!row.apply(value, tried)) {
+    return "invalid argument '" + Shown(value) + "' for '--" + std::string(option.name) + "'; valid arguments are " +
+           std::string(row.accepted);
+  }
+  SetFromCommandLine(style, option.key, value);
+  return std::nullopt;
 }
 
 CommandLine Refusal(std::string what) {
@@ -121,6 +196,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool check = false;
   bool filter = false;
   bool language_server = false;
+  bool print_style = false;
+  bool stdin_filename = false;
   bool options_ended = false;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string_view argument = arguments[at];
@@ -138,7 +215,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (options.empty()) return Refusal("unrecognized option '" + Shown(argument) + "'");
       if (options.size() > 1) return Refusal(Ambiguity(argument, options));
       const LongOption* option = options.front();
-      if (option->takes_value) {
+      if (option->argument != Argument::kNone) {
         // As getopt_long: "--dialect=xbase" or "--dialect xbase".
         std::string_view value;
         if (name.size() != body.size()) {
@@ -148,12 +225,26 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         } else {
           return Refusal("option '--" + std::string(option->name) + "' requires an argument");
         }
+        if (option->argument == Argument::kFile) {
+          if (value.empty()) return Refusal("option '--" + std::string(option->name) + "' needs a file's name");
+          result.style_file = value;
+          print_style |= option->action == Action::kPrintStyle;
+          stdin_filename |= option->action == Action::kFilter;
+          continue;
+        }
+        if (option->argument != Argument::kDialect) {
+          if (const std::optional<std::string> refused = SetStyleKey(result.style, *option, value)) {
+            return Refusal(*refused);
+          }
+          continue;
+        }
         const std::optional<rules::Dialect> dialect = rules::DialectNamed(value);
         if (!dialect) {
           return Refusal("invalid argument '" + Shown(value) +
                          "' for '--dialect'; valid arguments are 'dbase' and 'xbase'");
         }
         result.dialect = *dialect;
+        SetFromCommandLine(result.style, StyleKey::kDialect, value);
         continue;
       }
       if (name.size() != body.size()) {
@@ -163,7 +254,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       version |= option->action == Action::kVersion;
       check |= option->action == Action::kCheck;
       language_server |= option->action == Action::kLanguageServer;
-      if (option->name == "unix") result.line_ends = files::LineEnds::kUnix;
+      if (option->name == "unix") {
+        result.line_ends = files::LineEnds::kUnix;
+        SetFromCommandLine(result.style, StyleKey::kEndOfLine, "lf");
+      }
       if (option->name == "verbose") result.verbose = true;
       if (option->name == "diff") result.diff = true;
       if (option->name == "recursive") result.recursive = true;
@@ -185,6 +279,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     result.action = Action::kHelp;
   } else if (version) {
     result.action = Action::kVersion;
+  } else if (print_style && (check || filter || language_server || stdin_filename || !result.paths.empty() ||
+                             result.recursive)) {
+    return Refusal("--print-style FILE takes no other path and no other action");
+  } else if (print_style) {
+    result.action = Action::kPrintStyle;
+  } else if (stdin_filename && !filter) {
+    return Refusal("--stdin-filename names the file of the program read by -");
   } else if (language_server && (check || filter)) {
     return Refusal(std::string(filter ? "-" : result.diff ? "--diff" : "--check") +
                    " and --lsp cannot be used together");

@@ -7,6 +7,7 @@
 
 #include "files/line_ends.h"
 #include "rules/dialect.h"
+#include "settings/style_settings.h"
 
 namespace quorvane::session {
 
@@ -18,6 +19,7 @@ struct CommandLine {
     kCheck,    // --check: say what a run would do, touching nothing
     kFilter,   // -: one program from standard input to standard output
     kLanguageServer,  // --lsp: a language server on standard input and output
+    kPrintStyle,  // --print-style FILE: the settings in force for FILE and where each came from
     kHelp,     // -h, --help (and /?)
     kVersion,  // --version
     kRefuse,   // anything else: `message` says what was wrong
@@ -28,6 +30,12 @@ struct CommandLine {
   bool verbose = false;                               // --verbose: --check names files already right
   bool diff = false;                                  // --diff: --check gives the changes as a patch
   bool recursive = false;                             // -r, --recursive: subdirectories too
+  // The style's settings the options give (--indent, --case-indent, ...;
+  // --dialect and --unix among them), each said to come from the command line.
+  settings::GivenSettings style;
+  // --stdin-filename PATH: the file the filter's program stands for, whose
+  // .editorconfig files give its settings; --print-style FILE: the file.
+  std::string style_file;
   // The directories and program files to work on, as given; none is the
   // current directory.
   std::vector<std::string> paths;

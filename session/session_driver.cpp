@@ -1,4 +1,5 @@
 #include "session/session_driver.h"
+#include "session/run_styles.h"
 
 #include <new>
 #include <optional>
@@ -70,7 +71,7 @@ class SessionRun {
         engine_(services.dialect),
         entries_met_(services.files),
         refusals_(services.files) {
-    reader_.SetLineEnds(services.line_ends);
+    reader_.SetLineEnds(line_ends_);
   }
 
   ~SessionRun();
@@ -104,6 +105,7 @@ class SessionRun {
   void KeepEarlierBackup(files::BackupCopy& backup);
   void SetWrittenLineEnd();
   void ReadLines(const std::string& name, const platform::FileIdentity& source);
+  void TakeStyleOf(const std::string& name);
   void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup,
                   const platform::FileIdentity& source, const platform::FileStamp& stamp);
@@ -123,6 +125,7 @@ class SessionRun {
   bool title_shown_ = false;
   std::size_t files_done_ = 0;  // in the directories before
   ReformatEngine engine_;  // the lines of the file in hand
+  files::LineEnds line_ends_ = services_.line_ends;  // the file in hand's
   std::size_t line_count_ = 0;
   rules::IndentState indent_state_;  // lives for a directory: CaseOpenFlag carries over
   StopContext stop_context_;
@@ -303,6 +306,7 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
     return;
   }
   services_.screens.ShowBackupDone();
+  TakeStyleOf(found_name);
   try {
     ReadLines(found_name, source);
   } catch (const RunError&) {
@@ -436,9 +440,18 @@ void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& nam
 }
 
 void SessionRun::SetWrittenLineEnd() {
-  const files::LineEnd end = ReformatEngine::WrittenLineEnd(services_.line_ends, reader_.FirstLineEnd());
+  const files::LineEnd end = ReformatEngine::WrittenLineEnd(line_ends_, reader_.FirstLineEnd());
   comparison_.SetWrittenLineEnd(end);
   file_sink_.SetWrittenLineEnd(end);
+}
+
+// The dialect and line ends of the program in hand, from its own style.
+void SessionRun::TakeStyleOf(const std::string& name) {
+  if (services_.styles == nullptr) return;
+  const format::Style style = services_.styles->For(name).style;
+  engine_.SetDialect(style.dialect);
+  line_ends_ = LineEndsOf(style);
+  reader_.SetLineEnds(line_ends_);
 }
 
 // The rules run as the lines are stored, on each line while it is still in
@@ -463,7 +476,7 @@ void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity
   }
   reader_.CloseFile();
   services_.screens.ShowReadCount(line_count_);
-  if (services_.notices != nullptr && services_.line_ends == files::LineEnds::kDos &&
+  if (services_.notices != nullptr && line_ends_ == files::LineEnds::kDos &&
       engine_.ReadAsOneLineWithLineFeeds()) {
     services_.notices->push_back("quorvane: " + QuotedName(name) +
                                  " has Unix line ends and was read as one line; run with --unix");

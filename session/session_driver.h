@@ -13,6 +13,7 @@
 #include "session/exit_status.h"
 #include "session/run_targets.h"
 #include "session/session_screens.h"
+#include "settings/program_styles.h"
 
 namespace quorvane::session {
 
@@ -42,6 +43,10 @@ struct SessionServices {
   // in the current directory.
   std::span<const RunUnit> units = {};
   bool recursive = false;  // the units include subdirectories (said in notices)
+  // When given, each program's dialect and line ends come from its own
+  // style (the command line over its .editorconfig files) instead of the two
+  // above.
+  settings::ProgramStyles* styles = nullptr;
 };
 
 // The whole run: in each directory, every ordinary file matching "*.prg"

@@ -6,10 +6,10 @@
 # installed; as root directly, otherwise through sudo.
 set -euo pipefail
 
-packages=(cmake g++ make nlohmann-json3-dev pkg-config libgtest-dev libgmock-dev libvterm-dev groff-base git patch acl)
+packages=(cmake g++ make nlohmann-json3-dev libeditorconfig-dev editorconfig pkg-config libgtest-dev libgmock-dev libvterm-dev groff-base git patch acl)
 if [ "${1:-}" = --program ]; then
   shift
-  packages=(cmake g++ make nlohmann-json3-dev)
+  packages=(cmake g++ make nlohmann-json3-dev libeditorconfig-dev)
 fi
 packages+=("$@")
 missing=()

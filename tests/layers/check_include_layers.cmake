@@ -14,10 +14,11 @@ cmake_minimum_required(VERSION 3.25)
 # and platform/win32/ are reachable only from inside themselves.
 # "*" allows any folder (tests/ and tools/); bench/ stands on its own.
 set(layers
-  "main.cpp       -> lsp session format rules files window platform"
-  "lsp            -> session format rules files platform"
-  "session        -> format rules files window platform"
+  "main.cpp       -> lsp session settings format rules files window platform"
+  "lsp            -> session settings format rules files platform"
+  "session        -> settings format rules files window platform"
   "files          -> platform"
+  "settings       -> format rules platform"  # a program's style: options, .editorconfig, habits
   "format         -> rules platform"  # the re-indent core: the rules and ascii_case.h
   "rules          -> platform"  # of platform, ascii_case.h alone, which links nothing
   "window         -> platform"

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace quorvane::session {
@@ -21,7 +23,9 @@ TEST(SessionCommandLine, ParsesTheWayGetoptLongDoes) {
       {{"--unix"}, Action::kRun, files::LineEnds::kUnix, ""},
       {{"--un"}, Action::kRun, files::LineEnds::kUnix, ""},
       {{"--check"}, Action::kCheck, files::LineEnds::kDos, ""},
-      {{"--c", "--u"}, Action::kCheck, files::LineEnds::kUnix, ""},
+      {{"--ch", "--u"}, Action::kCheck, files::LineEnds::kUnix, ""},
+      {{"--c"}, Action::kRefuse, files::LineEnds::kDos,
+       "option '--c' is ambiguous; possibilities: '--check' '--case-indent' '--comment-column' '--continuation'"},
       {{"-"}, Action::kFilter, files::LineEnds::kDos, ""},
       {{"--unix", "--", "-"}, Action::kFilter, files::LineEnds::kUnix, ""},
       {{"-h"}, Action::kHelp, files::LineEnds::kDos, ""},
@@ -127,6 +131,87 @@ TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
       EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
     } else {
       EXPECT_EQ(parsed.dialect, c.dialect);
+    }
+  }
+}
+
+// Each layout option sets its .editorconfig key, said to come from the
+// command line, with the value checked as the key checks it.
+TEST(SessionCommandLine, TakesTheLayoutOptionsAsTheirEditorConfigKeys) {
+  using settings::StyleKey;
+  using Setting = std::pair<StyleKey, std::string>;
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::vector<Setting> settings;  // every key the options set
+    std::string message;            // a part of it, for refusals
+  } cases[] = {
+      {{}, Action::kRun, {}, ""},
+      {{"--indent", "4"}, Action::kRun, {{StyleKey::kIndentStyle, "space"}, {StyleKey::kIndentSize, "4"}}, ""},
+      {{"--indent=tab", "-"}, Action::kFilter, {{StyleKey::kIndentStyle, "tab"}, {StyleKey::kIndentSize, "tab"}}, ""},
+      {{"--case-indent=false", "--check"}, Action::kCheck, {{StyleKey::kCaseIndent, "false"}}, ""},
+      {{"--routine-indent", "2"}, Action::kRun, {{StyleKey::kRoutineIndent, "2"}}, ""},
+      {{"--comment-column=keep"}, Action::kRun, {{StyleKey::kCommentColumn, "keep"}}, ""},
+      {{"--preprocessor", "keep"}, Action::kRun, {{StyleKey::kPreprocessor, "keep"}}, ""},
+      {{"--continuation=keep"}, Action::kRun, {{StyleKey::kContinuation, "keep"}}, ""},
+      {{"--trim-trailing-whitespace=true"}, Action::kRun, {{StyleKey::kTrimTrailingWhitespace, "true"}}, ""},
+      {{"--style", "auto", "--lsp"}, Action::kLanguageServer, {{StyleKey::kHabits, "auto"}}, ""},
+      {{"--unix", "--dialect=xbase"}, Action::kRun, {{StyleKey::kEndOfLine, "lf"}, {StyleKey::kDialect, "xbase"}}, ""},
+      {{"--indent=2", "--indent=3"}, Action::kRun, {{StyleKey::kIndentStyle, "space"}, {StyleKey::kIndentSize, "3"}},
+       ""},  // the last one holds
+      {{"--indent=9"}, Action::kRefuse, {}, "invalid argument '9' for '--indent'; valid arguments are 1 to 8 and 'tab'"},
+      {{"--indent"}, Action::kRefuse, {}, "option '--indent' requires an argument"},
+      {{"--case-indent=maybe"}, Action::kRefuse, {}, "valid arguments are true or false"},
+      {{"--style=on"}, Action::kRefuse, {}, "invalid argument 'on' for '--style'; valid arguments are auto or off"},
+      {{"--r"}, Action::kRefuse, {}, "possibilities: '--recursive' '--routine-indent'"},
+      {{"--p", "x.prg"}, Action::kRefuse, {}, "possibilities: '--preprocessor' '--print-style'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) {
+      EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
+      continue;
+    }
+    std::vector<Setting> given;
+    for (const settings::StyleKeyRow& row : settings::StyleKeyRows()) {
+      const std::optional<settings::GivenSetting>& setting = parsed.style[settings::IndexOf(row.key)];
+      if (!setting) continue;
+      EXPECT_EQ(setting->source.kind, format::SettingSource::Kind::kCommandLine);
+      given.emplace_back(row.key, setting->value);
+    }
+    std::vector<Setting> expected = c.settings;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(given, expected);
+  }
+}
+
+TEST(SessionCommandLine, NamesTheFileOfPrintStyleAndOfTheFilter) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string file;
+    std::string message;  // a part of it, for refusals
+  } cases[] = {
+      {{"--print-style", "src/a.prg"}, Action::kPrintStyle, "src/a.prg", ""},
+      {{"--indent=2", "--print-style=a.prg"}, Action::kPrintStyle, "a.prg", ""},
+      {{"--stdin-filename", "src/a.prg", "-"}, Action::kFilter, "src/a.prg", ""},
+      {{"--stdin-filename=a.prg"}, Action::kRefuse, "", "--stdin-filename names the file of the program read by -"},
+      {{"--stdin-filename=", "-"}, Action::kRefuse, "", "option '--stdin-filename' needs a file's name"},
+      {{"--print-style"}, Action::kRefuse, "", "option '--print-style' requires an argument"},
+      {{"--print-style", "a.prg", "b.prg"}, Action::kRefuse, "", "--print-style FILE takes no other path"},
+      {{"--print-style", "a.prg", "--check"}, Action::kRefuse, "", "--print-style FILE takes no other path"},
+      {{"--print-style", "a.prg", "--help"}, Action::kHelp, "a.prg", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) {
+      EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
+    } else {
+      EXPECT_EQ(parsed.style_file, c.file);
     }
   }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "files/line_ends.h"
+#include "format/style.h"
+#include "session/run_targets.h"
+#include "settings/program_styles.h"
+
+namespace quorvane::session {
+
+// The rules lines are read by for a style's line ends: lf reads LF too and
+// keeps each file's own, as --unix does; crlf is the DOS rules.
+inline files::LineEnds LineEndsOf(const format::Style& style) {
+  return style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
+}
+
+// Settles the style of every program of `units` (none: the current
+// directory) before the run touches anything; gives the refusals.
+std::vector<settings::SettingRefusal> SettleStylesOfRun(settings::ProgramStyles& styles,
+                                                        std::span<const RunUnit> units);
+
+}  // namespace quorvane::session

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::settings {
+
+// One "key = value" line of an .editorconfig file, inside a section.
+struct EditorConfigLine {
+  std::string section;  // between the brackets of the section it is in
+  std::string key;      // as written, blanks trimmed
+  std::string value;    // as written, blanks and a trailing comment trimmed
+  std::size_t line = 0;
+};
+
+// The key lines of one .editorconfig file's sections, in file order.
+struct KeyLinesOfFile {
+  std::filesystem::path file;
+  std::vector<EditorConfigLine> lines;
+  std::size_t first_bad_line = 0;  // a line neither blank, comment, section nor key; 0 for none
+};
+
+// A program's whole path, with no "." or ".." steps, as EditorConfig wants it.
+std::filesystem::path FullProgramPath(const std::string& program);
+
+KeyLinesOfFile ReadKeyLines(std::string_view text);
+
+// The .editorconfig files a program's settings come from, nearest first,
+// with their key lines: its directory's and each above it, up to and with
+// the first that says `root = true` before its first section.
+std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& program_directory);
+
+// The line a winning value was read from: in the nearest file that sets
+// `key` to `value` (both without regard to ASCII case), its last such line.
+// EditorConfig's library gives the values, not where they were written; a
+// value is the same wherever it came from, so the line found holds it.
+struct FoundLine {
+  std::filesystem::path file;
+  std::size_t line = 0;
+};
+std::optional<FoundLine> FindSettingLine(const std::vector<KeyLinesOfFile>& files, std::string_view key,
+                                         std::string_view value);
+
+}  // namespace quorvane::settings
