@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/line_depth.h"
 #include "rules/xbase_keywords.h"
 #include "rules/xbase_rules.h"
 
@@ -15,7 +16,7 @@ constexpr int kTabColumns = 8;
 constexpr int kMaxBlanks = 8;
 
 // The depth the rules give a line, in levels.
-std::size_t LevelsOf(std::size_t rules_depth) { return rules_depth / rules::XbaseRules::kIndentUnit; }
+std::size_t LevelsOf(std::size_t rules_depth) { return rules::line_depth::Levels(rules_depth); }
 
 // A line's leading bytes 0 to 32 (what the rules take off), and the column
 // the text after them starts at, a tab going on to the next multiple of 8.

@@ -21,9 +21,10 @@ files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, fil
 
 std::size_t HeldTextLimit(std::size_t bytes) { return bytes + bytes / 4 + (std::size_t{16} << 20); }
 
-ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
-                            rules::Dialect dialect, NewText new_text) {
-  ReformatEngine engine(dialect);
+namespace {
+
+ReformatResult ReformatWith(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
+                            rules::IndentState& state, NewText new_text) {
   const files::LineEnd first_line_end = ReadBytesInto(engine, bytes, line_ends, state);
 
   ReformatResult result;
@@ -51,6 +52,22 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
   writer.CloseFile();
   result.changes = result.text != bytes;
   return result;
+}
+
+}  // namespace
+
+ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
+                            rules::Dialect dialect, NewText new_text) {
+  ReformatEngine engine(dialect);
+  return ReformatWith(engine, bytes, line_ends, state, new_text);
+}
+
+ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
+                            NewText new_text) {
+  ReformatEngine engine(style);
+  const files::LineEnds line_ends =
+      style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
+  return ReformatWith(engine, bytes, line_ends, state, new_text);
 }
 
 platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, const std::string& name,

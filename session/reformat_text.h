@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/line_ends.h"
+#include "format/style.h"
 #include "platform/host_file_system.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
@@ -48,6 +49,11 @@ files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, fil
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
                             rules::Dialect dialect = rules::Dialect::kDbase, NewText new_text = NewText::kKept);
 
+// The same laid out in `style`, its dialect's rules and its layout, read and
+// written by its line ends: LF (as --unix: LF ends a line too, and the
+// program keeps its own first line end) or CR LF (the DOS rules).
+ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
+                            NewText new_text = NewText::kKept);
 // A program's file through the engine as a run reads it, and the layout
 // compared with the file as a run compares it: the verdict of
 // ReformatText's kComparedOnly without the program's bytes held, so that
