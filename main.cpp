@@ -23,6 +23,7 @@
 #include "session/session_driver.h"
 #include "session/session_screens.h"
 #include "settings/editorconfig_settings.h"
+#include "settings/habit_settings.h"
 #include "settings/program_styles.h"
 
 int main(int argc, char** argv) {
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kPrintStyle: {
       const std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles.Settle(command.style_file);
       if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
-      host.standard_output->Write(settings::DescribeStyle(std::get<settings::SettledStyle>(settled)));
+      settings::SettledStyle style = std::get<settings::SettledStyle>(settled);
+      settings::FillFromProgramFile(style, command.style_file);
+      host.standard_output->Write(settings::DescribeStyle(style));
       return session::kExitFinished;
     }
     case session::CommandLine::Action::kFilter: {
@@ -59,8 +62,12 @@ int main(int argc, char** argv) {
         if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
         style = std::get<settings::SettledStyle>(settled);
       }
-      return session::RunFilter(*host.standard_streams, *host.standard_error, session::LineEndsOf(style.style),
-                                style.style.dialect);
+      // The buffer laid out in its whole style, habits read from the buffer when asked for.
+      return session::RunFilter(*host.standard_streams, *host.standard_error, [&](std::string_view program) {
+        settings::SettledStyle buffer = style;
+        settings::FillFromHabits(buffer, settings::HabitsOfProgram(program));
+        return buffer.style;
+      });
     }
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);
