@@ -18,6 +18,7 @@
 #include "session/console_report.h"
 #include "session/console_screens.h"
 #include "session/filter_run.h"
+#include "format/habits.h"
 #include "session/run_styles.h"
 #include "session/run_targets.h"
 #include "session/session_driver.h"
@@ -48,7 +49,16 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kPrintStyle: {
       const std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles.Settle(command.style_file);
       if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
-      host.standard_output->Write(settings::DescribeStyle(std::get<settings::SettledStyle>(settled)));
+      settings::SettledStyle style = std::get<settings::SettledStyle>(settled);
+      if (style.style.habits) {
+        // The habits of the file as it is; a file not there yet shows none.
+        std::string bytes;
+        platform::FileStamp stamp;
+        if (!session::ReadWholeFile(*host.files, command.style_file, bytes, stamp)) {
+          settings::FillFromHabits(style, format::ReadHabits(bytes));
+        }
+      }
+      host.standard_output->Write(settings::DescribeStyle(style));
       return session::kExitFinished;
     }
     case session::CommandLine::Action::kFilter: {
@@ -59,8 +69,7 @@ int main(int argc, char** argv) {
         if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
         style = std::get<settings::SettledStyle>(settled);
       }
-      return session::RunFilter(*host.standard_streams, *host.standard_error, session::LineEndsOf(style.style),
-                                style.style.dialect);
+      return session::RunFilter(*host.standard_streams, *host.standard_error, style);
     }
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);

@@ -80,7 +80,7 @@ class LanguageServer {
   // settings over its file's .editorconfig files; the command line's and the
   // client's alone for a document that is not a file, or whose files hold a
   // value that cannot be used (the user told once).
-  format::Style StyleOf(const std::string& uri);
+  settings::SettledStyle StyleOf(const std::string& uri);
   void PublishDiagnostics(const std::string& uri, const Document* document);
   void Send(const nlohmann::json& message);
   void SendBody(const std::string& body);

@@ -8,6 +8,7 @@
 #include "session/error_stop.h"
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
+#include "session/run_styles.h"
 #include "session/exit_status.h"
 
 namespace quorvane::session {
@@ -27,6 +28,14 @@ int ReportOutOfMemory(platform::DiagnosticOutput& errors) {
 
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
               files::LineEnds line_ends, rules::Dialect dialect) {
+  settings::SettledStyle settled;
+  settled.style.dialect = dialect;
+  settled.style.end_of_line = line_ends == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
+  return RunFilter(streams, errors, settled);
+}
+
+int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
+              const settings::SettledStyle& settled) {
   std::string bytes;
   ReformatResult result;
   try {
@@ -37,7 +46,7 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
     rules::IndentState state;
     // The line ends a run finds: the DOS rules, or with --unix (what an
     // editor's LF buffer needs) LF too, each buffer given back with its own.
-    result = ReformatText(bytes, line_ends, state, dialect);
+    result = ReformatText(bytes, WithProgramHabits(settled, bytes), state);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
   }

@@ -4,6 +4,7 @@
 
 #include "files/line_ends.h"
 #include "platform/console_device.h"
+#include "settings/style_settings.h"
 
 namespace quorvane::session {
 
@@ -16,5 +17,9 @@ namespace quorvane::session {
 // `errors`. Gives the exit status.
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
               files::LineEnds line_ends, rules::Dialect dialect = rules::Dialect::kDbase);
+// The same in a settled style (with --stdin-filename, the file's), its
+// habits, when it asks for them, read from the program on standard input.
+int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
+              const settings::SettledStyle& settled);
 
 }  // namespace quorvane::session

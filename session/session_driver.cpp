@@ -306,8 +306,8 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
     return;
   }
   services_.screens.ShowBackupDone();
-  TakeStyleOf(found_name);
   try {
+    TakeStyleOf(found_name);
     ReadLines(found_name, source);
   } catch (const RunError&) {
     // A stop while the file is read or re-indented leaves it untouched, with
@@ -445,11 +445,23 @@ void SessionRun::SetWrittenLineEnd() {
   file_sink_.SetWrittenLineEnd(end);
 }
 
-// The dialect and line ends of the program in hand, from its own style.
+// The layout and line ends of the program in hand, from its own style; the
+// habits it asks for read from the program's bytes, before the reading that
+// re-indents it (a read more, only then).
 void SessionRun::TakeStyleOf(const std::string& name) {
   if (services_.styles == nullptr) return;
-  const format::Style style = services_.styles->For(name).style;
-  engine_.SetDialect(style.dialect);
+  settings::SettledStyle settled = services_.styles->For(name);
+  format::Style style = settled.style;
+  if (style.habits) {
+    std::string bytes;
+    platform::FileStamp stamp;
+    if (const platform::HostError error = ReadWholeFile(services_.files, name, bytes, stamp)) {
+      throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                     {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
+    }
+    style = WithProgramHabits(std::move(settled), bytes);
+  }
+  engine_.SetStyle(style);
   line_ends_ = LineEndsOf(style);
   reader_.SetLineEnds(line_ends_);
 }
