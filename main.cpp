@@ -18,12 +18,12 @@
 #include "session/console_report.h"
 #include "session/console_screens.h"
 #include "session/filter_run.h"
-#include "format/habits.h"
 #include "session/run_styles.h"
 #include "session/run_targets.h"
 #include "session/session_driver.h"
 #include "session/session_screens.h"
 #include "settings/editorconfig_settings.h"
+#include "settings/habit_settings.h"
 #include "settings/program_styles.h"
 
 int main(int argc, char** argv) {
@@ -50,14 +50,7 @@ int main(int argc, char** argv) {
       const std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles.Settle(command.style_file);
       if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
       settings::SettledStyle style = std::get<settings::SettledStyle>(settled);
-      if (style.style.habits) {
-        // The habits of the file as it is; a file not there yet shows none.
-        std::string bytes;
-        platform::FileStamp stamp;
-        if (!session::ReadWholeFile(*host.files, command.style_file, bytes, stamp)) {
-          settings::FillFromHabits(style, format::ReadHabits(bytes));
-        }
-      }
+      settings::FillFromProgramFile(style, command.style_file);
       host.standard_output->Write(settings::DescribeStyle(style));
       return session::kExitFinished;
     }
@@ -69,15 +62,17 @@ int main(int argc, char** argv) {
         if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
         style = std::get<settings::SettledStyle>(settled);
       }
-      return session::RunFilter(*host.standard_streams, *host.standard_error, style);
+      // The buffer laid out in its whole style, habits read from the buffer when asked for.
+      return session::RunFilter(*host.standard_streams, *host.standard_error, [&](std::string_view program) {
+        settings::SettledStyle buffer = style;
+        settings::FillFromHabits(buffer, settings::HabitsOfProgram(program));
+        return buffer.style;
+      });
     }
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);
       lsp::StandardStreamsSink output(*host.standard_streams);
-      return lsp::RunLanguageServer(input, output,
-                                    {.dialect = command.dialect,
-                                     .style = command.style,
-                                     .read_editorconfig = settings::ReadEditorConfig});
+      return lsp::RunLanguageServer(input, output, {.dialect = command.dialect});
     }
     case session::CommandLine::Action::kCheck:
     case session::CommandLine::Action::kRun:

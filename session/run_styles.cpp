@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "format/habits.h"
+#include "settings/habit_settings.h"
 
 namespace quorvane::session {
 
@@ -24,7 +24,7 @@ platform::HostError ReadWholeFile(platform::HostFileSystem& files, const std::st
 }
 
 format::Style WithProgramHabits(settings::SettledStyle settled, std::string_view bytes) {
-  if (settled.style.habits) settings::FillFromHabits(settled, format::ReadHabits(bytes));
+  settings::FillFromHabits(settled, settings::HabitsOfProgram(bytes));
   return settled.style;
 }
 

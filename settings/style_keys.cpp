@@ -133,22 +133,23 @@ bool ApplyHabits(std::string_view value, Style& style) {
 std::string ShowHabits(const Style& style) { return style.habits ? "auto" : "off"; }
 
 const std::array<StyleKeyRow, kStyleKeyCount> kRows = {{
-    {StyleKey::kDialect, "quorvane_dialect", "dbase or xbase", ApplyDialect, ShowDialect},
-    {StyleKey::kIndentStyle, "indent_style", "space or tab", ApplyIndentStyle, ShowIndentStyle},
-    {StyleKey::kIndentSize, "indent_size", "1 to 8 or tab", ApplyIndentSize, ShowIndentSize},
+    {StyleKey::kDialect, "quorvane_dialect", "dbase or xbase", ApplyDialect, ShowDialect, false},
+    {StyleKey::kIndentStyle, "indent_style", "space or tab", ApplyIndentStyle, ShowIndentStyle, true},
+    {StyleKey::kIndentSize, "indent_size", "1 to 8 or tab", ApplyIndentSize, ShowIndentSize, true},
     {StyleKey::kCaseIndent, "quorvane_case_indent", "true or false", ApplyTrueFalse<&Style::case_indent>,
-     ShowTrueFalse<&Style::case_indent>},
+     ShowTrueFalse<&Style::case_indent>, true},
     {StyleKey::kRoutineIndent, "quorvane_routine_indent", "true, false, tab or 1 to 8", ApplyRoutineIndent,
-     ShowRoutineIndent},
-    {StyleKey::kCommentColumn, "quorvane_comment_column", "keep or indent", ApplyCommentColumn, ShowCommentColumn},
-    {StyleKey::kPreprocessor, "quorvane_preprocessor", "column1 or keep", ApplyPreprocessor, ShowPreprocessor},
-    {StyleKey::kContinuation, "quorvane_continuation", "indent or keep", ApplyContinuation, ShowContinuation},
+     ShowRoutineIndent, true},
+    {StyleKey::kCommentColumn, "quorvane_comment_column", "keep or indent", ApplyCommentColumn, ShowCommentColumn,
+     true},
+    {StyleKey::kPreprocessor, "quorvane_preprocessor", "column1 or keep", ApplyPreprocessor, ShowPreprocessor, true},
+    {StyleKey::kContinuation, "quorvane_continuation", "indent or keep", ApplyContinuation, ShowContinuation, true},
     {StyleKey::kTrimTrailingWhitespace, "trim_trailing_whitespace", "true or false",
-     ApplyTrueFalse<&Style::trim_trailing_whitespace>, ShowTrueFalse<&Style::trim_trailing_whitespace>},
-    {StyleKey::kEndOfLine, "end_of_line", "crlf or lf", ApplyEndOfLine, ShowEndOfLine},
-    {StyleKey::kHabits, "quorvane_habits", "auto or off", ApplyHabits, ShowHabits},
+     ApplyTrueFalse<&Style::trim_trailing_whitespace>, ShowTrueFalse<&Style::trim_trailing_whitespace>, true},
+    {StyleKey::kEndOfLine, "end_of_line", "crlf or lf", ApplyEndOfLine, ShowEndOfLine, false},
+    {StyleKey::kHabits, "quorvane_habits", "auto or off", ApplyHabits, ShowHabits, false},
     {StyleKey::kBackup, "quorvane_backup", "true or false", ApplyTrueFalse<&Style::backup>,
-     ShowTrueFalse<&Style::backup>},
+     ShowTrueFalse<&Style::backup>, false},
 }};
 
 }  // namespace

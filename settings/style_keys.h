@@ -40,6 +40,8 @@ struct StyleKeyRow {
   bool (*apply)(std::string_view value, format::Style& style);
   // The key's value in `style`, as .editorconfig would write it.
   std::string (*shown)(const format::Style& style);
+  // Whether habits read from a program may give it.
+  bool from_habits;
 };
 
 // Every key, in the order --print-style lists them.

@@ -1,7 +1,6 @@
 #include "settings/style_settings.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace quorvane::settings {
 
@@ -38,39 +37,17 @@ std::variant<SettledStyle, SettingRefusal> SettleStyle(const GivenSettings& comm
   return settled;
 }
 
-namespace {
-
-// A habit put in place where the key is the default's, with its source.
-template <typename Value, typename Put>
-void Take(SettledStyle& settled, std::initializer_list<StyleKey> keys, const std::optional<Value>& habit, Put put) {
-  if (!habit) return;
-  for (const StyleKey key : keys) {
-    if (settled.sources[IndexOf(key)].kind != SettingSource::Kind::kDefault) return;
+void FillFromHabits(SettledStyle& settled, const HabitReader& read_habits) {
+  if (!settled.style.habits || !read_habits) return;
+  UnsetKeys unset{};
+  for (const StyleKeyRow& row : StyleKeyRows()) {
+    unset[IndexOf(row.key)] =
+        row.from_habits && settled.sources[IndexOf(row.key)].kind == SettingSource::Kind::kDefault;
   }
-  put(*habit);
-  for (const StyleKey key : keys) settled.sources[IndexOf(key)] = SettingSource{SettingSource::Kind::kHabit, {}, 0};
-}
-
-}  // namespace
-
-void FillFromHabits(SettledStyle& settled, const format::Habits& habits) {
-  if (!settled.style.habits) return;
-  format::Style& style = settled.style;
-  Take(settled, {StyleKey::kIndentStyle, StyleKey::kIndentSize}, habits.unit,
-       [&](const format::IndentUnit& unit) { style.unit = unit; });
-  Take(settled, {StyleKey::kCaseIndent}, habits.case_indent, [&](bool in) { style.case_indent = in; });
-  Take(settled, {StyleKey::kRoutineIndent}, habits.routine_body, [&](format::RoutineBody body) {
-    style.routine_body = body;
-    if (habits.routine_offset) style.routine_offset = *habits.routine_offset;
-  });
-  Take(settled, {StyleKey::kCommentColumn}, habits.comment_column,
-       [&](format::CommentColumn column) { style.comment_column = column; });
-  Take(settled, {StyleKey::kPreprocessor}, habits.preprocessor,
-       [&](format::Preprocessor lines) { style.preprocessor = lines; });
-  Take(settled, {StyleKey::kContinuation}, habits.continuation,
-       [&](format::Continuation lines) { style.continuation = lines; });
-  Take(settled, {StyleKey::kTrimTrailingWhitespace}, habits.trim_trailing_whitespace,
-       [&](bool trim) { style.trim_trailing_whitespace = trim; });
+  read_habits(settled.style, unset);
+  for (std::size_t at = 0; at < kStyleKeyCount; ++at) {
+    if (unset[at]) settled.sources[at] = SettingSource{SettingSource::Kind::kHabit, {}, 0};
+  }
 }
 
 std::string DescribeStyle(const SettledStyle& settled) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "format/habits.h"
 #include "format/style.h"
 #include "settings/style_keys.h"
 
@@ -38,12 +38,14 @@ struct SettingRefusal {
 std::variant<SettledStyle, SettingRefusal> SettleStyle(const GivenSettings& command_line,
                                                        const GivenSettings& editorconfig);
 
-// With habits asked for (quorvane_habits = auto), the settings neither
-// source gave taken from the habits a program's lines show; each one taken
-// is then said to come from a habit. A habit the file does not show leaves
-// the default. The unit is one habit: taken only when neither indent_style
-// nor indent_size was given.
-void FillFromHabits(SettledStyle& settled, const format::Habits& habits);
+// With habits asked for, the settings neither source gave taken from the
+// program itself: `read_habits` fills the style's unset fields (the ones
+// whose keys are marked in `unset`) from the program's lines, and clears the
+// mark of each key the program shows nothing of; each key still marked is
+// then said to come from a habit, the others keep their default.
+using UnsetKeys = std::array<bool, kStyleKeyCount>;
+using HabitReader = std::function<void(format::Style& style, UnsetKeys& unset)>;
+void FillFromHabits(SettledStyle& settled, const HabitReader& read_habits);
 
 // The settings in force and where each came from, one line a key, as
 // .editorconfig would write them:

@@ -47,35 +47,28 @@ TEST(SettingsStyleSettings, ABadValueOfAFileRefusesNamingFileLineAndKey) {
       << "a value the command line replaces is never used";
 }
 
-TEST(SettingsStyleSettings, HabitsFillOnlyWhatNoSourceGaveAndTheFileShows) {
-  format::Habits habits;
-  habits.unit = format::IndentUnit{format::IndentKind::kBlanks, 2};
-  habits.case_indent = false;
-  habits.continuation = format::Continuation::kKeep;
-  // routine_body, comment_column and the rest: the file shows nothing of them.
-
+TEST(SettingsStyleSettings, HabitsFillOnlyWhatNoSourceGave) {
   GivenSettings files;
   files[IndexOf(StyleKey::kHabits)] = FromFile("auto", 2);
   files[IndexOf(StyleKey::kCaseIndent)] = FromFile("true", 3);
   SettledStyle settled = std::get<SettledStyle>(SettleStyle({}, files));
-  FillFromHabits(settled, habits);
+  UnsetKeys seen{};
+  FillFromHabits(settled, [&](format::Style& style, UnsetKeys& unset) {
+    seen = unset;
+    style.unit.width = 2;
+  });
+  EXPECT_FALSE(seen[IndexOf(StyleKey::kCaseIndent)]) << "given by the file";
+  EXPECT_TRUE(seen[IndexOf(StyleKey::kIndentSize)]);
+  EXPECT_FALSE(seen[IndexOf(StyleKey::kDialect)]) << "not a habit";
+  EXPECT_FALSE(seen[IndexOf(StyleKey::kEndOfLine)]) << "not a habit";
   EXPECT_EQ(settled.style.unit.width, 2);
-  EXPECT_TRUE(settled.style.case_indent) << "given by the file";
-  EXPECT_EQ(settled.style.continuation, format::Continuation::kKeep);
   EXPECT_EQ(settled.sources[IndexOf(StyleKey::kIndentSize)].kind, Kind::kHabit);
   EXPECT_EQ(settled.sources[IndexOf(StyleKey::kCaseIndent)].kind, Kind::kEditorConfig);
-  EXPECT_EQ(settled.sources[IndexOf(StyleKey::kRoutineIndent)].kind, Kind::kDefault) << "no habit shown";
-
-  GivenSettings size_only = files;
-  size_only[IndexOf(StyleKey::kIndentSize)] = FromFile("4", 4);
-  SettledStyle sized = std::get<SettledStyle>(SettleStyle({}, size_only));
-  FillFromHabits(sized, habits);
-  EXPECT_EQ(sized.style.unit.width, 4) << "the unit is one habit, taken only when nothing of it is given";
-  EXPECT_EQ(sized.sources[IndexOf(StyleKey::kIndentStyle)].kind, Kind::kDefault);
 
   SettledStyle without = std::get<SettledStyle>(SettleStyle({}, {}));
-  FillFromHabits(without, habits);
-  EXPECT_EQ(without.style, format::Style{}) << "habits are read only when asked for";
+  bool called = false;
+  FillFromHabits(without, [&](format::Style&, UnsetKeys&) { called = true; });
+  EXPECT_FALSE(called) << "habits are read only when asked for";
 }
 
 TEST(SettingsStyleSettings, DescribesEachSettingAndWhereItCameFrom) {
