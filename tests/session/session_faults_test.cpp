@@ -86,6 +86,8 @@ class SessionFaultsTest : public ::testing::Test {
   // The programs of the run's one directory: "" for the current one, or a
   // directory named on the command line ("sub/").
   std::string dir_;
+  // false: --no-backup, each program that changes replaced by a new file.
+  bool backup_ = true;
   std::vector<Program> Programs() const { return session::Programs(dir_); }
   std::string Notes() const { return dir_ + "NOTES.TXT"; }
 
@@ -110,6 +112,7 @@ class SessionFaultsTest : public ::testing::Test {
     SessionServices services{files,   console, transcript,           transcript,
                              signals, screens, &outcome.explanation};
     services.text_block_size = 512;  // several blocks a file: more calls to fail
+    services.backup = backup_;
     const RunUnit unit{dir_, {}, dir_};
     if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
     try {
@@ -125,6 +128,7 @@ class SessionFaultsTest : public ::testing::Test {
   // whole new text, a rewritten one has its original in its backup, and a
   // program in any other state is marked, with its original in its backup.
   void ExpectNoTextLost(const MemoryFileSystem& files) const {
+    if (!backup_) return ExpectNoTextLostWithoutBackups(files);
     for (const Program& program : Programs()) {
       SCOPED_TRACE(program.name);
       const std::optional<std::string> text = files.Contents(program.name);
@@ -143,6 +147,25 @@ class SessionFaultsTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(files.Contents(Notes()), kNotes) << "a file linked to a backup keeps its text";
+    if (!dir_.empty()) {
+      EXPECT_EQ(files.Contents("OUTSIDE.PRG"), "  ? not in the run\r\n");
+    }
+  }
+
+  // Without backups there is no marker and nothing to put back: each name
+  // holds its old text or its new, whole, and no backup was made or replaced.
+  void ExpectNoTextLostWithoutBackups(const MemoryFileSystem& files) const {
+    EXPECT_EQ(MarkedProgram(files), std::nullopt);
+    for (const Program& program : Programs()) {
+      SCOPED_TRACE(program.name);
+      const std::string text = files.Contents(program.name).value_or("(gone)");
+      EXPECT_TRUE(text == program.original || text == program.rewritten) << text;
+    }
+    const std::vector<Program> programs = Programs();
+    EXPECT_EQ(files.Contents(programs[0].backup), programs[0].original) << "a stale backup linked to A keeps A's old text";
+    EXPECT_EQ(files.Contents(programs[1].backup), std::nullopt) << "no backup made";
+    EXPECT_EQ(files.Contents(programs[3].backup), programs[3].old_backup) << "an earlier backup is left alone";
+    EXPECT_EQ(files.Contents(Notes()), kNotes);
     if (!dir_.empty()) {
       EXPECT_EQ(files.Contents("OUTSIDE.PRG"), "  ? not in the run\r\n");
     }
@@ -170,12 +193,25 @@ class SessionFaultsTest : public ::testing::Test {
 // The same runs in a directory named on the command line: every name the run
 // makes (backups, work files, the marker) must be in that directory, and
 // nothing outside it is touched.
-class SessionFaultsInDirectoryTest : public SessionFaultsTest,
-                                     public ::testing::WithParamInterface<const char*> {
- protected:
-  SessionFaultsInDirectoryTest() { dir_ = GetParam(); }
+// Each with backups and without them (--no-backup).
+struct RunPlace {
+  const char* directory;
+  bool backup;
 };
-INSTANTIATE_TEST_SUITE_P(HereAndInASubdirectory, SessionFaultsInDirectoryTest, ::testing::Values("", "sub/"));
+class SessionFaultsInDirectoryTest : public SessionFaultsTest, public ::testing::WithParamInterface<RunPlace> {
+ protected:
+  SessionFaultsInDirectoryTest() {
+    dir_ = GetParam().directory;
+    backup_ = GetParam().backup;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(HereAndInASubdirectory, SessionFaultsInDirectoryTest,
+                         ::testing::Values(RunPlace{"", true}, RunPlace{"sub/", true}, RunPlace{"", false},
+                                           RunPlace{"sub/", false}),
+                         [](const ::testing::TestParamInfo<RunPlace>& place) {
+                           return std::string(*place.param.directory ? "Sub" : "Here") +
+                                  (place.param.backup ? "WithBackups" : "WithoutBackups");
+                         });
 
 TEST_P(SessionFaultsInDirectoryTest, ARunWithoutFaultsGivesTheExpectedBytes) {
   MemoryFileSystem files;
@@ -186,13 +222,17 @@ TEST_P(SessionFaultsInDirectoryTest, ARunWithoutFaultsGivesTheExpectedBytes) {
   for (const Program& program : Programs()) {
     SCOPED_TRACE(program.name);
     EXPECT_EQ(files.Contents(program.name), program.rewritten);
-    EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
+    if (backup_) {
+      EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
+    }
     EXPECT_FALSE(files.SameFile(program.name, program.backup));
   }
+  if (!backup_) ExpectNoTextLostWithoutBackups(files);
   EXPECT_EQ(files.Contents(Notes()), kNotes);
   std::vector<std::string> expected;
   if (!dir_.empty()) expected.push_back("OUTSIDE.PRG");
   for (const char* name : {"A.BAK", "A.PRG", "B.BAK", "B.PRG", "D.BAK", "D.PRG", "NOTES.TXT", "c.bak", "c.prg"}) {
+    if (!backup_ && std::string(name) == "B.BAK") continue;
     expected.push_back(dir_ + name);
   }
   EXPECT_EQ(files.Names(), expected);
@@ -319,9 +359,11 @@ TEST_P(SessionFaultsInDirectoryTest, AKilledOrPoweredOffRunIsNeverFollowedByABac
         EXPECT_EQ(again.status, kExitFinished) << again.report;
         for (const Program& program : Programs()) {
           EXPECT_EQ(files.Contents(program.name), program.rewritten) << program.name;
+          if (!backup_) continue;
           const std::string backup = files.Contents(program.backup).value_or("");
           EXPECT_EQ(backup, ExpectedBackup(program)) << "a rerun keeps the first run's backup";
         }
+        ExpectNoTextLost(files);
       }
     }
   }
