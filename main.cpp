@@ -24,6 +24,7 @@
 #include "session/session_screens.h"
 #include "session/stop_explanation.h"
 #include "settings/editorconfig_settings.h"
+#include "settings/habit_settings.h"
 #include "settings/program_styles.h"
 
 int main(int argc, char** argv) {
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kPrintStyle: {
       const std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles.Settle(command.style_file);
       if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
-      host.standard_output->Write(settings::DescribeStyle(std::get<settings::SettledStyle>(settled)));
+      settings::SettledStyle style = std::get<settings::SettledStyle>(settled);
+      settings::FillFromProgramFile(style, command.style_file);
+      host.standard_output->Write(settings::DescribeStyle(style));
       return session::kExitFinished;
     }
     case session::CommandLine::Action::kFilter: {

@@ -25,11 +25,11 @@ void LineSink::Put(std::string_view bytes) {
   }
 }
 
-void LineSink::PutBlanks(std::size_t count) {
+void LineSink::PutBlanks(std::size_t count, char blank) {
   while (count > 0) {
     if (count_ == block_size_) WriteOutBuffer();
     const std::size_t room = std::min(block_size_ - count_, count);
-    std::fill_n(buffer_.get() + count_, room, ' ');
+    std::fill_n(buffer_.get() + count_, room, blank);
     count_ += room;
     count -= room;
   }

@@ -62,6 +62,13 @@ class LineSink {
     count_ += length;
   }
 
+  // The same after `leading_tabs` tabs, which come before the blanks.
+  void WriteStoredLine(std::size_t leading_tabs, std::size_t leading_blanks, std::string_view text,
+                       bool blank_after_first) {
+    if (leading_tabs != 0) [[unlikely]] PutBlanks(leading_tabs, '\t');
+    WriteStoredLine(leading_blanks, text, blank_after_first);
+  }
+
   // Hands on what the buffer holds and ends the sink's work: the file
   // flushed and closed, the comparison finished, the memory filled.
   virtual void CloseFile() = 0;
@@ -85,7 +92,7 @@ class LineSink {
   // WriteStoredLine for a line that does not fit in the buffer as it stands.
   void WriteStoredLineInParts(std::size_t leading_blanks, std::string_view text, bool blank_after_first);
   void Put(std::string_view bytes);
-  void PutBlanks(std::size_t count);
+  void PutBlanks(std::size_t count, char blank = ' ');
 
   LineEnd written_end_ = LineEnd::kCrLf;
 };

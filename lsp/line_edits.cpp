@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "format/line_layout.h"
 #include "rules/dbase_rules.h"
 #include "session/reformat_line_starts.h"
 
 namespace quorvane::lsp {
 namespace {
 
-session::LineStartsResult StartsOf(std::span<const std::string_view> lines, rules::Dialect dialect) {
+session::LineStartsResult StartsOf(std::span<const std::string_view> lines, const format::Style& style) {
   rules::IndentState state;  // CaseOpenFlag clear for each document
-  return session::ReformatLineStarts(lines, state, dialect);
+  return session::ReformatLineStarts(lines, state, style);
 }
 
 }  // namespace
@@ -24,11 +25,12 @@ std::optional<StartChange> StartChangeOf(std::string_view text, std::string_view
   std::string_view old_start = line.substr(0, lead);
   const bool at_sign = start.blank_after_at && lead < line.size() && line[lead] == '@';
   if (at_sign) old_start = line.substr(0, lead + 1);
-  const std::size_t new_size = start.blanks + (at_sign ? 2 : 0);
-  const auto new_byte = [&](std::size_t at) {
-    if (at < start.blanks) return ' ';
-    return at == start.blanks ? '@' : ' ';
-  };
+  // The start a run writes, the "@" and its blank only where this line has them.
+  session::LineStart written = start;
+  written.blank_after_at = at_sign;
+  const std::string new_start = format::StartBytes(written);
+  const std::size_t new_size = new_start.size();
+  const auto new_byte = [&](std::size_t at) { return new_start[at]; };
   // Only the part that differs: what both begin and end with stays.
   std::size_t same_before = 0;
   while (same_before < old_start.size() && same_before < new_size && old_start[same_before] == new_byte(same_before)) {
@@ -88,10 +90,10 @@ std::vector<std::string_view> ProgramLines(const Document& document) {
   return lines;
 }
 
-LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect, PositionEncoding encoding,
+LineEditsResult FormattingEdits(const Document& document, const format::Style& style, PositionEncoding encoding,
                                 std::size_t first, std::size_t last) {
   const std::vector<std::string_view> lines = ProgramLines(document);
-  session::LineStartsResult starts = StartsOf(lines, dialect);
+  session::LineStartsResult starts = StartsOf(lines, style);
   LineEditsResult result;
   if (starts.stop) {
     result.stop = std::move(starts.stop);
@@ -141,7 +143,7 @@ LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect
 }
 
 std::optional<session::EngineStop> FindStop(const Document& document, rules::Dialect dialect) {
-  return StartsOf(ProgramLines(document), dialect).stop;
+  return StartsOf(ProgramLines(document), format::DefaultStyle(dialect)).stop;
 }
 
 }  // namespace quorvane::lsp

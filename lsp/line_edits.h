@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/style.h"
 #include "lsp/document_store.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
@@ -53,8 +54,13 @@ std::vector<std::string_view> ProgramLines(const Document& document);
 // rather than re-indent stay: a NUL within a line, and the lines from a
 // Ctrl-Z on, which the re-indent does not read. CaseOpenFlag starts clear.
 // Throws std::bad_alloc when it does not fit in memory.
-LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect, PositionEncoding encoding,
+LineEditsResult FormattingEdits(const Document& document, const format::Style& style, PositionEncoding encoding,
                                 std::size_t first = 0, std::size_t last = static_cast<std::size_t>(-1));
+// The same in the default style of `dialect`.
+inline LineEditsResult FormattingEdits(const Document& document, rules::Dialect dialect, PositionEncoding encoding,
+                                       std::size_t first = 0, std::size_t last = static_cast<std::size_t>(-1)) {
+  return FormattingEdits(document, format::DefaultStyle(dialect), encoding, first, last);
+}
 
 // Where the blocks of a document do not balance, if they do not.
 std::optional<session::EngineStop> FindStop(const Document& document, rules::Dialect dialect);

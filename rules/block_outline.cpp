@@ -100,22 +100,22 @@ void BlockOutline::Took(std::size_t index, std::string_view line, const XbaseRul
   }
 }
 
-void BlockOutline::Took(std::size_t index, std::string_view line, const DbaseRules& rules, std::size_t blanks) {
+void BlockOutline::Took(std::size_t index, std::string_view line, const DbaseRules& rules, std::size_t levels) {
   // A block's body is what stands deeper than its line: a line that stands
   // no deeper ends it. One that leaves the depth above its own begins one
   // (IF, DO WHILE, DO CASE, CASE) or, ending one at its depth, a part of it
   // (ELSE, the next CASE).
   const std::size_t after = rules.depth();
   std::size_t opened_at = index;
-  while (!open_.empty() && open_.back().blanks >= blanks) {
+  while (!open_.empty() && open_.back().levels >= levels) {
     const Open& closed = open_.back();
-    const bool same_depth = closed.blanks == blanks;
+    const bool same_depth = closed.levels == levels;
     if (same_depth) opened_at = spans_[closed.span].opened_at;
-    End(closed.span, index, same_depth && after <= blanks);
+    End(closed.span, index, same_depth && after <= levels);
     open_.pop_back();
   }
-  if (after > blanks) {
-    open_.push_back(Open{Begin(OutlineSpan::Kind::kBlock, index, opened_at, nullptr), kNone, nullptr, 0, blanks});
+  if (after > levels) {
+    open_.push_back(Open{Begin(OutlineSpan::Kind::kBlock, index, opened_at, nullptr), kNone, nullptr, 0, levels});
   }
   // The dbase rules give routines no depth: a routine runs to the next one.
   if (const KeywordRow* routine = line.empty() ? nullptr : RoutineKeyword(line)) {

@@ -46,10 +46,10 @@ struct OutlineSpan {
 // no depth of their own.
 class BlockOutline {
  public:
-  // After the rules gave line `index` (from 0), as they took it, `blanks`:
-  // a depth, not a kept line's mark nor a stop.
-  void Took(std::size_t index, std::string_view line, const XbaseRules& rules, std::size_t blanks);
-  void Took(std::size_t index, std::string_view line, const DbaseRules& rules, std::size_t blanks);
+  // After the rules gave line `index` (from 0), as they took it, a depth of
+  // `levels` (not a kept line's mark nor a stop).
+  void Took(std::size_t index, std::string_view line, const XbaseRules& rules, std::size_t levels);
+  void Took(std::size_t index, std::string_view line, const DbaseRules& rules, std::size_t levels);
   // The end of a program of `line_count` lines that did not stop: what is
   // open ends with its last line.
   void Finish(std::size_t line_count);
@@ -65,7 +65,7 @@ class BlockOutline {
     std::size_t arm = kNone;            // the arm open in it
     const KeywordRow* opener = nullptr; // xBase: the block's keyword, as the rules hold it
     std::size_t line = 0;               // xBase: the block's line, from 1, as the rules hold it
-    std::size_t blanks = 0;             // dbase: the depth of its line
+    std::size_t levels = 0;             // dbase: the depth of its line
   };
   std::size_t Begin(OutlineSpan::Kind kind, std::size_t index, std::size_t opened_at, const KeywordRow* opener);
   void End(std::size_t span, std::size_t index, bool by_own_closer);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-constexpr std::size_t kIndentUnit = 3;
 
 // Up to eight bytes of `text` in one word, in the order memcpy gives them on
 // this host, so a word loaded from a line and one made from a keyword agree.
@@ -81,27 +80,27 @@ class KeywordCopy {
   std::size_t length_;
 };
 
-// One row per keyword: what it takes off the prefix before its line takes
-// the prefix, and what it adds after. No line begins with two of them.
+// One row per keyword: the levels it closes before its line takes the depth,
+// and the levels it opens after. No line begins with two of them.
 struct KeywordRule {
   std::string_view keyword;
-  std::size_t removes;          // blanks
-  std::size_t adds;             // blanks
+  std::size_t removes;          // levels
+  std::size_t adds;             // levels
   bool sets_case_open;          // DO CASE
-  bool keeps_prefix_when_open;  // the first CASE after a DO CASE removes nothing
+  bool keeps_prefix_when_open;  // the first CASE after a DO CASE removes nothing: its arms begin
   std::uint64_t packed = PackedPrefix(keyword);
   std::uint64_t mask = PrefixMask(keyword.size());
 };
 
 constexpr std::array<KeywordRule, 8> kKeywordRules = {{
-    {"DO WHILE", 0, kIndentUnit, false, false},
-    {"DO CASE", 0, kIndentUnit, true, false},
-    {"IF", 0, kIndentUnit, false, false},
-    {"ELSE", kIndentUnit, kIndentUnit, false, false},
-    {"CASE", kIndentUnit, kIndentUnit, false, true},
-    {"ENDDO", kIndentUnit, 0, false, false},
-    {"ENDIF", kIndentUnit, 0, false, false},
-    {"ENDCASE", 2 * kIndentUnit, 0, false, false},
+    {"DO WHILE", 0, 1, false, false},
+    {"DO CASE", 0, 1, true, false},
+    {"IF", 0, 1, false, false},
+    {"ELSE", 1, 1, false, false},
+    {"CASE", 1, 1, false, true},
+    {"ENDDO", 1, 0, false, false},
+    {"ENDIF", 1, 0, false, false},
+    {"ENDCASE", 2, 0, false, false},
 }};
 
 const KeywordRule* RuleOf(const KeywordCopy& keyword) {
@@ -149,12 +148,6 @@ std::size_t LeadingBlanks(std::string_view text) {
   return count;
 }
 
-void ApplyAtSignRule(std::span<std::string> lines) {
-  for (std::string& line : lines) {
-    if (TakesBlankAfterAt(line)) line.insert(1, 1, ' ');
-  }
-}
-
 std::size_t IndentPass::NextOfKeywordLine(std::string_view line) {
   ++line_number_;
   const KeywordCopy keyword(line);
@@ -168,28 +161,31 @@ std::size_t IndentPass::NextOfKeywordLine(std::string_view line) {
       return kStopped;
     }
     depth_ -= removes;
+    // A DO CASE's arms begin at its first CASE and end at its ENDCASE.
+    if (keep && !cases_.empty() && cases_.back() == 0) {
+      cases_.back() = 1;
+      ++arms_;
+    }
+    if (removes == 2 && !cases_.empty()) {
+      arms_ -= cases_.back();
+      cases_.pop_back();
+    }
   }
   if (state_.CaseOpenFlag && (rule != nullptr || !IsBlankOrComment(line, keyword))) {
     state_.CaseOpenFlag = false;
   }
-  const std::size_t indent = depth_;
+  const std::size_t arms = arms_ < depth_ ? arms_ : depth_;
+  const std::size_t indent = line_depth::Of(depth_, arms < 0xFFFF ? arms : 0xFFFF);
   if (rule != nullptr) {
     depth_ += rule->adds;
-    if (rule->sets_case_open) state_.CaseOpenFlag = true;
+    if (rule->sets_case_open) {
+      state_.CaseOpenFlag = true;
+      cases_.push_back(0);
+    }
   }
+  const std::size_t arms_after = arms_ < depth_ ? arms_ : depth_;
+  at_depth_ = line_depth::Of(depth_, arms_after < 0xFFFF ? arms_after : 0xFFFF);
   return indent;
-}
-
-std::optional<IndentStop> IndentLines(std::span<std::string> lines, IndentState& state) {
-  IndentPass pass(state);
-  for (std::string& line : lines) {
-    const std::size_t indent = pass.Next(line);
-    if (indent == IndentPass::kStopped) break;
-    line.insert(0, indent, ' ');
-  }
-  pass.Finish();
-  state = pass.state();
-  return pass.stop();
 }
 
 const std::optional<BlockStop>& DbaseRules::stop() {

@@ -2,19 +2,14 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rules/block_stop.h"
+#include "rules/line_depth.h"
 
 namespace quorvane::rules {
-
-// The lines of the file being processed, without their line ends. Entries
-// above the current line count may hold lines of an earlier file, so the
-// passes take only the current file's lines, as a span of them.
-using LineTable = std::vector<std::string>;
 
 // Flags of StripBlanks.
 inline constexpr unsigned StripLeading = 1;
@@ -38,17 +33,11 @@ inline bool TakesBlankAfterAt(std::string_view line) {
   return !line.empty() && line[0] == '@' && (line.size() == 1 || line[1] != ' ');
 }
 
-// Puts one blank after an "@" that starts a line and is not already followed
-// by a blank ("@" alone becomes "@ ").
-void ApplyAtSignRule(std::span<std::string> lines);
-
-// The state of the indentation pass. `IndentPrefix` is blanks only, a multiple
-// of three long. `CaseOpenFlag` is set by a DO CASE line and cleared by every
-// later line except an empty line or a whole-line comment, so it stands while
-// the lines after a DO CASE have not yet reached its first CASE. It is kept
-// from one file to the next.
+// The state of the indentation pass carried from one file to the next.
+// `CaseOpenFlag` is set by a DO CASE line and cleared by every later line
+// except an empty line or a whole-line comment, so it stands while the lines
+// after a DO CASE have not yet reached its first CASE.
 struct IndentState {
-  std::string IndentPrefix;
   bool CaseOpenFlag = false;
 };
 
@@ -60,15 +49,6 @@ struct IndentStop {
   std::string_view keyword;
 };
 
-// Prefixes every line with three blanks per open block: DO WHILE, IF, ELSE,
-// DO CASE and CASE open one; ENDDO, ENDIF, ELSE, CASE and ENDCASE close or
-// divide them. Keywords are recognised by the first characters of a line,
-// without regard to case. Empties the prefix first. A closing keyword that
-// finds the prefix too short stops the pass at its line: the stop is given
-// back, and the lines from there on are left as they were.
-[[nodiscard]] std::optional<IndentStop> IndentLines(std::span<std::string> lines,
-                                                    IndentState& state);
-
 // Whether `c` is the first letter of a keyword, in either case: most lines
 // begin otherwise.
 constexpr bool IsKeywordInitial(char c) {
@@ -76,12 +56,14 @@ constexpr bool IsKeywordInitial(char c) {
   return upper == 'D' || upper == 'I' || upper == 'E' || upper == 'C';
 }
 
-// The indentation pass one line at a time, for lines kept elsewhere than in
-// strings of their own: Next gives the blanks the line takes, or kStopped
-// when its closing keyword finds too little open (stop() then says where).
-// A plain number rather than an optional: it stays in a register on the path
-// every line takes. Starts from an empty prefix; Finish leaves the state as
-// IndentLines would.
+// The indentation pass one line at a time: a level per open block, where
+// DO WHILE, IF, ELSE, DO CASE and CASE open one and ENDDO, ENDIF, ELSE, CASE
+// and ENDCASE close or divide them, keywords recognised by the first
+// characters of a line without regard to case. Next gives the line's depth
+// (a line_depth word: the levels, and how many of them the arms of a DO CASE
+// give), or kStopped when its closing keyword finds too little open (stop()
+// then says where). A plain number rather than an optional: it stays in a
+// register on the path every line takes.
 class IndentPass {
  public:
   static constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
@@ -93,17 +75,16 @@ class IndentPass {
     // take the prefix as it is, unless a DO CASE waits for its first CASE.
     if (!state_.CaseOpenFlag && !MayBeginKeyword(line)) {
       ++line_number_;
-      return depth_;
+      return at_depth_;
     }
     return NextOfKeywordLine(line);
   }
   const std::optional<IndentStop>& stop() const { return stop_; }
   // Counts `count` lines that the pass does not see (kept as they are).
   void SkipLines(std::size_t count) { line_number_ += count; }
-  void Finish() { state_.IndentPrefix.assign(depth_, ' '); }
   // The state as the lines so far leave it, to carry to the next file.
   const IndentState& state() const { return state_; }
-  // The blanks the blocks open after the last line give the lines after it.
+  // The levels the blocks open after the last line give the lines after it.
   std::size_t depth() const { return depth_; }
 
  private:
@@ -111,7 +92,10 @@ class IndentPass {
   std::size_t NextOfKeywordLine(std::string_view line);
 
   IndentState state_;
-  std::size_t depth_ = 0;  // the length of the prefix, in blanks
+  std::size_t depth_ = 0;     // the open levels
+  std::size_t arms_ = 0;      // the DO CASE blocks whose first CASE has come
+  std::vector<unsigned char> cases_;  // the open DO CASE blocks, 1 for those with arms begun
+  std::size_t at_depth_ = 0;  // the line_depth word of both
   std::size_t line_number_ = 0;
   std::optional<IndentStop> stop_;
 };
@@ -138,14 +122,11 @@ class DbaseRules {
     return kKeepBytes;
   }
   // Nothing is left open under these rules: a file ends where it ends.
-  bool Finish() {
-    pass_.Finish();
-    return !pass_.stop().has_value();
-  }
+  bool Finish() { return !pass_.stop().has_value(); }
   // The stop in the common shape: the keyword and the words of a stray closer.
   const std::optional<BlockStop>& stop();
   const IndentState& state() const { return pass_.state(); }
-  // The blanks the blocks open after the last line give the lines after it.
+  // The levels the blocks open after the last line give the lines after it.
   std::size_t depth() const { return pass_.depth(); }
 
  private:

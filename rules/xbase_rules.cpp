@@ -68,7 +68,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
     if ((carry_ & kInText) != 0) {
       if (!EndsTextBlock(line)) return kKeepBytes;
       carry_ &= static_cast<std::uint8_t>(~kInText);
-      return depth_ * kIndentUnit;
+      return at_depth_;
     }
     return NextOfCarriedLine(line);
   }
@@ -80,8 +80,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
   // hold one statement.
   const KeywordMatch match = keyword_detail::Match(line);
   if (!may_hold_separators || !MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
-    const std::size_t stands = match.count == 0 ? depth_ : LayOutStatement(match);
-    return stands == kStopped ? kStopped : stands * kIndentUnit;
+    return match.count == 0 ? at_depth_ : LayOutStatement(match);
   }
   return LayOutStatements(line, 0, kUnfixed, false, &match);
 }
@@ -92,10 +91,10 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
   if ((carry_ & kInComment) != 0) {
     // The comment's lines stand at the depth in hand; code after its end counts.
     const std::size_t close = CommentCloseEnd(line, 0);
-    if (close == std::string_view::npos) return depth_ * kIndentUnit;
+    if (close == std::string_view::npos) return at_depth_;
     carry_ &= static_cast<std::uint8_t>(~kInComment);
     pos = close;
-    stands = depth_;
+    stands = at_depth_;
   }
   // A directive stays one inside a continued statement ("#" and a letter:
   // "# b" may be Clipper's not-equal operator).
@@ -104,10 +103,10 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
     return NextOfDirective(line);
   }
   if ((carry_ & kDirectiveContinues) != 0) {
-    // A directive's continuation lines stand one unit in from its column 1.
+    // A directive's continuation lines stand one level in from its column 1.
     carry_ &= static_cast<std::uint8_t>(~kDirectiveContinues);
     ContinueDirective(line, pos);
-    return (stands == kUnfixed ? 1 : stands) * kIndentUnit;
+    return stands == kUnfixed ? line_depth::Of(1) : stands;
   }
   if ((carry_ & kContinues) != 0) {
     return LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
@@ -180,15 +179,15 @@ std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos,
     }
     if (end.kind == StatementEnd::kContinued) {
       carry_ |= kContinues;
-      if (began_here) continuation_depth_ = stands + 1;
+      if (began_here) continuation_depth_ = stands + line_depth::kOneLevel;
     }
     break;
   }
-  return (stands == kUnfixed ? depth_ : stands) * kIndentUnit;
+  return stands == kUnfixed ? at_depth_ : stands;
 }
 
 inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
-  if (match.count == 0) return depth_;
+  if (match.count == 0) return at_depth_;
   // Nearly every keyword fits one row: no call to choose among them.
   const KeywordRow& row = match.count == 1 ? *match.rows[0] : ChosenRow(match);
   // The roles of nearly every keyword line first, as plain tests: a switch
@@ -207,12 +206,12 @@ inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
       return BeginArm(row);
     case KeywordRole::kSwitchArm:
       if (Top() != nullptr && Top()->kind() == BlockKind::kSwitch) return BeginArm(row);
-      return depth_;
+      return at_depth_;
     case KeywordRole::kClose:
     case KeywordRole::kCloseAny:
       return Close(row);
     case KeywordRole::kMethod:
-      if (Top() != nullptr && Top()->kind() == BlockKind::kClass) return depth_;  // a declaration
+      if (Top() != nullptr && Top()->kind() == BlockKind::kClass) return at_depth_;  // a declaration
       return BeginRoutine(row);
     case KeywordRole::kRoutine:
       return BeginRoutine(row);
@@ -223,7 +222,7 @@ inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
     case KeywordRole::kNoKeyword:
       break;
   }
-  return depth_;
+  return at_depth_;
 }
 
 // A cut that fits several closing keywords closes the innermost block when
@@ -253,7 +252,7 @@ const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
 }
 
 inline std::size_t XbaseRules::Open(const KeywordRow& row) {
-  const std::size_t stands = depth_;
+  const std::size_t stands = at_depth_;
   Push(row);
   return stands;
 }
@@ -267,7 +266,7 @@ std::size_t XbaseRules::Divide(const KeywordRow& row) {
     return StopDividesOtherBlock(row, *top);
   }
   divided_line_ = line_number_;
-  return depth_ - 1;  // at its block's opening depth
+  return at_depth_ - line_depth::kOneLevel;  // at its block's opening depth
 }
 
 std::size_t XbaseRules::BeginArm(const KeywordRow& row) {
@@ -278,13 +277,15 @@ std::size_t XbaseRules::BeginArm(const KeywordRow& row) {
   if (top->kind() != BlockKind::kCase && top->kind() != BlockKind::kSwitch) {
     return StopDividesOtherBlock(row, *top);
   }
-  // An arm stands one unit in from its DO CASE, the lines under it one more.
+  // An arm stands one level in from its DO CASE, the lines under it one more.
   if (!top->arm_open) {
     top->arm_open = true;
     ++depth_;
+    ++arms_;
+    Settle();
   }
   divided_line_ = line_number_;
-  return depth_ - 1;
+  return at_depth_ - line_depth::kOneLevel;
 }
 
 inline std::size_t XbaseRules::Close(const KeywordRow& row) {
@@ -297,7 +298,7 @@ inline std::size_t XbaseRules::Close(const KeywordRow& row) {
     return StopClosesOtherBlock(row, *top);
   }
   Pop();
-  return depth_;
+  return at_depth_;
 }
 
 std::size_t XbaseRules::BeginRoutine(const KeywordRow& row) {
@@ -312,12 +313,12 @@ std::size_t XbaseRules::BeginRoutine(const KeywordRow& row) {
 std::size_t XbaseRules::EndRoutine(const KeywordRow& row) {
   const Block* top = Top();
   // With no routine open, it ends the file's main body: nothing to close.
-  if (top == nullptr || top->kind() == BlockKind::kClass) return depth_;
+  if (top == nullptr || top->kind() == BlockKind::kClass) return at_depth_;
   if (top->kind() != BlockKind::kRoutine) {
     return StopClosesOtherBlock(row, *top);
   }
   Pop();
-  return depth_;
+  return at_depth_;
 }
 
 std::size_t XbaseRules::BeginClass(const KeywordRow& row) {
@@ -391,12 +392,15 @@ bool XbaseRules::Finish() {
 }
 
 XbaseRules::Layout XbaseRules::Saved() const {
-  return Layout{blocks_, depth_, (carry_ & kContinues) != 0, continuation_depth_};
+  return Layout{blocks_, depth_, arms_, routine_, (carry_ & kContinues) != 0, continuation_depth_};
 }
 
 void XbaseRules::Restore(const Layout& layout) {
   blocks_ = layout.blocks;
   depth_ = layout.depth;
+  arms_ = layout.arms;
+  routine_ = layout.routine;
+  Settle();
   continuation_depth_ = layout.continuation_depth;
   carry_ = static_cast<std::uint8_t>((carry_ & ~kContinues) | (layout.continues ? kContinues : 0));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rules/block_stop.h"
+#include "rules/line_depth.h"
 #include "rules/xbase_keywords.h"
 #include "rules/xbase_scan.h"
 
@@ -38,8 +39,9 @@ inline constexpr std::array<unsigned char, 256> kFirstByteClasses = MakeFirstByt
 // The block rules of Clipper 5, Harbour, xHarbour, FoxPro and Visual FoxPro,
 // one set for all of them, over one file's lines in order. A stack of open
 // blocks, each with its kind and the line that opened it, gives each line its
-// depth: three blanks per open block, one unit more under a CASE or OTHERWISE
-// arm, and a routine's body one unit deeper than its routine line. Keywords
+// depth (a rules::line_depth word): a level per open block, one more under a
+// CASE or OTHERWISE arm, and a routine's body one level deeper than its
+// routine line, with the arms and the routine's level named. Keywords
 // are whole words of a statement, in any case, cut to four letters or more
 // where they are that long. Comments, continued lines and preprocessor lines
 // are no statements; ";" joins statements on one line.
@@ -51,11 +53,10 @@ class XbaseRules {
  public:
   static constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
   static constexpr std::size_t kKeepBytes = static_cast<std::size_t>(-2);
-  static constexpr std::size_t kIndentUnit = 3;
 
   // `line` is the next line, without its line end and with its leading bytes
-  // 0 to 32 taken off; any bytes. Gives the number of blanks to put before it
-  // (a multiple of three); or kKeepBytes for a line to be written byte for
+  // 0 to 32 taken off; any bytes. Gives where it stands (a line_depth word);
+  // or kKeepBytes for a line to be written byte for
   // byte, as the file holds it (between #pragma BEGINDUMP and #pragma
   // ENDDUMP, and inside a kept TEXT block); or kStopped when the line shows
   // that the blocks do not balance: stop() then says where and why, and
@@ -67,7 +68,7 @@ class XbaseRules {
   std::size_t Next(std::string_view line, bool may_hold_separators = true) {
     ++line_number_;
     // Most lines open, close and continue nothing: they take the depth as it is.
-    if (carry_ == 0 && IsPlainLine(line, may_hold_separators)) return depth_ * kIndentUnit;
+    if (carry_ == 0 && IsPlainLine(line, may_hold_separators)) return at_depth_;
     return NextOfOtherLine(line, may_hold_separators);
   }
 
@@ -114,6 +115,8 @@ class XbaseRules {
   struct Layout {
     std::vector<Block> blocks;
     std::size_t depth = 0;
+    std::size_t arms = 0;
+    std::size_t routine = 0;
     bool continues = false;
     std::size_t continuation_depth = 0;
   };
@@ -177,11 +180,22 @@ class XbaseRules {
   void Push(const KeywordRow& row) {
     blocks_.push_back(Block{&row, line_number_});
     ++depth_;
+    if (row.kind == BlockKind::kRoutine) routine_ = depth_;  // no arm is open around a routine
+    Settle();
   }
   void Pop() {
-    depth_ -= blocks_.back().arm_open ? 2 : 1;
+    if (blocks_.back().arm_open) {
+      depth_ -= 2;
+      --arms_;
+    } else {
+      --depth_;
+    }
+    if (blocks_.back().kind() == BlockKind::kRoutine) routine_ = 0;
     blocks_.pop_back();
+    Settle();
   }
+  // at_depth_ from the depth, arms and routine just changed.
+  void Settle() { at_depth_ = line_depth::Of(depth_, arms_ < 0xFFFF ? arms_ : 0xFFFF, routine_); }
   const Block* Top() const { return blocks_.empty() ? nullptr : &blocks_.back(); }
   bool IsOpen(BlockKind kind) const;
   // Ends a routine that a class's closing keyword finds inside the class.
@@ -202,8 +216,11 @@ class XbaseRules {
   static constexpr std::size_t kUnfixed = static_cast<std::size_t>(-1);
 
   std::vector<Block> blocks_;
-  std::size_t depth_ = 0;  // in units: the blocks, and one more per open arm
-  std::size_t continuation_depth_ = 0;  // where the lines continuing a statement stand
+  std::size_t depth_ = 0;  // in levels: the blocks, and one more per open arm
+  std::size_t arms_ = 0;   // the blocks with an arm open
+  std::size_t routine_ = 0;  // the level of the open routine's body, from 1; 0 for none
+  std::size_t at_depth_ = 0;  // the line_depth word of a line that changes nothing
+  std::size_t continuation_depth_ = 0;  // where the lines continuing a statement stand (a line_depth word)
   std::uint8_t carry_ = 0;
   std::size_t line_number_ = 0;
   // The last line that began inside something carried over, or was a

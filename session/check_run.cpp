@@ -96,12 +96,13 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
   }
   std::string bytes;
   platform::FileStamp stamp;
-  if (const platform::HostError error = ReadWhole(files, name, bytes, stamp)) {
-    return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
-  }
-  // Only a patch needs the new text; the verdict is found without holding it.
-  const ReformatResult result =
-      ReformatText(bytes, line_ends, state, dialect, diff ? NewText::kKept : NewText::kComparedOnly);
+  ReformatResult result;
+  // Only a patch needs the program's bytes and its new text; the verdict is
+  // found as a run finds it, reading the file and comparing, holding neither.
+  const platform::HostError error = diff ? ReadWhole(files, name, bytes, stamp)
+                                         : CompareFileWithReformat(files, name, line_ends, state, dialect, stamp, result);
+  if (error) return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
+  if (diff) result = ReformatText(bytes, line_ends, state, dialect);
   if (result.stop) {
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};

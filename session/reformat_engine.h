@@ -9,6 +9,8 @@
 #include "files/line_reader.h"
 #include "files/compare_line_sink.h"
 #include "files/line_sink.h"
+#include "format/line_layout.h"
+#include "format/style.h"
 #include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
@@ -37,12 +39,19 @@ struct EngineStop {
 // is ENDTEXT: the lines after it are stored whole until that line or the end
 // of the file decides. A stop of the rules is noted and the reading goes on,
 // so that the whole file is read and counted before the stop is reported.
+//
+// The rules say where each line stands in the program's structure; the
+// style (format::PrefixOf) says what prefix that gives it.
 class ReformatEngine {
  public:
-  explicit ReformatEngine(rules::Dialect dialect = rules::Dialect::kDbase) : dialect_(dialect) {}
+  explicit ReformatEngine(rules::Dialect dialect = rules::Dialect::kDbase) : style_(format::DefaultStyle(dialect)) {}
+  explicit ReformatEngine(const format::Style& style) : style_(style) {}
 
-  void SetDialect(rules::Dialect dialect) { dialect_ = dialect; }
-  rules::Dialect dialect() const { return dialect_; }
+  void SetDialect(rules::Dialect dialect) { style_.dialect = dialect; }
+  rules::Dialect dialect() const { return style_.dialect; }
+  // The layout of the next Read, dialect included.
+  void SetStyle(const format::Style& style) { style_ = style; }
+  const format::Style& style() const { return style_; }
   // Where the next Read tells what the rules hold after each line they give
   // a depth (for an editor's outline of the blocks); null, the default, for
   // nowhere. Read then calls its Finish unless the program stops.
@@ -93,17 +102,21 @@ class ReformatEngine {
   std::size_t LaidOutSize(files::LineEnd end) const {
     const std::size_t end_length = end == files::LineEnd::kCrLf ? 2 : 1;
     std::size_t size = byte_order_mark_ ? kByteOrderMark.size() : 0;
-    lines_.ForEach([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
-      size += blanks + line.size() + (blank_after_at ? 1 : 0) + end_length;
+    lines_.ForEach([&](std::string_view line, std::size_t noted, bool blank_after_at) {
+      const format::LinePrefix prefix = NotedPrefix(noted);
+      size += prefix.tabs + prefix.blanks + line.size() + (blank_after_at ? 1 : 0) + end_length;
     });
     return size;
   }
 
-  // After Read: calls `visit(blanks, blank_after_at, kept)` for each line,
-  // what LayOut puts before its text (see PackedLines::ForEachStart).
+  // After Read: calls `visit(start)` for each line, a format::LineStart:
+  // what LayOut puts before its text.
   template <typename Visit>
   void ForEachLineStart(Visit visit) const {
-    lines_.ForEachStart(visit);
+    lines_.ForEachStart([&](std::size_t noted, bool blank_after_at, bool kept) {
+      const format::LinePrefix prefix = NotedPrefix(noted);
+      visit(format::LineStart{prefix.blanks, blank_after_at, kept, prefix.tabs});
+    });
   }
 
   // The line end a program is written with: under kUnix its own (the first
@@ -129,12 +142,34 @@ class ReformatEngine {
   template <bool kWhileSame, typename Sink, typename OnLine>
   void LayOutLines(Sink& sink, OnLine on_line) const;
 
+  // A line's prefix as PackedLines notes it in one number: the count of the
+  // style's unit bytes (blanks, or tabs), and a bit for the routine offset's
+  // part of the other kind. Throws std::bad_alloc past what a line can note.
+  static constexpr std::size_t kOtherPartBit = std::size_t{1} << 28;
+  std::size_t NotedOf(std::size_t depth, std::string_view line) const {
+    if (style_.trim_trailing_whitespace && line.empty()) return 0;
+    const format::LinePrefix prefix = format::PrefixOf(depth, style_);
+    const bool tab_unit = style_.unit.kind == format::IndentKind::kTab;
+    const std::size_t main = tab_unit ? prefix.tabs : prefix.blanks;
+    const std::size_t other = tab_unit ? prefix.blanks : prefix.tabs;
+    if (main >= kOtherPartBit) throw std::bad_alloc();
+    return main | (other != 0 ? kOtherPartBit : 0);
+  }
+  format::LinePrefix NotedPrefix(std::size_t noted) const {
+    const std::size_t main = noted & (kOtherPartBit - 1);
+    const bool other = (noted & kOtherPartBit) != 0;
+    if (style_.unit.kind == format::IndentKind::kTab) {
+      return {main, other ? static_cast<std::size_t>(style_.routine_offset.width) : 0};
+    }
+    return {other ? std::size_t{1} : 0, main};
+  }
+
   // The UTF-8 byte order mark a program may begin with: the reader leaves it
   // out of the first line, so the rules read the keyword after it, and the
   // layout puts it back first.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-  rules::Dialect dialect_;
+  format::Style style_;
   rules::BlockOutline* outline_ = nullptr;
   PackedLines lines_;
   bool byte_order_mark_ = false;
@@ -148,8 +183,8 @@ class ReformatEngine {
 template <typename Rules, bool kOutlined>
 class ReformatEngine::Pass {
  public:
-  Pass(Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
-      : rules_(rules), lines_(lines), outline_(outline) {}
+  Pass(const ReformatEngine& engine, Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
+      : engine_(engine), rules_(rules), lines_(lines), outline_(outline) {}
 
   // Whether the next line read must be stored with its leading blanks.
   bool KeepsNextWhole() const { return pending_ || rules_.NextLineKeepsBytes(); }
@@ -188,10 +223,10 @@ class ReformatEngine::Pass {
   [[gnu::always_inline]] void Feed(std::size_t index, std::string_view line, bool may_begin_text,
                                    bool may_hold_separators = true) {
     if (stopped_) return;
-    const std::size_t blanks = rules_.Next(line, may_hold_separators);
+    const std::size_t depth = rules_.Next(line, may_hold_separators);
     static_assert(Rules::kKeepBytes + 1 == Rules::kStopped, "one test for both");
-    if (blanks >= Rules::kKeepBytes) [[unlikely]] {
-      if (blanks == Rules::kStopped) {
+    if (depth >= Rules::kKeepBytes) [[unlikely]] {
+      if (depth == Rules::kStopped) {
         stopped_ = true;
         stopped_at_ = index;
         stop_line_ = std::string(line.substr(0, 64));
@@ -201,13 +236,13 @@ class ReformatEngine::Pass {
       return;
     }
     try {
-      lines_.SetIndent(index, blanks);
+      lines_.SetIndent(index, engine_.NotedOf(depth, line));
     } catch (const std::bad_alloc&) {
       out_of_space_ = true;
       stopped_ = true;
       return;
     }
-    if constexpr (kOutlined) outline_->Took(index, line, rules_, blanks);
+    if constexpr (kOutlined) outline_->Took(index, line, rules_, rules::line_depth::Levels(depth));
     // Most lines begin otherwise: one byte decides.
     if (may_begin_text && !line.empty() && (line[0] | 0x20) == 't' && rules::BeginsTextBlock(line)) {
       pending_ = lines_.End();
@@ -244,6 +279,7 @@ class ReformatEngine::Pass {
     });
   }
 
+  const ReformatEngine& engine_;
   Rules& rules_;
   PackedLines& lines_;
   rules::BlockOutline* outline_;
@@ -274,7 +310,7 @@ bool TakeLineFor(files::LineReader& source, std::string_view& line) {
 
 template <typename Rules, bool kOutlined, typename OnLine>
 void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on_line) {
-  Pass<Rules, kOutlined> pass(rules, lines_, outline_);
+  Pass<Rules, kOutlined> pass(*this, rules, lines_, outline_);
   std::size_t count = 0;
   bool whole = false;
   source.SetDropLeadingBlanks(true);
@@ -325,8 +361,8 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
   byte_order_mark_ = false;
   out_of_space_ = false;
   // Only the xBase rules look for ';' and '/' in a line.
-  source.SetNoteSeparators(dialect_ == rules::Dialect::kXbase);
-  if (dialect_ == rules::Dialect::kXbase) {
+  source.SetNoteSeparators(style_.dialect == rules::Dialect::kXbase);
+  if (style_.dialect == rules::Dialect::kXbase) {
     rules::XbaseRules xbase;
     ReadWith(xbase, source, on_line);
     return;
@@ -340,8 +376,9 @@ template <bool kWhileSame, typename Sink, typename OnLine>
 void ReformatEngine::LayOutLines(Sink& sink, OnLine on_line) const {
   std::size_t count = 0;
   if (byte_order_mark_) sink.WriteBytes(kByteOrderMark);
-  lines_.ForEachWhile([&](std::string_view line, std::size_t blanks, bool blank_after_at) {
-    sink.WriteStoredLine(blanks, line, blank_after_at);
+  lines_.ForEachWhile([&](std::string_view line, std::size_t noted, bool blank_after_at) {
+    const format::LinePrefix prefix = NotedPrefix(noted);
+    sink.WriteStoredLine(prefix.tabs, prefix.blanks, line, blank_after_at);
     on_line(++count);
     if constexpr (kWhileSame) return !sink.Differs();
     return true;

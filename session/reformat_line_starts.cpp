@@ -7,7 +7,7 @@
 namespace quorvane::session {
 
 LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
-                                    rules::Dialect dialect, rules::BlockOutline* outline) {
+                                    const format::Style& style, rules::BlockOutline* outline) {
   // Each line ended by LF, which the reader's Unix rules end a line at and
   // which no line given holds: an empty last line is read too.
   std::size_t size = 0;
@@ -19,7 +19,7 @@ LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rul
     bytes.push_back('\n');
   }
 
-  ReformatEngine engine(dialect);
+  ReformatEngine engine(style);
   engine.SetOutline(outline);
   ReadBytesInto(engine, bytes, files::LineEnds::kUnix, state);
 
@@ -27,8 +27,8 @@ LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rul
   result.stop = engine.stop();
   const std::size_t count = result.stop ? engine.lines_settled() : engine.line_count();
   result.lines.reserve(count);
-  engine.ForEachLineStart([&](std::size_t blanks, bool blank_after_at, bool kept) {
-    if (result.lines.size() < count) result.lines.push_back({blanks, blank_after_at, kept});
+  engine.ForEachLineStart([&](const LineStart& start) {
+    if (result.lines.size() < count) result.lines.push_back(start);
   });
   return result;
 }

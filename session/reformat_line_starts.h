@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/line_layout.h"
+#include "format/style.h"
 #include "rules/block_outline.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
@@ -13,16 +15,8 @@
 
 namespace quorvane::session {
 
-// What the re-indent puts at the start of one line; the rest of the line
-// stays as it is. A run writes the line as `blanks` blanks, then its text
-// without its leading bytes 0 to 32, with one blank put after a leading "@"
-// when `blank_after_at`; a `kept` line (in a TEXT block, say) as it stands.
-struct LineStart {
-  std::size_t blanks = 0;
-  bool blank_after_at = false;
-  bool kept = false;
-  friend bool operator==(const LineStart&, const LineStart&) = default;
-};
+// What the re-indent puts at the start of one line (format/line_layout.h).
+using LineStart = format::LineStart;
 
 struct LineStartsResult {
   // One for each line read: every line but those after a Ctrl-Z (which ends
@@ -43,7 +37,12 @@ struct LineStartsResult {
 // CaseOpenFlag in and out. With an `outline`, the rules' blocks are gathered
 // into it too. Throws std::bad_alloc when it does not fit in memory.
 LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
-                                    rules::Dialect dialect = rules::Dialect::kDbase,
-                                    rules::BlockOutline* outline = nullptr);
+                                    const format::Style& style, rules::BlockOutline* outline = nullptr);
+// The same in the default style of `dialect`.
+inline LineStartsResult ReformatLineStarts(std::span<const std::string_view> lines, rules::IndentState& state,
+                                           rules::Dialect dialect = rules::Dialect::kDbase,
+                                           rules::BlockOutline* outline = nullptr) {
+  return ReformatLineStarts(lines, state, format::DefaultStyle(dialect), outline);
+}
 
 }  // namespace quorvane::session

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "files/compare_line_sink.h"
+#include "files/line_reader.h"
 #include "files/memory_line_sink.h"
 
 namespace quorvane::session {
@@ -19,9 +21,10 @@ files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, fil
 
 std::size_t HeldTextLimit(std::size_t bytes) { return bytes + bytes / 4 + (std::size_t{16} << 20); }
 
-ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
-                            rules::Dialect dialect, NewText new_text) {
-  ReformatEngine engine(dialect);
+namespace {
+
+ReformatResult ReformatWith(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
+                            rules::IndentState& state, NewText new_text) {
   const files::LineEnd first_line_end = ReadBytesInto(engine, bytes, line_ends, state);
 
   ReformatResult result;
@@ -49,6 +52,59 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
   writer.CloseFile();
   result.changes = result.text != bytes;
   return result;
+}
+
+}  // namespace
+
+ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
+                            rules::Dialect dialect, NewText new_text) {
+  ReformatEngine engine(dialect);
+  return ReformatWith(engine, bytes, line_ends, state, new_text);
+}
+
+ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
+                            NewText new_text) {
+  ReformatEngine engine(style);
+  const files::LineEnds line_ends =
+      style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
+  return ReformatWith(engine, bytes, line_ends, state, new_text);
+}
+
+platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, const std::string& name,
+                                            files::LineEnds line_ends, rules::IndentState& state,
+                                            rules::Dialect dialect, platform::FileStamp& stamp,
+                                            ReformatResult& result) {
+  // The file as it is now; the reading and the comparison must meet it so.
+  platform::FileIdentity identity;
+  {
+    platform::FileHandle handle;
+    if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
+    platform::HostError error = files.GetStamp(handle, stamp);
+    if (!error) error = files.GetIdentity(handle, identity);
+    const platform::HostError closed = files.Close(handle);
+    if (error || closed) return error ? error : closed;
+  }
+  ReformatEngine engine(dialect);
+  files::LineReader reader(files);
+  reader.SetLineEnds(line_ends);
+  reader.OpenForReading(name, &identity);
+  engine.Read(reader, static_cast<std::size_t>(identity.size), state, [](std::size_t) {});
+  reader.CloseFile();
+  if (engine.out_of_space()) throw std::bad_alloc();
+
+  result = ReformatResult{};
+  result.read_as_one_line = line_ends == files::LineEnds::kDos && engine.ReadAsOneLineWithLineFeeds();
+  if (engine.stop()) {
+    result.stop = engine.stop();
+    return {};
+  }
+  files::CompareLineSink comparison(files);
+  comparison.SetWrittenLineEnd(ReformatEngine::WrittenLineEnd(line_ends, reader.FirstLineEnd()));
+  comparison.OpenForComparing(name, identity, reader.WholeFileHeld(identity));
+  engine.LayOutWhileSame(comparison, [](std::size_t) {});
+  comparison.CloseFile();
+  result.changes = comparison.Differs();
+  return {};
 }
 
 }  // namespace quorvane::session

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "files/line_ends.h"
+#include "format/style.h"
+#include "platform/host_file_system.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
 #include "session/reformat_engine.h"
@@ -46,5 +48,22 @@ files::LineEnd ReadBytesInto(ReformatEngine& engine, std::string_view bytes, fil
 // text to be kept would pass HeldTextLimit (found before any of it is made).
 ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, rules::IndentState& state,
                             rules::Dialect dialect = rules::Dialect::kDbase, NewText new_text = NewText::kKept);
+
+// The same laid out in `style`, its dialect's rules and its layout, read and
+// written by its line ends: LF (as --unix: LF ends a line too, and the
+// program keeps its own first line end) or CR LF (the DOS rules).
+ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
+                            NewText new_text = NewText::kKept);
+// A program's file through the engine as a run reads it, and the layout
+// compared with the file as a run compares it: the verdict of
+// ReformatText's kComparedOnly without the program's bytes held, so that
+// --check needs no more memory than a run. `stamp` gets the file's stamp
+// (its names among it). Gives the host's refusal to open or look at the
+// file; throws RunError where the reading or the comparison fails, and
+// std::bad_alloc where the lines do not fit in memory.
+platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, const std::string& name,
+                                            files::LineEnds line_ends, rules::IndentState& state,
+                                            rules::Dialect dialect, platform::FileStamp& stamp,
+                                            ReformatResult& result);
 
 }  // namespace quorvane::session

@@ -40,10 +40,11 @@ std::variant<SettledStyle, SettingRefusal> SettleStyle(const GivenSettings& comm
 
 // With habits asked for, the settings neither source gave taken from the
 // program itself: `read_habits` fills the style's unset fields (the ones
-// whose keys are marked in `unset`) from the program's lines, and each such
-// key is then said to come from a habit.
+// whose keys are marked in `unset`) from the program's lines, and clears the
+// mark of each key the program shows nothing of; each key still marked is
+// then said to come from a habit, the others keep their default.
 using UnsetKeys = std::array<bool, kStyleKeyCount>;
-using HabitReader = std::function<void(format::Style& style, const UnsetKeys& unset)>;
+using HabitReader = std::function<void(format::Style& style, UnsetKeys& unset)>;
 void FillFromHabits(SettledStyle& settled, const HabitReader& read_habits);
 
 // The settings in force and where each came from, one line a key, as

@@ -133,6 +133,9 @@ TEST(LspLineEdits, EditOnlyTheStartsThatDifferOneEditARunOfLines) {
       {"a NUL among the blanks goes with them", std::string("IF A\n\0X\nENDIF", 13), {Edit(1, 0, 1, "   ")}},
       // A run reads nothing after a Ctrl-Z: the lines from there are left as they are.
       {"a Ctrl-Z", "IF A\nX\x1A\n  Y\nIF B", {Edit(1, 0, 0, "   ")}},
+      // The Ctrl-Z ends the blanks a run takes off: it and what follows stay.
+      {"a Ctrl-Z after blanks", "IF A\n \x1A  Y\nENDIF", {Edit(1, 1, 1, "  ")}},
+      {"a Ctrl-Z first: no line of a run", "IF A\n\x1A\nENDIF", {}},
       {"TEXT lines kept", "IF A\nTEXT\n kept\nENDTEXT\nENDIF", {Edit(1, 0, 0, "   "), Edit(3, 0, 0, "   ")}},
       {"CR LF ends alone: runs across them", "IF A\r\nX\r\nY\r\nENDIF\r\n", {Edit(1, 0, 2, 0, "   X\r\n   ")}},
       {"CR LF among LF ends: no run across a CR", "IF A\r\nX\r\nY\nZ\nENDIF\n",

@@ -4,26 +4,49 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
+#include "platform/ascii_case.h"
+#include "session/reformat_line_starts.h"
+#include "session/reformat_text.h"
 
 namespace quorvane::rules {
 namespace {
 
 using ::testing::ElementsAreArray;
+using LineTable = std::vector<std::string>;
 
-// Runs the lines through the rules the way a run does: leading blanks off,
-// the "@" rule, then the indentation from a fresh state.
-// A stop is thrown as the IndentStop itself, so a test sees where and which.
-LineTable Reformatted(LineTable lines, IndentState& state) {
-  for (std::string& line : lines) line.resize(StripBlanks(line, StripLeading));
-  ApplyAtSignRule(lines);
-  if (const std::optional<IndentStop> stop = IndentLines(lines, state)) throw *stop;
-  return lines;
+// Where the run stopped, the keyword as the rules spell it.
+struct Stopped {
+  std::size_t line_number = 0;
+  std::string keyword;
+};
+
+// Runs the lines through the engine a run uses, each ended by CR LF, and
+// splits what it writes back into lines. A stop is thrown as a Stopped, so
+// a test sees where and which.
+LineTable Reformatted(const LineTable& lines, IndentState& state) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  const session::ReformatResult result = session::ReformatText(bytes, files::LineEnds::kDos, state);
+  if (result.stop) {
+    std::string keyword = result.stop->keyword;
+    for (char& c : keyword) c = platform::AsciiUpper(c);
+    throw Stopped{result.stop->line_number, keyword};
+  }
+  LineTable out;
+  for (std::size_t at = 0; at < result.text.size();) {
+    const std::size_t end = result.text.find("\r\n", at);
+    out.push_back(result.text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
 }
 
-LineTable Reformatted(LineTable lines) {
+LineTable Reformatted(const LineTable& lines) {
   IndentState state;
-  return Reformatted(std::move(lines), state);
+  return Reformatted(lines, state);
 }
 
 // The same lines with their indentation replaced by random blanks and tabs.
@@ -93,9 +116,7 @@ TEST(SessionRules, StripBlanksKeepsWhatRemainsAtTheStart) {
 TEST(SessionRules, AtSignGetsOneBlankAfterIt) {
   const LineTable input = {"@", "@1,2 SAY X", "@ 1,2", "@  1,2", "@\t1,2", "@@", "X @1", "", "a@"};
   const LineTable expected = {"@ ", "@ 1,2 SAY X", "@ 1,2", "@  1,2", "@ \t1,2", "@ @", "X @1", "", "a@"};
-  LineTable lines = input;
-  ApplyAtSignRule(lines);
-  EXPECT_THAT(lines, ElementsAreArray(expected));
+  EXPECT_THAT(Reformatted(input), ElementsAreArray(expected));
 }
 
 TEST(SessionRules, IndentsBlocksByThreeBlanksPerLevel) {
@@ -227,7 +248,7 @@ TEST(SessionRules, AClosingKeywordWithNothingToCloseStopsTheRun) {
     try {
       Reformatted(c.lines);
       ADD_FAILURE() << "no stop";
-    } catch (const IndentStop& stop) {
+    } catch (const Stopped& stop) {
       EXPECT_EQ(stop.line_number, c.failing_line);
       EXPECT_EQ(stop.keyword, c.keyword);
     }
@@ -242,17 +263,21 @@ TEST(SessionRules, ADoCaseAtTheEndOfOneFileCarriesIntoTheNext) {
   EXPECT_THAT(Reformatted({"CASE A", "X = 1"}, state), ElementsAreArray({"CASE A", "   X = 1"}))
       << "the flag is set, so the first CASE removes nothing";
   EXPECT_FALSE(state.CaseOpenFlag);
-  EXPECT_THROW(Reformatted({"CASE A"}, state), IndentStop);
+  EXPECT_THROW(Reformatted({"CASE A"}, state), Stopped);
 }
 
 TEST(SessionRules, TenThousandLevelsOfNesting) {
   constexpr std::size_t kLevels = 10000;
-  LineTable lines(kLevels, "DO WHILE .T.");
+  // Three hundred megabytes laid out: the starts alone, as an editor takes them.
+  std::vector<std::string_view> lines(kLevels, "DO WHILE .T.");
   lines.insert(lines.end(), kLevels, "ENDDO");
-  const LineTable result = Reformatted(std::move(lines));
-  EXPECT_EQ(result[kLevels - 1], std::string(3 * (kLevels - 1), ' ') + "DO WHILE .T.");
-  EXPECT_EQ(result[kLevels], std::string(3 * (kLevels - 1), ' ') + "ENDDO");
-  EXPECT_EQ(result.back(), "ENDDO");
+  IndentState state;
+  const session::LineStartsResult result = session::ReformatLineStarts(lines, state);
+  ASSERT_FALSE(result.stop);
+  ASSERT_EQ(result.lines.size(), 2 * kLevels);
+  EXPECT_EQ(result.lines[kLevels - 1].blanks, 3 * (kLevels - 1));
+  EXPECT_EQ(result.lines[kLevels].blanks, 3 * (kLevels - 1));
+  EXPECT_EQ(result.lines.back().blanks, 0u);
 }
 
 }  // namespace

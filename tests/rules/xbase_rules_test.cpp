@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rules/xbase_layout_check.h"
+#include "support/depth_blanks.h"
 
 namespace quorvane::rules {
 namespace {
@@ -288,13 +289,13 @@ TEST(XbaseRules, LinesBetweenBeginDumpAndEndDumpKeepTheirBytes) {
   VerifyLayout(expected, input);
 
   XbaseRules xbase;
-  EXPECT_EQ(xbase.Next("#pragma BEGINDUMP"), 0u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("#pragma BEGINDUMP")), 0u);
   EXPECT_TRUE(xbase.NextLineKeepsBytes());
-  EXPECT_EQ(xbase.Next("ENDDO"), XbaseRules::kKeepBytes) << "no keyword counts inside";
-  EXPECT_EQ(xbase.Next("#pragma ENDDUMP"), 0u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("ENDDO")), XbaseRules::kKeepBytes) << "no keyword counts inside";
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("#pragma ENDDUMP")), 0u);
   EXPECT_FALSE(xbase.NextLineKeepsBytes());
-  EXPECT_EQ(xbase.Next("IF a"), 0u);
-  EXPECT_EQ(xbase.Next("x"), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("IF a")), 0u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("x")), 3u);
   EXPECT_FALSE(xbase.Finish());
   EXPECT_EQ(xbase.stop()->explanation, "the IF is still open at the end of the file");
 }
@@ -346,19 +347,19 @@ TEST(XbaseRules, ATextLineWithoutAnEndIsAnOrdinaryLine) {
   xbase.Next("TEXT");
   EXPECT_TRUE(xbase.KeepTextBlock());
   EXPECT_TRUE(xbase.NextLineKeepsBytes());
-  EXPECT_EQ(xbase.Next("ENDIF"), XbaseRules::kKeepBytes);
-  EXPECT_EQ(xbase.Next("ENDTEXT"), 0u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("ENDIF")), XbaseRules::kKeepBytes);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("ENDTEXT")), 0u);
   EXPECT_TRUE(xbase.Finish());
 }
 
 TEST(XbaseRules, ACopyGoesOnAloneFromWhereItWasMade) {
   XbaseRules xbase;
-  EXPECT_EQ(xbase.Next("IF a"), 0u);
-  EXPECT_EQ(xbase.Next("TEXT"), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("IF a")), 0u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("TEXT")), 3u);
   XbaseRules tried = xbase;
   EXPECT_TRUE(tried.KeepTextBlock());
-  EXPECT_EQ(tried.Next("ENDIF"), XbaseRules::kKeepBytes);
-  EXPECT_EQ(xbase.Next("ENDIF"), 0u) << "the original is not kept";
+  EXPECT_EQ(quorvane::testing::BlanksOf(tried.Next("ENDIF")), XbaseRules::kKeepBytes);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("ENDIF")), 0u) << "the original is not kept";
   EXPECT_TRUE(xbase.Finish());
   EXPECT_FALSE(tried.Finish());
   EXPECT_EQ(tried.stop()->explanation, "the IF is still open at the end of the file");
@@ -367,15 +368,15 @@ TEST(XbaseRules, ACopyGoesOnAloneFromWhereItWasMade) {
 TEST(XbaseRules, AnyBytesAreALine) {
   using namespace std::string_literals;
   XbaseRules xbase;
-  EXPECT_EQ(xbase.Next("IF\0a"s), 0u);
-  EXPECT_EQ(xbase.Next("\xFF\xFE;"), 3u);
-  EXPECT_EQ(xbase.Next("\"unclosed ;"), 6u) << "the line before continued";
-  EXPECT_EQ(xbase.Next(std::string(100000, ';')), 3u);
-  EXPECT_EQ(xbase.Next(std::string(100000, '(')), 6u);
-  EXPECT_EQ(xbase.Next("IF(" + std::string(100000, ',')), 3u);
-  EXPECT_EQ(xbase.Next(std::string(1, '\0')), 3u);
-  EXPECT_EQ(xbase.Next("/*"), 3u);
-  EXPECT_EQ(xbase.Next("ENDIF */ ENDIF"), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("IF\0a"s)), 0u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("\xFF\xFE;")), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("\"unclosed ;")), 6u) << "the line before continued";
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next(std::string(100000, ';'))), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next(std::string(100000, '('))), 6u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("IF(" + std::string(100000, ','))), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next(std::string(1, '\0'))), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("/*")), 3u);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("ENDIF */ ENDIF")), 3u);
   EXPECT_TRUE(xbase.Finish());
 }
 

@@ -5,6 +5,7 @@
 
 #include "rules/xbase_rules.h"
 #include "support/xbase_layout.h"
+#include "support/depth_blanks.h"
 
 namespace quorvane::rules {
 namespace {
@@ -113,9 +114,9 @@ TEST(XbaseStops, AStopInALaterPreprocessorBranchCounts) {
 
 TEST(XbaseStops, AfterAStopEveryCallSaysSo) {
   XbaseRules xbase;
-  EXPECT_EQ(xbase.Next("ENDIF"), XbaseRules::kStopped);
-  EXPECT_EQ(xbase.Next("x"), XbaseRules::kStopped);
-  EXPECT_EQ(xbase.Next(""), XbaseRules::kStopped);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("ENDIF")), XbaseRules::kStopped);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("x")), XbaseRules::kStopped);
+  EXPECT_EQ(quorvane::testing::BlanksOf(xbase.Next("")), XbaseRules::kStopped);
   EXPECT_FALSE(xbase.Finish());
   ASSERT_TRUE(xbase.stop());
   EXPECT_EQ(xbase.stop()->line_number, 1u) << "the first stop stands";

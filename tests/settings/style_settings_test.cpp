@@ -53,7 +53,7 @@ TEST(SettingsStyleSettings, HabitsFillOnlyWhatNoSourceGave) {
   files[IndexOf(StyleKey::kCaseIndent)] = FromFile("true", 3);
   SettledStyle settled = std::get<SettledStyle>(SettleStyle({}, files));
   UnsetKeys seen{};
-  FillFromHabits(settled, [&](format::Style& style, const UnsetKeys& unset) {
+  FillFromHabits(settled, [&](format::Style& style, UnsetKeys& unset) {
     seen = unset;
     style.unit.width = 2;
   });
@@ -67,7 +67,7 @@ TEST(SettingsStyleSettings, HabitsFillOnlyWhatNoSourceGave) {
 
   SettledStyle without = std::get<SettledStyle>(SettleStyle({}, {}));
   bool called = false;
-  FillFromHabits(without, [&](format::Style&, const UnsetKeys&) { called = true; });
+  FillFromHabits(without, [&](format::Style&, UnsetKeys&) { called = true; });
   EXPECT_FALSE(called) << "habits are read only when asked for";
 }
 

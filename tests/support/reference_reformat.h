@@ -8,6 +8,7 @@
 #include "files/line_reader.h"
 #include "rules/dbase_rules.h"
 #include "rules/dialect.h"
+#include "rules/line_depth.h"
 #include "rules/text_block.h"
 #include "rules/xbase_rules.h"
 
@@ -32,10 +33,10 @@ ReferenceResult ReferenceLayOut(const std::vector<std::string>& raw, Rules& rule
     line.resize(rules::StripBlanks(line, rules::StripLeading));
     return line;
   };
-  auto lay_out = [&](std::size_t i, std::size_t blanks) {
+  auto lay_out = [&](std::size_t i, std::size_t depth) {
     std::string line = stripped(i);
     if (rules::TakesBlankAfterAt(line)) line.insert(1, 1, ' ');
-    out[i] = std::string(blanks, ' ') + line;
+    out[i] = std::string(3 * rules::line_depth::Levels(depth), ' ') + line;  // three blanks a level
   };
   // A TEXT line that the rules would not keep: up to its ENDTEXT, no TEXT
   // line begins a block either.

@@ -22,7 +22,7 @@ struct XbaseLayout {
   std::optional<rules::BlockStop> stop;    // where the file stopped, if it did
   bool kept_bytes = false;                 // some line was kept byte for byte
   bool keeps_announced = true;             // every kept line was announced by NextLineKeepsBytes
-  bool prefixes_in_units = true;           // every prefix was a multiple of three
+  bool prefixes_in_units = true;           // no depth counted more arm levels than levels
 };
 
 inline std::string_view WithoutLeadingBlanks(std::string_view line) {
@@ -53,8 +53,9 @@ inline XbaseLayout LayOutXbase(const std::vector<std::string>& lines) {
       layout.lines.push_back(lines[i]);
       continue;
     }
-    layout.prefixes_in_units = layout.prefixes_in_units && prefix % rules::XbaseRules::kIndentUnit == 0;
-    layout.lines.push_back(std::string(prefix, ' ').append(line));
+    layout.prefixes_in_units =
+        layout.prefixes_in_units && rules::line_depth::Arms(prefix) <= rules::line_depth::Levels(prefix);
+    layout.lines.push_back(std::string(3 * rules::line_depth::Levels(prefix), ' ').append(line));
     if (i + 1 < last_text_end && rules::BeginsTextBlock(line)) xbase.KeepTextBlock();
   }
   if (!xbase.Finish()) layout.stop = xbase.stop();

@@ -1,6 +1,6 @@
-// Deep blocks: a program of a megabyte whose new text would take gigabytes
-// (three blanks a level on every line) under a memory limit that the file
-// itself fits in many times over.
+// The modes under a memory limit: --check needs no more than a run, and a
+// program of a megabyte whose new text would take gigabytes (three blanks a
+// level on every line) stops the modes that hold that text at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using testing::TempDirectory;
 using testing::WriteBytes;
 using ::testing::HasSubstr;
 
-TEST(EndToEndDeepBlocks, CheckTakesAnyDepthAndTheFilterAndDiffStopAtOnce) {
+TEST(EndToEndMemoryLimits, DeepBlocksCheckAtAnyDepthAndStopTheFilterAndDiffAtOnce) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
@@ -55,6 +55,29 @@ TEST(EndToEndDeepBlocks, CheckTakesAnyDepthAndTheFilterAndDiffStopAtOnce) {
     EXPECT_THAT(run.errors, HasSubstr(c.errors_has));
   }
   EXPECT_EQ(ReadBytes(dir / "DEEP.PRG"), program);
+}
+
+// --check reads the file and compares as a run does, holding neither the
+// program's bytes nor its new text: where the run fits, so does the check.
+TEST(EndToEndMemoryLimits, CheckFitsWhereARunFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  std::string program;
+  for (int i = 0; i < 700'000; ++i) program += "IF a > 1\r\n? \"some text of the line\"\r\nENDIF\r\n";  // 31 MB
+  TempDirectory dir;
+  WriteBytes(dir / "BIG.PRG", program);
+  RunOptions options;
+  options.memory_limit = 110ull << 20;
+  options.timeout = std::chrono::seconds(30);
+  options.arguments = {"--check"};
+  const testing::ProgramRun checked = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(checked.exit_status, 1) << checked.errors;
+  EXPECT_EQ(checked.output, "BIG.PRG: would be re-indented\n") << checked.errors;
+  options.arguments = {};
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "BIG.BAK"), program);
 }
 
 }  // namespace
