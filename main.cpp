@@ -63,8 +63,12 @@ int main(int argc, char** argv) {
         if (const auto* refusal = std::get_if<settings::SettingRefusal>(&settled)) return refuse_style(*refusal);
         style = std::get<settings::SettledStyle>(settled);
       }
-      return session::RunFilter(*host.standard_streams, *host.standard_error, session::LineEndsOf(style.style),
-                                style.style.dialect);
+      // The buffer laid out in its whole style, habits read from the buffer when asked for.
+      return session::RunFilter(*host.standard_streams, *host.standard_error, [&](std::string_view program) {
+        settings::SettledStyle buffer = style;
+        settings::FillFromHabits(buffer, settings::HabitsOfProgram(program));
+        return buffer.style;
+      });
     }
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);

@@ -1,5 +1,6 @@
 #include "session/filter_run.h"
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -23,10 +24,29 @@ int ReportOutOfMemory(platform::DiagnosticOutput& errors) {
   return kExitFailed;
 }
 
+using Reformat = std::function<ReformatResult(std::string_view bytes, rules::IndentState& state)>;
+int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const Reformat& reformat);
+
 }  // namespace
 
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
               files::LineEnds line_ends, rules::Dialect dialect) {
+  // The line ends a run finds: the DOS rules, or with --unix (what an
+  // editor's LF buffer needs) LF too, each buffer given back with its own.
+  return Filter(streams, errors, [&](std::string_view bytes, rules::IndentState& state) {
+    return ReformatText(bytes, line_ends, state, dialect);
+  });
+}
+
+int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const BufferStyle& style_of) {
+  return Filter(streams, errors, [&](std::string_view bytes, rules::IndentState& state) {
+    return ReformatText(bytes, style_of(bytes), state);
+  });
+}
+
+namespace {
+
+int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const Reformat& reformat) {
   std::string bytes;
   ReformatResult result;
   try {
@@ -35,9 +55,7 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
       return kExitFailed;
     }
     rules::IndentState state;
-    // The line ends a run finds: the DOS rules, or with --unix (what an
-    // editor's LF buffer needs) LF too, each buffer given back with its own.
-    result = ReformatText(bytes, line_ends, state, dialect);
+    result = reformat(bytes, state);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
   }
@@ -59,4 +77,5 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
   return kExitFinished;
 }
 
+}  // namespace
 }  // namespace quorvane::session

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "rules/dialect.h"
 
 #include "files/line_ends.h"
+#include "format/style.h"
 #include "platform/console_device.h"
 
 namespace quorvane::session {
@@ -16,5 +20,11 @@ namespace quorvane::session {
 // `errors`. Gives the exit status.
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors,
               files::LineEnds line_ends, rules::Dialect dialect = rules::Dialect::kDbase);
+
+// The same laid out in the style `style_of` gives for the program read (its
+// bytes): the buffer's settings, with habits asked for read from the buffer
+// itself.
+using BufferStyle = std::function<format::Style(std::string_view program)>;
+int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const BufferStyle& style_of);
 
 }  // namespace quorvane::session
