@@ -67,13 +67,16 @@ Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
 // checked before.
 Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const std::string& name,
                  const settings::SettledStyle& settled, rules::IndentState& state, bool diff, bool first_time) {
+  const bool backup = settled.style.backup;
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   // As a run passes it over: one patch per file, however many paths lead to
   // its directory. A hard link in another directory is another name, which
   // the run rewrites too.
   if (!first_time) return {Kind::kDoneBefore, ""};
-  if (const std::optional<Refusal> refusal = refusals.BeforeBackup(name)) return WouldRefuse(shown, *refusal);
+  if (const std::optional<Refusal> refusal = backup ? refusals.BeforeBackup(name) : refusals.BeforeRewrite(name)) {
+    return WouldRefuse(shown, *refusal);
+  }
   std::string bytes;
   platform::FileStamp stamp;
   ReformatResult result;
@@ -93,8 +96,11 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
   }
   if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
-  if (stamp.links > 1) {
-    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name)) return WouldRefuse(shown, *refusal);
+  // Without a backup every program that changes gets a new file.
+  if (stamp.links > 1 || !backup) {
+    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name, stamp.links > 1)) {
+      return WouldRefuse(shown, *refusal);
+    }
   }
   Verdict changes{Kind::kChanges,
                   shown + ": would be re-indented" +
@@ -129,6 +135,7 @@ class CheckRun {
   CheckCounts counts_;
   RefusalFinder refusals_{files_};
   EntriesMet checked_{files_};  // as the run passes over an entry reached again
+  std::vector<std::string> stop_lines_;  // under keep_going, for the end
 };
 
 int CheckRun::Run() {
@@ -141,6 +148,7 @@ int CheckRun::Run() {
       });
   if (counts_.changed + counts_.stopped + counts_.right == 0) return 0;
   errors_.WriteLine(Summary(counts_));
+  for (const std::string& line : stop_lines_) errors_.WriteLine(line);
   return counts_.changed + counts_.stopped == 0 ? 0 : 1;
 }
 
@@ -247,6 +255,7 @@ void CheckRun::Say(const Verdict& verdict) {
       break;
     case Verdict::Kind::kStops:
       ++counts_.stopped;
+      if (options_.keep_going) stop_lines_.push_back(verdict.line);
       if (options_.diff) {
         errors_.WriteLine(verdict.line);
       } else {
