@@ -63,7 +63,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
     if ((carry_ & kInDump) != 0) {
       if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
       carry_ &= static_cast<std::uint8_t>(~kInDump);
-      return 0;
+      return line_depth::As(line_depth::LineKind::kDirective, 0);
     }
     if ((carry_ & kInText) != 0) {
       if (!EndsTextBlock(line)) return kKeepBytes;
@@ -91,7 +91,7 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
   if ((carry_ & kInComment) != 0) {
     // The comment's lines stand at the depth in hand; code after its end counts.
     const std::size_t close = CommentCloseEnd(line, 0);
-    if (close == std::string_view::npos) return at_depth_;
+    if (close == std::string_view::npos) return line_depth::As(line_depth::LineKind::kInComment, at_depth_);
     carry_ &= static_cast<std::uint8_t>(~kInComment);
     pos = close;
     stands = at_depth_;
@@ -106,12 +106,18 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
     // A directive's continuation lines stand one level in from its column 1.
     carry_ &= static_cast<std::uint8_t>(~kDirectiveContinues);
     ContinueDirective(line, pos);
-    return stands == kUnfixed ? line_depth::Of(1) : stands;
+    return line_depth::As(line_depth::LineKind::kDirective, stands == kUnfixed ? line_depth::Of(1) : stands);
   }
   if ((carry_ & kContinues) != 0) {
-    return LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+    const std::size_t stands_at = LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+    return stands_at == kStopped ? kStopped : line_depth::As(line_depth::LineKind::kContinued, stands_at);
   }
-  return LayOutStatements(line, pos, stands, false);
+  const std::size_t stands_at = LayOutStatements(line, pos, stands, false);
+  // A line that holds nothing after the comment it ends is one of the comment's lines.
+  if (stands != kUnfixed && stands_at != kStopped && SkipBlanks(line, pos) >= line.size()) {
+    return line_depth::As(line_depth::LineKind::kInComment, stands_at);
+  }
+  return stands_at;
 }
 
 std::size_t XbaseRules::NextOfDirective(std::string_view line) {
@@ -136,7 +142,7 @@ std::size_t XbaseRules::NextOfDirective(std::string_view line) {
     carry_ |= kInDump;
   }
   ContinueDirective(line, end);
-  return 0;
+  return line_depth::As(line_depth::LineKind::kDirective, 0);
 }
 
 void XbaseRules::ContinueDirective(std::string_view line, std::size_t pos) {
