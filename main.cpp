@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);
       lsp::StandardStreamsSink output(*host.standard_streams);
-      return lsp::RunLanguageServer(input, output, {.dialect = command.dialect});
+      return lsp::RunLanguageServer(input, output,
+                                    {.dialect = command.dialect,
+                                     .style = command.style,
+                                     .read_editorconfig = settings::ReadEditorConfig});
     }
     case session::CommandLine::Action::kCheck:
     case session::CommandLine::Action::kRun:

@@ -26,23 +26,6 @@
 namespace quorvane::session {
 namespace {
 
-// The whole file, read without regard to lines, and how many names it has.
-platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
-                              platform::FileStamp& stamp) {
-  platform::FileHandle handle;
-  if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
-  platform::HostError error = files.GetStamp(handle, stamp);
-  char buffer[65536];
-  while (!error) {
-    std::size_t got = 0;
-    error = files.Read(handle, buffer, sizeof buffer, got);
-    if (error || got == 0) break;
-    bytes.append(buffer, got);
-  }
-  const platform::HostError closed = files.Close(handle);
-  return error ? error : closed;
-}
-
 struct CheckCounts {
   std::size_t changed = 0;
   std::size_t stopped = 0;
@@ -83,8 +66,8 @@ Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
 // program a new file. `first_time`: whether this directory entry was not
 // checked before.
 Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const std::string& name,
-                 files::LineEnds line_ends, rules::Dialect dialect, rules::IndentState& state, bool diff,
-                 bool first_time, bool backup) {
+                 const settings::SettledStyle& settled, rules::IndentState& state, bool diff, bool first_time) {
+  const bool backup = settled.style.backup;
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   // As a run passes it over: one patch per file, however many paths lead to
@@ -97,12 +80,17 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
   std::string bytes;
   platform::FileStamp stamp;
   ReformatResult result;
-  // Only a patch needs the program's bytes and its new text; the verdict is
-  // found as a run finds it, reading the file and comparing, holding neither.
-  const platform::HostError error = diff ? ReadWhole(files, name, bytes, stamp)
-                                         : CompareFileWithReformat(files, name, line_ends, state, dialect, stamp, result);
+  // Only a patch, or habits read from the program, need its bytes; else the
+  // verdict is found as a run finds it, reading the file and comparing,
+  // holding neither.
+  const bool whole = diff || settled.style.habits;
+  const platform::HostError error = whole ? ReadWholeFile(files, name, bytes, stamp)
+                                          : CompareFileWithReformat(files, name, settled.style, state, stamp, result);
   if (error) return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
-  if (diff) result = ReformatText(bytes, line_ends, state, dialect);
+  if (whole) {
+    result = ReformatText(bytes, WithProgramHabits(settled, bytes), state,
+                          diff ? NewText::kKept : NewText::kComparedOnly);
+  }
   if (result.stop) {
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
@@ -226,16 +214,15 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
     if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      files::LineEnds line_ends = line_ends_;
-      rules::Dialect dialect = dialect_;
-      bool backup = true;
+      settings::SettledStyle settled;
       if (options_.styles != nullptr) {
-        const format::Style style = options_.styles->For(name).style;
-        dialect = style.dialect;
-        line_ends = LineEndsOf(style);
-        backup = style.backup;
+        settled = options_.styles->For(name);
+      } else {
+        settled.style.dialect = dialect_;
+        settled.style.end_of_line =
+            line_ends_ == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
       }
-      verdict = CheckOne(files_, refusals_, name, line_ends, dialect, state, options_.diff, first_time, backup);
+      verdict = CheckOne(files_, refusals_, name, settled, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +

@@ -462,13 +462,25 @@ void SessionRun::SetWrittenLineEnd() {
   file_sink_.SetWrittenLineEnd(end);
 }
 
-// The dialect and line ends of the program in hand, from its own style.
+// The layout, line ends and backup of the program in hand, from its own
+// style; the habits it asks for read from the program's bytes before its
+// backup (a read more, only then).
 void SessionRun::TakeStyleOf(const std::string& name) {
   backup_ = services_.backup;
   if (services_.styles == nullptr) return;
-  const format::Style style = services_.styles->For(name).style;
+  settings::SettledStyle settled = services_.styles->For(name);
+  format::Style style = settled.style;
   backup_ = services_.backup && style.backup;
-  engine_.SetDialect(style.dialect);
+  if (style.habits) {
+    std::string bytes;
+    platform::FileStamp stamp;
+    if (const platform::HostError error = ReadWholeFile(services_.files, name, bytes, stamp)) {
+      throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                     {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
+    }
+    style = WithProgramHabits(std::move(settled), bytes);
+  }
+  engine_.SetStyle(style);
   line_ends_ = LineEndsOf(style);
   reader_.SetLineEnds(line_ends_);
 }
