@@ -220,7 +220,7 @@ int ExpectedColumns(const LineRecord& record, const Style& style) {
 
 }  // namespace
 
-Habits ReadHabits(std::string_view program) {
+Habits ReadHabits(std::string_view program, rules::Dialect dialect) {
   const Reading reading = Read(program);
   const Style defaults;
   Habits habits;
@@ -231,7 +231,8 @@ Habits ReadHabits(std::string_view program) {
   const IndentUnit unit = habits.unit.value_or(defaults.unit);
   // A body one unit in is the indented layout, whatever the unit.
   const int unit_step = unit.kind == IndentKind::kTab ? 0 : unit.width;
-  if (const auto offset = Winner(reading.routine_votes, unit_step)) {
+  const auto body_offset = dialect == rules::Dialect::kXbase ? Winner(reading.routine_votes, unit_step) : std::nullopt;
+  if (const auto offset = body_offset) {
     if (*offset == unit_step) {
       habits.routine_body = RoutineBody::kIndented;
     } else if (*offset < 0) {

@@ -141,6 +141,14 @@ TEST(FormatHabits, EachProgramShowsItsOwnHabit) {
   }
 }
 
+TEST(FormatHabits, ADbaseProgramShowsNoRoutineBody) {
+  const std::string program = "PROCEDURE p\nIF a\n  ? 1\nENDIF\nRETURN\n";
+  EXPECT_EQ(ReadHabits(program, rules::Dialect::kXbase).routine_body, RoutineBody::kFlat);
+  const Habits habits = ReadHabits(program, rules::Dialect::kDbase);
+  EXPECT_EQ(habits.routine_body, std::nullopt);
+  EXPECT_EQ(habits.unit, Blanks(2)) << "the rest is read as in xBase";
+}
+
 TEST(FormatHabits, AStoppedFileGivesTheHabitsOfTheLinesBeforeTheStop) {
   const Habits habits = ReadHabits("IF a\n  ? 1\nENDIF\nENDDO\nIF b\n    ? 2\n    ? 3\nENDIF\n");
   EXPECT_EQ(habits.unit, Blanks(2));
