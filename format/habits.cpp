@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kTabColumns = 8;
 constexpr int kMaxBlanks = 8;
+// The lines read for votes (kHabitLinesRead): a program's habits show well
+// before that, and a run over a huge program then costs little more with
+// habits than without. The layout keeps every line where it is, so the
+// output's first lines are the same lines laid out, with the same habits.
 
 // The depth the rules give a line, in levels.
 std::size_t LevelsOf(std::size_t rules_depth) { return rules::line_depth::Levels(rules_depth); }
@@ -123,7 +127,7 @@ Reading Read(std::string_view program) {
   std::size_t number = 0;
   const std::size_t end_of_text = program.find('\x1a');
   if (end_of_text != std::string_view::npos) program = program.substr(0, end_of_text);
-  while (!program.empty()) {
+  while (!program.empty() && number < kHabitLinesRead) {
     std::size_t line_end = program.find('\n');
     std::string_view line = program.substr(0, line_end);
     program.remove_prefix(line_end == std::string_view::npos ? program.size() : line_end + 1);

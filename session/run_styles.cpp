@@ -9,15 +9,22 @@ namespace quorvane::session {
 
 platform::HostError ReadWholeFile(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
                                   platform::FileStamp& stamp) {
+  return ReadFileHead(files, name, static_cast<std::size_t>(-1), bytes, stamp);
+}
+
+platform::HostError ReadFileHead(platform::HostFileSystem& files, const std::string& name, std::size_t lines,
+                                 std::string& bytes, platform::FileStamp& stamp) {
   platform::FileHandle handle;
   if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
   platform::HostError error = files.GetStamp(handle, stamp);
   char buffer[65536];
-  while (!error) {
+  std::size_t ends = 0;
+  while (!error && ends < lines) {
     std::size_t got = 0;
     error = files.Read(handle, buffer, sizeof buffer, got);
     if (error || got == 0) break;
     bytes.append(buffer, got);
+    ends += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
   }
   const platform::HostError closed = files.Close(handle);
   return error ? error : closed;

@@ -24,6 +24,11 @@ inline files::LineEnds LineEndsOf(const format::Style& style) {
 platform::HostError ReadWholeFile(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
                                   platform::FileStamp& stamp);
 
+// The same up to the end of its first `lines` lines (LF-ended), or of the
+// file: what the habits read, without reading a huge program twice.
+platform::HostError ReadFileHead(platform::HostFileSystem& files, const std::string& name, std::size_t lines,
+                                 std::string& bytes, platform::FileStamp& stamp);
+
 // The style a program is laid out in: its settled style, with the habits
 // its own bytes show filled in where it asks for them.
 format::Style WithProgramHabits(settings::SettledStyle settled, std::string_view bytes);

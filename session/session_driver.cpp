@@ -16,6 +16,7 @@
 #include "files/compare_line_sink.h"
 #include "files/file_line_sink.h"
 #include "files/work_files.h"
+#include "format/habits.h"
 #include "session/entries_met.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
@@ -474,7 +475,7 @@ void SessionRun::TakeStyleOf(const std::string& name) {
   if (style.habits) {
     std::string bytes;
     platform::FileStamp stamp;
-    if (const platform::HostError error = ReadWholeFile(services_.files, name, bytes, stamp)) {
+    if (const platform::HostError error = ReadFileHead(services_.files, name, format::kHabitLinesRead, bytes, stamp)) {
       throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
                      {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
     }

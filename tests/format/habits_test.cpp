@@ -152,6 +152,18 @@ TEST(FormatHabits, ADbaseProgramShowsNoRoutineBodyAndNoDirectiveHabit) {
   EXPECT_EQ(habits.unit, Blanks(2)) << "the rest is read as in xBase";
 }
 
+TEST(FormatHabits, TheFirstTwentyThousandLinesAreRead) {
+  const std::string later = "IF b\n    ? 2\nENDIF\n";
+  std::string beyond;
+  for (int i = 0; i < 20000; ++i) beyond += "? 1\n";
+  beyond += later;
+  EXPECT_EQ(ReadHabits(beyond).unit, std::nullopt) << "the steps past line 20,000 do not vote";
+  std::string within;
+  for (int i = 0; i < 19997; ++i) within += "? 1\n";
+  within += later;
+  EXPECT_EQ(ReadHabits(within).unit, Blanks(4)) << "the step of line 19,999 votes";
+}
+
 TEST(FormatHabits, AStoppedFileGivesTheHabitsOfTheLinesBeforeTheStop) {
   const Habits habits = ReadHabits("IF a\n  ? 1\nENDIF\nENDDO\nIF b\n    ? 2\n    ? 3\nENDIF\n");
   EXPECT_EQ(habits.unit, Blanks(2));
