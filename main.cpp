@@ -22,6 +22,7 @@
 #include "session/run_targets.h"
 #include "session/session_driver.h"
 #include "session/session_screens.h"
+#include "session/stop_explanation.h"
 #include "settings/editorconfig_settings.h"
 #include "settings/habit_settings.h"
 #include "settings/program_styles.h"
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
     case session::CommandLine::Action::kLanguageServer: {
       lsp::StandardStreamsSource input(*host.standard_streams);
       lsp::StandardStreamsSink output(*host.standard_streams);
-      return lsp::RunLanguageServer(input, output, {.dialect = command.dialect});
+      return lsp::RunLanguageServer(input, output,
+                                    {.dialect = command.dialect,
+                                     .style = command.style,
+                                     .read_editorconfig = settings::ReadEditorConfig});
     }
     case session::CommandLine::Action::kCheck:
     case session::CommandLine::Action::kRun:
@@ -96,12 +100,20 @@ int main(int argc, char** argv) {
     return session::kExitWrongArgument;
   }
   if (command.action == session::CommandLine::Action::kCheck) {
-    session::CheckOptions options{command.verbose, command.diff, units, command.recursive, &styles};
+    session::CheckOptions options{command.verbose, command.diff, units, command.recursive, &styles,
+                                  command.keep_going};
     return session::RunCheck(*host.files, *host.standard_output, *host.standard_error, command.line_ends,
                              command.dialect, options);
   }
   std::string stop_explanation;
   std::vector<std::string> notices;
+  std::vector<std::string> passed_stops;  // under -k
+  // Under -k, after the run: the stops it went on past, listed again.
+  const auto list_passed_stops = [&] {
+    if (passed_stops.empty()) return;
+    host.standard_error->WriteLine(session::PassedStopsHeading(passed_stops.size()));
+    for (const std::string& line : passed_stops) host.standard_error->WriteLine(line);
+  };
 
   platform::EmulatedVideoAdapter adapter;
   const std::unique_ptr<platform::ScreenDisplay> display = host.OpenDisplay(adapter);
@@ -117,9 +129,13 @@ int main(int argc, char** argv) {
     services.units = units;
     services.recursive = command.recursive;
     services.styles = &styles;
+    services.keep_going = command.keep_going;
+    services.passed_stops = &passed_stops;
+    services.stop_lines = host.standard_error.get();  // no screen to spoil: each at once
     const int status = session::RunSession(services);
     for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
     if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
+    list_passed_stops();
     return status;
   }
 
@@ -129,6 +145,7 @@ int main(int argc, char** argv) {
   if (const char* ticks = std::getenv("QUORVANE_TEST_TITLE_PAUSE_TICKS")) {
     screens.SetTitlePauseTicks(static_cast<std::uint32_t>(std::strtoul(ticks, nullptr, 10) % 100000));
   }
+  screens.SetBackups(!command.no_backup);
   session::ConsoleReportOutput report(screens, *display);
   session::SessionServices services{*host.files,           *host.console_check,
                                     *host.keyboard,        report,
@@ -139,11 +156,14 @@ int main(int argc, char** argv) {
   services.units = units;
   services.recursive = command.recursive;
   services.styles = &styles;
+  services.keep_going = command.keep_going;
+  services.passed_stops = &passed_stops;
   const int status = session::RunSession(services);
   screens.EndOfRun();
   // After the screen is given back, so the last screen stays readable above it.
   for (const std::string& notice : notices) host.standard_error->WriteLine(notice);
   if (!stop_explanation.empty()) host.standard_error->WriteLine(stop_explanation);
+  list_passed_stops();
   // A kill at "Hit any key" ended the wait: now it ends the process.
   host.termination_signals->EndByHeldSignal();
   return status;

@@ -220,7 +220,7 @@ int ExpectedColumns(const LineRecord& record, const Style& style) {
 
 }  // namespace
 
-Habits ReadHabits(std::string_view program) {
+Habits ReadHabits(std::string_view program, rules::Dialect dialect) {
   const Reading reading = Read(program);
   const Style defaults;
   Habits habits;
@@ -231,7 +231,8 @@ Habits ReadHabits(std::string_view program) {
   const IndentUnit unit = habits.unit.value_or(defaults.unit);
   // A body one unit in is the indented layout, whatever the unit.
   const int unit_step = unit.kind == IndentKind::kTab ? 0 : unit.width;
-  if (const auto offset = Winner(reading.routine_votes, unit_step)) {
+  const auto body_offset = dialect == rules::Dialect::kXbase ? Winner(reading.routine_votes, unit_step) : std::nullopt;
+  if (const auto offset = body_offset) {
     if (*offset == unit_step) {
       habits.routine_body = RoutineBody::kIndented;
     } else if (*offset < 0) {
@@ -251,8 +252,10 @@ Habits ReadHabits(std::string_view program) {
     const int expected = ExpectedColumns(record, structure);
     switch (record.kind) {
       case LineKind::kComment:
-        if (expected > 0 && record.lead.columns == 0) ++comment_votes[CommentColumn::kKeep];
-        if (expected > 0 && record.lead.columns == expected) ++comment_votes[CommentColumn::kIndent];
+        // Inside a block, a comment in column 1 is kept there or laid out
+        // with the code; one anywhere else goes with the code either way,
+        // so it votes as it will stand after the layout.
+        if (expected > 0) ++comment_votes[record.lead.columns == 0 ? CommentColumn::kKeep : CommentColumn::kIndent];
         break;
       case LineKind::kDirective:
         if (record.lead.columns > 0) ++directive_votes[Preprocessor::kKeep];
@@ -266,7 +269,8 @@ Habits ReadHabits(std::string_view program) {
     }
   }
   habits.comment_column = Winner(comment_votes, defaults.comment_column);
-  habits.preprocessor = Winner(directive_votes, defaults.preprocessor);
+  // dBASE has no preprocessor: its rules lay a '#' line out as any other.
+  if (dialect == rules::Dialect::kXbase) habits.preprocessor = Winner(directive_votes, defaults.preprocessor);
   habits.trim_trailing_whitespace = Winner(trim_votes, defaults.trim_trailing_whitespace);
 
   std::map<Continuation, int> continuation_votes;

@@ -35,8 +35,10 @@ struct Habits {
 // The habits of one program, its bytes as a file holds them (lines ended by
 // LF or CR LF; a Ctrl-Z ends the text). Deterministic: the same bytes give
 // the same habits. dBASE programs are read under the xBase block rules too:
-// the votes need the blocks, and those rules know every dBASE block.
-Habits ReadHabits(std::string_view program);
+// the votes need the blocks, and those rules know every dBASE block; but
+// dBASE has no routine blocks and no preprocessor, so its programs show no
+// routine body habit and no '#' line habit.
+Habits ReadHabits(std::string_view program, rules::Dialect dialect = rules::Dialect::kXbase);
 
 // `style` with every setting the habits hold put in place. The caller then
 // sets over it what the command line and EditorConfig give, so that those

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "format/style.h"
+#include "rules/dialect.h"
 #include "rules/line_depth.h"
 
 namespace quorvane::format {
@@ -45,6 +47,33 @@ inline LinePrefix PrefixOf(std::size_t depth, const Style& style) {
     prefix.blanks += levels * static_cast<std::size_t>(style.unit.width);
   }
   return prefix;
+}
+
+// The columns a line's leading bytes reach, a tab to the next multiple of
+// eight: how far in its author wrote it.
+inline std::size_t ColumnsOf(std::string_view lead) {
+  std::size_t columns = 0;
+  for (const char c : lead) columns = c == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
+  return columns;
+}
+
+// Whether `text`, a line without its leading blanks, is a comment line of
+// the dialect: "*", "&&", and for xBase "//" and "/*" (but not "*/"); for
+// dBASE NOTE and a blank, a tab or the end of the line.
+inline bool IsCommentLine(std::string_view text, rules::Dialect dialect) {
+  if (text.empty()) return false;
+  if (text.starts_with("&&")) return true;
+  if (dialect == rules::Dialect::kXbase) {
+    // "*/" begins the code after a comment that began on a line before.
+    if (text[0] == '*') return !text.starts_with("*/");
+    return text.starts_with("//") || text.starts_with("/*");
+  }
+  if (text[0] == '*') return true;
+  if (text.size() < 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if ((text[i] & ~0x20) != "NOTE"[i]) return false;
+  }
+  return text.size() == 4 || text[4] == ' ' || text[4] == '\t';
 }
 
 // What the re-indent puts at the start of one line; the rest of the line

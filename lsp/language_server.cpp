@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <variant>
 
+#include "lsp/client_style.h"
+#include "session/run_styles.h"
 #include "lsp/document_symbols.h"
 #include "lsp/folding_ranges.h"
 #include "lsp/edits_answer.h"
@@ -255,13 +258,43 @@ json LanguageServer::Initialize(const json& params) {
 }
 
 bool LanguageServer::TakeSettings(const json& settings) {
-  if (!settings.is_object() || !settings.contains("dialect")) return true;
-  const json& name = settings["dialect"];
-  const std::optional<rules::Dialect> dialect =
-      name.is_string() ? rules::DialectNamed(name.get<std::string>()) : std::nullopt;
-  if (!dialect) return false;
-  options_.dialect = *dialect;
+  if (!settings.is_object()) return true;
+  if (settings.contains("dialect") && !settings["dialect"].is_null()) {  // null: not set
+    const json& name = settings["dialect"];
+    if (!name.is_string() || !rules::DialectNamed(name.get<std::string>())) return false;
+  }
+  std::vector<std::string> problems;
+  client_style_ = ClientStyleSettings(settings, problems);
+  for (const std::string& problem : problems) {
+    Send(Notification("window/showMessage", {{"type", 2}, {"message", problem}}));
+  }
+  styles_.reset();
+  style_refusals_told_.clear();
   return true;
+}
+
+settings::SettledStyle LanguageServer::StyleOf(const std::string& uri) {
+  if (!styles_) {
+    settings::GivenSettings given = options_.style;
+    // A server made with a dialect alone (no command line) has it set.
+    std::optional<settings::GivenSetting>& dialect = given[settings::IndexOf(settings::StyleKey::kDialect)];
+    if (!dialect && options_.dialect != rules::Dialect::kDbase) {
+      dialect = settings::GivenSetting{"xbase", {format::SettingSource::Kind::kCommandLine, {}, 0}};
+    }
+    for (std::size_t at = 0; at < given.size(); ++at) {
+      if (client_style_[at]) given[at] = client_style_[at];
+    }
+    styles_.emplace(std::move(given), options_.read_editorconfig);
+  }
+  const std::optional<std::string> path = PathOfFileUri(uri);
+  if (!path || !options_.read_editorconfig) return styles_->CommandLineStyle();
+  const std::variant<settings::SettledStyle, settings::SettingRefusal> settled = styles_->Settle(*path);
+  if (const auto* style = std::get_if<settings::SettledStyle>(&settled)) return *style;
+  const std::string& message = std::get<settings::SettingRefusal>(settled).message;
+  if (style_refusals_told_.insert(message).second) {
+    Send(Notification("window/showMessage", {{"type", 1}, {"message", "quorvane: " + message}}));
+  }
+  return styles_->CommandLineStyle();
 }
 
 std::string LanguageServer::Format(const json& id, const json& params, bool range) {
@@ -281,7 +314,7 @@ std::string LanguageServer::Format(const json& id, const json& params, bool rang
     if (end.character == 0 && end.line > start.line) --last;
     if (last < first) return EditsAnswerBody(id, {});
   }
-  const LineEditsResult result = FormattingEdits(*document, options_.dialect, encoding_, first, last);
+  const LineEditsResult result = FormattingEdits(*document, session::WithProgramHabits(StyleOf(uri), document->text()), encoding_, first, last);
   if (result.stop) {
     // No edits, and no error: an editor shows an error answer as a fault
     // of its own at every save. The user is told why once for each stop.
@@ -300,13 +333,13 @@ json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& met
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const Document* document = documents_.Find(uri);
   if (document == nullptr) return ErrorResponse(id, ErrorCode::kInvalidParams, "not open: " + uri);
-  if (method == "textDocument/foldingRange") return ResultResponse(id, FoldingRanges(*document, options_.dialect));
+  if (method == "textDocument/foldingRange") return ResultResponse(id, FoldingRanges(*document, StyleOf(uri).style.dialect));
   if (method == "textDocument/documentSymbol") {
-    return ResultResponse(id, DocumentSymbols(*document, uri, options_.dialect, encoding_, hierarchical_symbols_));
+    return ResultResponse(id, DocumentSymbols(*document, uri, StyleOf(uri).style.dialect, encoding_, hierarchical_symbols_));
   }
   if (method == "textDocument/onTypeFormatting") {
     json edits = json::array();
-    for (const TextEdit& edit : OnTypeEdits(*document, options_.dialect, PositionOf(params.at("position")),
+    for (const TextEdit& edit : OnTypeEdits(*document, StyleOf(uri).style.dialect, PositionOf(params.at("position")),
                                             params.at("ch").get<std::string>(), encoding_)) {
       edits.push_back(EditJson(edit));
     }
@@ -321,7 +354,7 @@ json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& met
   }
   const Position start = PositionOf(params.at("range").at("start"));
   const Position end = PositionOf(params.at("range").at("end"));
-  return ResultResponse(id, StopCodeActions(*document, uri, options_.dialect, encoding_, start.line,
+  return ResultResponse(id, StopCodeActions(*document, uri, StyleOf(uri).style.dialect, encoding_, start.line,
                                             std::max(start.line, end.line)));
 }
 
@@ -388,7 +421,7 @@ void LanguageServer::PublishDiagnostics(const std::string& uri, const Document* 
   json params = {{"uri", uri}, {"diagnostics", json::array()}};
   if (document != nullptr) {
     params["version"] = document->version();
-    if (const std::optional<session::EngineStop> stop = FindStop(*document, options_.dialect)) {
+    if (const std::optional<session::EngineStop> stop = FindStop(*document, StyleOf(uri).style.dialect)) {
       params["diagnostics"].push_back(StopDiagnostic(uri, *document, *stop, encoding_));
     }
   }

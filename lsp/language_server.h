@@ -12,6 +12,7 @@
 #include "lsp/document_store.h"
 #include "lsp/message_reader.h"
 #include "rules/dialect.h"
+#include "settings/program_styles.h"
 
 namespace quorvane::lsp {
 
@@ -19,6 +20,10 @@ namespace quorvane::lsp {
 // configuration (section "quorvane") override it.
 struct ServerOptions {
   rules::Dialect dialect = rules::Dialect::kDbase;
+  // The layout options of the command line (--dialect among them), and how a
+  // document's .editorconfig files are read; none reads no file.
+  settings::GivenSettings style;
+  settings::ProgramStyles::EditorConfigReader read_editorconfig;
   std::size_t max_message_bytes = kMaxMessageBytes;  // a body over it is skipped and answered
 };
 
@@ -68,14 +73,23 @@ class LanguageServer {
   void DidChange(nlohmann::json& params);
   void DidClose(const nlohmann::json& params);
   void DidChangeConfiguration(const nlohmann::json& params);
-  // Takes a dialect from `settings` ({"dialect": "xbase"}); false when it names none known.
+  // Takes a dialect from `settings` ({"dialect": "xbase"}) and the layout
+  // keys (see ClientStyleSettings); false when it names no dialect known.
   bool TakeSettings(const nlohmann::json& settings);
+  // The style of the document at `uri`: the command line's and the client's
+  // settings over its file's .editorconfig files; the command line's and the
+  // client's alone for a document that is not a file, or whose files hold a
+  // value that cannot be used (the user told once).
+  settings::SettledStyle StyleOf(const std::string& uri);
   void PublishDiagnostics(const std::string& uri, const Document* document);
   void Send(const nlohmann::json& message);
   void SendBody(const std::string& body);
 
   ByteSink& output_;
   ServerOptions options_;
+  settings::GivenSettings client_style_;  // the client's settings, over the command line's
+  std::optional<settings::ProgramStyles> styles_;  // made afresh when the settings change
+  std::set<std::string, std::less<>> style_refusals_told_;
   DocumentStore documents_;
   std::set<std::string, std::less<>> due_;  // opened or changed: their diagnostics are due
   std::set<std::string, std::less<>> refused_;

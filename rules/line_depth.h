@@ -15,7 +15,12 @@ namespace quorvane::rules {
 //            arms have begun: the levels a style with CASE at the column of
 //            its DO CASE leaves out;
 //   routine  where an open routine's body level lies, counted from 1 (0 for
-//            none): the line's levels include it when they reach it.
+//            none): the line's levels include it when they reach it;
+//   kind     what sort of line the rules took it for, where a style may lay
+//            such lines out as their authors wrote them: a statement (or a
+//            comment line, which the layout tells by its first bytes), a
+//            line that continues a statement, a preprocessor line, a line
+//            inside a /* */ comment.
 //
 // The rules' sentinels (kKeepBytes, kStopped: the largest words) are no depth.
 namespace line_depth {
@@ -25,6 +30,10 @@ inline constexpr unsigned kRoutineShift = 48;
 inline constexpr std::uint64_t kLevelsMask = 0xFFFFFFFFu;
 inline constexpr std::uint64_t kArmsMask = 0xFFFFu;
 inline constexpr std::uint64_t kRoutineMask = 0xFFu;
+inline constexpr unsigned kKindShift = 56;
+inline constexpr std::uint64_t kKindMask = 0x3u;
+
+enum class LineKind : unsigned { kStatement = 0, kContinued = 1, kDirective = 2, kInComment = 3 };
 
 static_assert(sizeof(std::size_t) >= 8, "a depth takes a 64-bit word");
 
@@ -41,6 +50,14 @@ constexpr std::size_t Arms(std::size_t depth) { return static_cast<std::size_t>(
 constexpr std::size_t Routine(std::size_t depth) {
   return static_cast<std::size_t>((depth >> kRoutineShift) & kRoutineMask);
 }
+constexpr LineKind KindOf(std::size_t depth) {
+  return static_cast<LineKind>((static_cast<std::uint64_t>(depth) >> kKindShift) & kKindMask);
+}
+// `depth` marked as a line of `kind`; the rules keep no kind in what they carry.
+constexpr std::size_t As(LineKind kind, std::size_t depth) {
+  return depth | static_cast<std::size_t>(static_cast<std::uint64_t>(kind) << kKindShift);
+}
+
 // Whether the line's levels take in an open routine's body level.
 constexpr bool InRoutineBody(std::size_t depth) {
   const std::size_t routine = Routine(depth);

@@ -63,7 +63,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
     if ((carry_ & kInDump) != 0) {
       if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
       carry_ &= static_cast<std::uint8_t>(~kInDump);
-      return 0;
+      return line_depth::As(line_depth::LineKind::kDirective, 0);
     }
     if ((carry_ & kInText) != 0) {
       if (!EndsTextBlock(line)) return kKeepBytes;
@@ -91,7 +91,7 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
   if ((carry_ & kInComment) != 0) {
     // The comment's lines stand at the depth in hand; code after its end counts.
     const std::size_t close = CommentCloseEnd(line, 0);
-    if (close == std::string_view::npos) return at_depth_;
+    if (close == std::string_view::npos) return line_depth::As(line_depth::LineKind::kInComment, at_depth_);
     carry_ &= static_cast<std::uint8_t>(~kInComment);
     pos = close;
     stands = at_depth_;
@@ -106,12 +106,18 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
     // A directive's continuation lines stand one level in from its column 1.
     carry_ &= static_cast<std::uint8_t>(~kDirectiveContinues);
     ContinueDirective(line, pos);
-    return stands == kUnfixed ? line_depth::Of(1) : stands;
+    return line_depth::As(line_depth::LineKind::kDirective, stands == kUnfixed ? line_depth::Of(1) : stands);
   }
   if ((carry_ & kContinues) != 0) {
-    return LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+    const std::size_t stands_at = LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+    return stands_at == kStopped ? kStopped : line_depth::As(line_depth::LineKind::kContinued, stands_at);
   }
-  return LayOutStatements(line, pos, stands, false);
+  const std::size_t stands_at = LayOutStatements(line, pos, stands, false);
+  // A line that holds nothing after the comment it ends is one of the comment's lines.
+  if (stands != kUnfixed && stands_at != kStopped && SkipBlanks(line, pos) >= line.size()) {
+    return line_depth::As(line_depth::LineKind::kInComment, stands_at);
+  }
+  return stands_at;
 }
 
 std::size_t XbaseRules::NextOfDirective(std::string_view line) {
@@ -136,7 +142,7 @@ std::size_t XbaseRules::NextOfDirective(std::string_view line) {
     carry_ |= kInDump;
   }
   ContinueDirective(line, end);
-  return 0;
+  return line_depth::As(line_depth::LineKind::kDirective, 0);
 }
 
 void XbaseRules::ContinueDirective(std::string_view line, std::size_t pos) {
@@ -199,15 +205,13 @@ inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   if (row.role == KeywordRole::kDivide) return Divide(row);
   switch (row.role) {
     case KeywordRole::kOpen:
-      return Open(row);
-    case KeywordRole::kDivide:
-      return Divide(row);
+    case KeywordRole::kClose:
     case KeywordRole::kArm:
-      return BeginArm(row);
+    case KeywordRole::kDivide:
+      break;  // taken by the tests above
     case KeywordRole::kSwitchArm:
       if (Top() != nullptr && Top()->kind() == BlockKind::kSwitch) return BeginArm(row);
       return at_depth_;
-    case KeywordRole::kClose:
     case KeywordRole::kCloseAny:
       return Close(row);
     case KeywordRole::kMethod:
@@ -225,11 +229,11 @@ inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   return at_depth_;
 }
 
-// A cut that fits several closing keywords closes the innermost block when
-// it fits that block's closer; otherwise the stop names the keyword of a
-// block open further out, or the first.
+// A cut that fits several closing keywords (ENDD: ENDDO, ENDDEFINE) closes
+// the innermost block when it fits that block's closer; otherwise the
+// keyword of a block open further out (a class around the method in hand),
+// or the first, which the stop names.
 const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
-  if (match.count == 1) return *match.rows[0];
   const Block* top = Top();
   for (std::size_t i = 0; i < match.count; ++i) {
     const KeywordRow& row = *match.rows[i];
@@ -237,10 +241,6 @@ const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
       if (top == nullptr || !IsBlockKind(top->kind())) return row;
     } else if (row.role == KeywordRole::kClose) {
       if (top != nullptr && top->kind() == row.kind) return row;
-      if (row.kind == BlockKind::kClass && top != nullptr && top->kind() == BlockKind::kRoutine &&
-          blocks_.size() > 1 && blocks_[blocks_.size() - 2].kind() == BlockKind::kClass) {
-        return row;
-      }
     } else {
       return row;
     }

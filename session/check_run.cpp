@@ -26,23 +26,6 @@
 namespace quorvane::session {
 namespace {
 
-// The whole file, read without regard to lines, and how many names it has.
-platform::HostError ReadWhole(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
-                              platform::FileStamp& stamp) {
-  platform::FileHandle handle;
-  if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
-  platform::HostError error = files.GetStamp(handle, stamp);
-  char buffer[65536];
-  while (!error) {
-    std::size_t got = 0;
-    error = files.Read(handle, buffer, sizeof buffer, got);
-    if (error || got == 0) break;
-    bytes.append(buffer, got);
-  }
-  const platform::HostError closed = files.Close(handle);
-  return error ? error : closed;
-}
-
 struct CheckCounts {
   std::size_t changed = 0;
   std::size_t stopped = 0;
@@ -83,31 +66,41 @@ Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
 // program a new file. `first_time`: whether this directory entry was not
 // checked before.
 Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const std::string& name,
-                 files::LineEnds line_ends, rules::Dialect dialect, rules::IndentState& state, bool diff,
-                 bool first_time) {
+                 const settings::SettledStyle& settled, rules::IndentState& state, bool diff, bool first_time) {
+  const bool backup = settled.style.backup;
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   // As a run passes it over: one patch per file, however many paths lead to
   // its directory. A hard link in another directory is another name, which
   // the run rewrites too.
   if (!first_time) return {Kind::kDoneBefore, ""};
-  if (const std::optional<Refusal> refusal = refusals.BeforeBackup(name)) return WouldRefuse(shown, *refusal);
+  if (const std::optional<Refusal> refusal = backup ? refusals.BeforeBackup(name) : refusals.BeforeRewrite(name)) {
+    return WouldRefuse(shown, *refusal);
+  }
   std::string bytes;
   platform::FileStamp stamp;
   ReformatResult result;
-  // Only a patch needs the program's bytes and its new text; the verdict is
-  // found as a run finds it, reading the file and comparing, holding neither.
-  const platform::HostError error = diff ? ReadWhole(files, name, bytes, stamp)
-                                         : CompareFileWithReformat(files, name, line_ends, state, dialect, stamp, result);
+  // Only a patch, or habits read from the program, need its bytes; else the
+  // verdict is found as a run finds it, reading the file and comparing,
+  // holding neither.
+  const bool whole = diff || settled.style.habits;
+  const platform::HostError error = whole ? ReadWholeFile(files, name, bytes, stamp)
+                                          : CompareFileWithReformat(files, name, settled.style, state, stamp, result);
   if (error) return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
-  if (diff) result = ReformatText(bytes, line_ends, state, dialect);
+  if (whole) {
+    result = ReformatText(bytes, WithProgramHabits(settled, bytes), state,
+                          diff ? NewText::kKept : NewText::kComparedOnly);
+  }
   if (result.stop) {
     return {Kind::kStops,
             shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
   }
   if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
-  if (stamp.links > 1) {
-    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name)) return WouldRefuse(shown, *refusal);
+  // Without a backup every program that changes gets a new file.
+  if (stamp.links > 1 || !backup) {
+    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name, stamp.links > 1)) {
+      return WouldRefuse(shown, *refusal);
+    }
   }
   Verdict changes{Kind::kChanges,
                   shown + ": would be re-indented" +
@@ -142,6 +135,7 @@ class CheckRun {
   CheckCounts counts_;
   RefusalFinder refusals_{files_};
   EntriesMet checked_{files_};  // as the run passes over an entry reached again
+  std::vector<std::string> stop_lines_;  // under keep_going, for the end
 };
 
 int CheckRun::Run() {
@@ -154,6 +148,7 @@ int CheckRun::Run() {
       });
   if (counts_.changed + counts_.stopped + counts_.right == 0) return 0;
   errors_.WriteLine(Summary(counts_));
+  for (const std::string& line : stop_lines_) errors_.WriteLine(line);
   return counts_.changed + counts_.stopped == 0 ? 0 : 1;
 }
 
@@ -219,14 +214,15 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
     if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      files::LineEnds line_ends = line_ends_;
-      rules::Dialect dialect = dialect_;
+      settings::SettledStyle settled;
       if (options_.styles != nullptr) {
-        const format::Style style = options_.styles->For(name).style;
-        dialect = style.dialect;
-        line_ends = LineEndsOf(style);
+        settled = options_.styles->For(name);
+      } else {
+        settled.style.dialect = dialect_;
+        settled.style.end_of_line =
+            line_ends_ == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
       }
-      verdict = CheckOne(files_, refusals_, name, line_ends, dialect, state, options_.diff, first_time);
+      verdict = CheckOne(files_, refusals_, name, settled, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
     verdict = WouldStop(shown, "cannot be checked: " +
@@ -259,6 +255,7 @@ void CheckRun::Say(const Verdict& verdict) {
       break;
     case Verdict::Kind::kStops:
       ++counts_.stopped;
+      if (options_.keep_going) stop_lines_.push_back(verdict.line);
       if (options_.diff) {
         errors_.WriteLine(verdict.line);
       } else {

@@ -38,6 +38,9 @@ struct CheckOptions {
   bool recursive = false;  // the units include subdirectories (said when a path holds no programs)
   // When given, each program's dialect and line ends come from its own style.
   settings::ProgramStyles* styles = nullptr;
+  // -k: as a run that goes on past stops says it, the lines of the files that
+  // would stop are listed again on `errors` after the summary.
+  bool keep_going = false;
 };
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends,

@@ -26,6 +26,11 @@ constexpr std::string_view kHelp =
     "  -r, --recursive\n"
     "                 take each directory's subdirectories too, depth first (not\n"
     "                 hidden ones, not symbolic links)\n"
+    "  --no-backup    make no NAME.BAK: a program that changes is written as a new\n"
+    "                 file, flushed and renamed over it (where git keeps the history)\n"
+    "  -k, --keep-going\n"
+    "                 go on past a program that stops, which is left untouched; the\n"
+    "                 stops are listed again at the end, and the exit status is 1\n"
     "  --check        name each file a run would re-indent or stop on, touching\n"
     "                 nothing, and sum them up on standard error\n"
     "  --verbose      with --check, name the files already right too\n"
@@ -111,7 +116,7 @@ struct LongOption {
   StyleKey key = StyleKey::kDialect;  // for kStyleKey
 };
 
-constexpr std::array<LongOption, 19> kLongOptions = {{
+constexpr std::array<LongOption, 21> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
@@ -131,6 +136,8 @@ constexpr std::array<LongOption, 19> kLongOptions = {{
     {"style", Action::kRun, Argument::kStyleKey, StyleKey::kHabits},
     {"print-style", Action::kPrintStyle, Argument::kFile},
     {"stdin-filename", Action::kFilter, Argument::kFile},
+    {"no-backup", Action::kRun},
+    {"keep-going", Action::kRun},
 }};
 
 void SetFromCommandLine(settings::GivenSettings& style, StyleKey key, std::string_view value) {
@@ -261,12 +268,20 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (option->name == "verbose") result.verbose = true;
       if (option->name == "diff") result.diff = true;
       if (option->name == "recursive") result.recursive = true;
+      if (option->name == "keep-going") result.keep_going = true;
+      // As quorvane_backup = false in every program's settings, over what .editorconfig says.
+      if (option->name == "no-backup") {
+        result.no_backup = true;
+        SetFromCommandLine(result.style, StyleKey::kBackup, "false");
+      }
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       for (const char letter : argument.substr(1)) {
         if (letter == 'h') {
           help = true;
         } else if (letter == 'r') {
           result.recursive = true;
+        } else if (letter == 'k') {
+          result.keep_going = true;
         } else {
           return Refusal("invalid option -- '" + Shown(std::string_view(&letter, 1)) + "'");
         }

@@ -30,6 +30,8 @@ struct CommandLine {
   bool verbose = false;                               // --verbose: --check names files already right
   bool diff = false;                                  // --diff: --check gives the changes as a patch
   bool recursive = false;                             // -r, --recursive: subdirectories too
+  bool no_backup = false;   // --no-backup (also in `style`, as quorvane_backup = false)
+  bool keep_going = false;  // -k, --keep-going: a program that stops is passed over, the run goes on
   // The style's settings the options give (--indent, --case-indent, ...;
   // --dialect and --unix among them), each said to come from the command line.
   settings::GivenSettings style;

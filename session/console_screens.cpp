@@ -47,7 +47,7 @@ void ConsoleScreens::ShowNoFiles() {
 void ConsoleScreens::ShowTitle() {
   DrawPendingCounts();
   BeginScreen();
-  DrawTitleScreen(console_);
+  DrawTitleScreen(console_, backups_);
   display_.UpdateNow();
   if (title_pause_ticks_) {
     PauseTicks(clock_, *title_pause_ticks_, display_);

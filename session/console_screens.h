@@ -38,6 +38,8 @@ class ConsoleScreens final : public SessionScreens {
   // The title's pause in ticks of the PC clock instead of its five seconds:
   // for tests that must not race it, or must not wait for it.
   void SetTitlePauseTicks(std::uint32_t ticks) { title_pause_ticks_ = ticks; }
+  // Whether the title tells of backups (false under --no-backup).
+  void SetBackups(bool backups) { backups_ = backups; }
 
   // The console, for the report: it writes over the screen as it stands, so
   // counts still pending are drawn first.
@@ -56,6 +58,7 @@ class ConsoleScreens final : public SessionScreens {
   Console console_;
   window::FramedWindow window_;
   std::optional<std::uint32_t> title_pause_ticks_;  // none: the title's five seconds
+  bool backups_ = true;
   std::optional<std::size_t> pending_read_;   // noted, not yet drawn
   std::optional<std::size_t> pending_write_;
 };

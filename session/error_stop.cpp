@@ -35,15 +35,17 @@ int ReportRunError(const files::RunError& error, files::LineSink& open_file,
     }
   }
 
-  if (wait_for_key) {
-    keyboard.BeginKeyWait();  // before the prompt: a Ctrl-C at it is the key
-    output.EndLine();
-    output.Write("Hit any key to return to system");
-    keyboard.DiscardTypedKeys();
-    while (!keyboard.WaitForKey()) output.Refresh();
-    output.EndLine();
-  }
+  if (wait_for_key) WaitForKeyAfterStop(output, keyboard);
   return kExitFailed;
+}
+
+void WaitForKeyAfterStop(platform::ReportOutput& output, platform::Keyboard& keyboard) {
+  keyboard.BeginKeyWait();  // before the prompt: a Ctrl-C at it is the key
+  output.EndLine();
+  output.Write("Hit any key to return to system");
+  keyboard.DiscardTypedKeys();
+  while (!keyboard.WaitForKey()) output.Refresh();
+  output.EndLine();
 }
 
 }  // namespace quorvane::session

@@ -14,6 +14,9 @@ namespace quorvane::session {
 // The report line itself: "<text> in module QUORVANE at address SSSS:DDDD".
 std::string ReportLine(const files::RunError& error);
 
+// "Hit any key to return to system", and the wait for a fresh key.
+void WaitForKeyAfterStop(platform::ReportOutput& output, platform::Keyboard& keyboard);
+
 int ReportRunError(const files::RunError& error, files::LineSink& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key);

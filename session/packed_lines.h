@@ -61,8 +61,12 @@ class PackedLines {
     std::string_view line(text_.data() + line_start_, text_.size() - line_start_);
     const std::size_t blanks = rules::LeadingBlanks(line);
     NoteWhole(line, line.substr(blanks));
+    last_lead_ = blanks;
     return line.substr(blanks);
   }
+  // The leading bytes the last line stored whole began with: just before
+  // the line EndWholeLine or AddWhole gave.
+  std::size_t last_lead() const { return last_lead_; }
   // The line at `index`, stored whole, is written byte for byte: no blanks,
   // no "@" blank.
   void SetKept(std::size_t index) { records_[index].mark = kWholeBit | kKeptBit; }
@@ -74,8 +78,9 @@ class PackedLines {
     std::size_t long_line = 0;
   };
   Position End() const { return {records_.size(), text_.size(), long_lengths_.size()}; }
-  // Calls `visit(index, line)` for each line from `from` on, the line as the
-  // rules take it (without its leading blanks).
+  // Calls `visit(index, line, lead)` for each line from `from` on, the line
+  // as the rules take it (without its leading blanks) and, for a line stored
+  // whole, those blanks.
   template <typename Visit>
   void ForEachFrom(Position from, Visit visit) const;
   std::size_t size() const { return records_.size(); }
@@ -139,6 +144,7 @@ class PackedLines {
 
   files::TextBuffer text_;
   std::size_t line_start_ = 0;
+  std::size_t last_lead_ = 0;
   std::vector<Record> records_;
   std::vector<std::uint64_t> long_lengths_;  // in line order, for lines of 4 GiB and more
 };
@@ -182,8 +188,12 @@ void PackedLines::ForEachFrom(Position from, Visit visit) const {
     const std::size_t length = record.length == kLongLine ? long_lengths_[next_long++] : record.length;
     std::string_view line(text, length);
     text += length;
-    if ((record.mark & kWholeBit) != 0) line.remove_prefix(rules::LeadingBlanks(line));
-    visit(index, line);
+    std::string_view lead;
+    if ((record.mark & kWholeBit) != 0) {
+      lead = line.substr(0, rules::LeadingBlanks(line));
+      line.remove_prefix(lead.size());
+    }
+    visit(index, line, lead);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "files/line_reader.h"
 #include "files/compare_line_sink.h"
@@ -102,8 +103,9 @@ class ReformatEngine {
   std::size_t LaidOutSize(files::LineEnd end) const {
     const std::size_t end_length = end == files::LineEnd::kCrLf ? 2 : 1;
     std::size_t size = byte_order_mark_ ? kByteOrderMark.size() : 0;
+    std::size_t next_explicit = 0;
     lines_.ForEach([&](std::string_view line, std::size_t noted, bool blank_after_at) {
-      const format::LinePrefix prefix = NotedPrefix(noted);
+      const format::LinePrefix prefix = NotedPrefix(noted, next_explicit);
       size += prefix.tabs + prefix.blanks + line.size() + (blank_after_at ? 1 : 0) + end_length;
     });
     return size;
@@ -113,8 +115,9 @@ class ReformatEngine {
   // what LayOut puts before its text.
   template <typename Visit>
   void ForEachLineStart(Visit visit) const {
+    std::size_t next_explicit = 0;
     lines_.ForEachStart([&](std::size_t noted, bool blank_after_at, bool kept) {
-      const format::LinePrefix prefix = NotedPrefix(noted);
+      const format::LinePrefix prefix = NotedPrefix(noted, next_explicit);
       visit(format::LineStart{prefix.blanks, blank_after_at, kept, prefix.tabs});
     });
   }
@@ -145,18 +148,34 @@ class ReformatEngine {
   // A line's prefix as PackedLines notes it in one number: the count of the
   // style's unit bytes (blanks, or tabs), and a bit for the routine offset's
   // part of the other kind. Throws std::bad_alloc past what a line can note.
+  // A prefix of no such shape (a continuation line's kept offset) is noted
+  // by a bit of its own, the prefix itself kept in explicit_prefixes_ in
+  // line order.
   static constexpr std::size_t kOtherPartBit = std::size_t{1} << 28;
+  static constexpr std::size_t kExplicitBit = std::size_t{1} << 27;
   std::size_t NotedOf(std::size_t depth, std::string_view line) const {
+    if (blanks_per_level_ != 0) [[likely]] {  // a style of blanks alone, every level counted
+      const std::size_t blanks = rules::line_depth::Levels(depth) * blanks_per_level_;
+      if (blanks >= kExplicitBit) throw std::bad_alloc();
+      return blanks;
+    }
     if (style_.trim_trailing_whitespace && line.empty()) return 0;
     const format::LinePrefix prefix = format::PrefixOf(depth, style_);
     const bool tab_unit = style_.unit.kind == format::IndentKind::kTab;
     const std::size_t main = tab_unit ? prefix.tabs : prefix.blanks;
     const std::size_t other = tab_unit ? prefix.blanks : prefix.tabs;
-    if (main >= kOtherPartBit) throw std::bad_alloc();
+    if (main >= kExplicitBit) throw std::bad_alloc();
     return main | (other != 0 ? kOtherPartBit : 0);
   }
-  format::LinePrefix NotedPrefix(std::size_t noted) const {
-    const std::size_t main = noted & (kOtherPartBit - 1);
+  std::size_t NotedExplicitly(const format::LinePrefix& prefix) {
+    explicit_prefixes_.push_back(prefix);
+    return kExplicitBit;
+  }
+  // The prefix of the next line in order; `next_explicit` goes through
+  // explicit_prefixes_ as the lines do.
+  format::LinePrefix NotedPrefix(std::size_t noted, std::size_t& next_explicit) const {
+    if ((noted & kExplicitBit) != 0) [[unlikely]] return explicit_prefixes_[next_explicit++];
+    const std::size_t main = noted & (kExplicitBit - 1);
     const bool other = (noted & kOtherPartBit) != 0;
     if (style_.unit.kind == format::IndentKind::kTab) {
       return {main, other ? static_cast<std::size_t>(style_.routine_offset.width) : 0};
@@ -170,6 +189,9 @@ class ReformatEngine {
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
   format::Style style_;
+  bool reads_leads_ = false;  // the style keeps some starts as written: every line stored whole
+  std::size_t blanks_per_level_ = 0;  // the blanks of a level when they are all a prefix is; 0 otherwise
+  std::vector<format::LinePrefix> explicit_prefixes_;
   rules::BlockOutline* outline_ = nullptr;
   PackedLines lines_;
   bool byte_order_mark_ = false;
@@ -183,20 +205,21 @@ class ReformatEngine {
 template <typename Rules, bool kOutlined>
 class ReformatEngine::Pass {
  public:
-  Pass(const ReformatEngine& engine, Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
+  Pass(ReformatEngine& engine, Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
       : engine_(engine), rules_(rules), lines_(lines), outline_(outline) {}
 
   // Whether the next line read must be stored with its leading blanks.
-  bool KeepsNextWhole() const { return pending_ || rules_.NextLineKeepsBytes(); }
+  bool KeepsNextWhole() const { return engine_.reads_leads_ || pending_ || rules_.NextLineKeepsBytes(); }
 
-  // The line just stored at `index`, as the rules take it; false
-  // `may_hold_separators` when the reader saw no ';' and no '/' in it.
-  void Take(std::size_t index, std::string_view line, bool may_hold_separators) {
+  // The line just stored at `index`, as the rules take it, and the leading
+  // bytes it was read with when stored whole; false `may_hold_separators`
+  // when the reader saw no ';' and no '/' in it.
+  void Take(std::size_t index, std::string_view line, std::string_view lead, bool may_hold_separators) {
     if (!pending_) {
-      Feed(index, line, true, may_hold_separators);
+      Feed(index, line, lead, true, may_hold_separators);
       return;
     }
-    if (rules::EndsTextBlock(line)) Decide(index, line);
+    if (rules::EndsTextBlock(line)) Decide(index, line, lead);
   }
 
   // The end of the file: a TEXT line never ended keeps nothing.
@@ -220,8 +243,8 @@ class ReformatEngine::Pass {
  private:
   // Inlined by force: the compiler leaves it out of line for the xBase
   // rules, whose Next is larger, and the call costs every line.
-  [[gnu::always_inline]] void Feed(std::size_t index, std::string_view line, bool may_begin_text,
-                                   bool may_hold_separators = true) {
+  [[gnu::always_inline]] void Feed(std::size_t index, std::string_view line, std::string_view lead,
+                                   bool may_begin_text, bool may_hold_separators = true) {
     if (stopped_) return;
     const std::size_t depth = rules_.Next(line, may_hold_separators);
     static_assert(Rules::kKeepBytes + 1 == Rules::kStopped, "one test for both");
@@ -236,7 +259,11 @@ class ReformatEngine::Pass {
       return;
     }
     try {
-      lines_.SetIndent(index, engine_.NotedOf(depth, line));
+      if (engine_.reads_leads_) [[unlikely]] {
+        LayOutByLead(index, depth, line, lead);
+      } else {
+        lines_.SetIndent(index, engine_.NotedOf(depth, line));
+      }
     } catch (const std::bad_alloc&) {
       out_of_space_ = true;
       stopped_ = true;
@@ -249,11 +276,44 @@ class ReformatEngine::Pass {
     }
   }
 
+  // Under a style that keeps some lines' starts as their authors wrote them
+  // (comments in column 1, '#' lines, continuation offsets): the line's
+  // start by its kind and the bytes it was read with.
+  void LayOutByLead(std::size_t index, std::size_t depth, std::string_view line, std::string_view lead) {
+    using Kind = rules::line_depth::LineKind;
+    const format::Style& style = engine_.style_;
+    const Kind kind = rules::line_depth::KindOf(depth);
+    const bool xbase = style.dialect == rules::Dialect::kXbase;
+    if (xbase && kind == Kind::kDirective && style.preprocessor == format::Preprocessor::kKeep) {
+      lines_.SetKept(index);  // a '#' line begins with no "@": as written is its start kept
+      return;
+    }
+    if (style.comment_column == format::CommentColumn::kKeep && lead.empty() &&
+        (kind == Kind::kInComment || (kind == Kind::kStatement && format::IsCommentLine(line, style.dialect)))) {
+      lines_.SetIndent(index, 0);
+      return;
+    }
+    if (xbase && kind == Kind::kContinued && style.continuation == format::Continuation::kKeep && statement_seen_) {
+      // The offset from the statement's first line, as written, after that line's new start.
+      format::LinePrefix prefix = statement_prefix_;
+      const std::size_t columns = format::ColumnsOf(lead);
+      if (columns > statement_columns_) prefix.blanks += columns - statement_columns_;
+      lines_.SetIndent(index, engine_.NotedExplicitly(prefix));
+      return;
+    }
+    lines_.SetIndent(index, engine_.NotedOf(depth, line));
+    if (kind == Kind::kStatement && !line.empty()) {
+      statement_prefix_ = format::PrefixOf(depth, style);
+      statement_columns_ = format::ColumnsOf(lead);
+      statement_seen_ = true;
+    }
+  }
+
   // An ENDTEXT line at `end` ends the lines held back since a TEXT line:
   // kept, if the rules agree that the TEXT line began a statement of its own.
-  void Decide(std::size_t end, std::string_view line) {
+  void Decide(std::size_t end, std::string_view line, std::string_view lead) {
     if (!stopped_ && rules_.KeepTextBlock()) {
-      lines_.ForEachFrom(*pending_, [&](std::size_t index, std::string_view held) {
+      lines_.ForEachFrom(*pending_, [&](std::size_t index, std::string_view held, std::string_view) {
         if (index >= end) return;
         if (rules_.NextKept(held) == Rules::kKeepBytes) {
           lines_.SetKept(index);
@@ -262,7 +322,7 @@ class ReformatEngine::Pass {
         }
       });
       pending_.reset();
-      Feed(end, line, true);
+      Feed(end, line, lead, true);
       return;
     }
     Release(end);
@@ -274,12 +334,13 @@ class ReformatEngine::Pass {
   void Release(std::optional<std::size_t> end) {
     const PackedLines::Position from = *pending_;
     pending_.reset();
-    lines_.ForEachFrom(from, [&](std::size_t index, std::string_view held) {
-      if (!end || index <= *end) Feed(index, held, false);
+    const std::size_t last = end.value_or(static_cast<std::size_t>(-1));
+    lines_.ForEachFrom(from, [&](std::size_t index, std::string_view held, std::string_view lead) {
+      if (index <= last) Feed(index, held, lead, false);
     });
   }
 
-  const ReformatEngine& engine_;
+  ReformatEngine& engine_;
   Rules& rules_;
   PackedLines& lines_;
   rules::BlockOutline* outline_;
@@ -288,6 +349,10 @@ class ReformatEngine::Pass {
   bool stopped_ = false;
   bool out_of_space_ = false;
   std::string stop_line_;  // the start of the line the rules stopped at
+  // The last statement's first line: its new prefix and the columns it was written at.
+  format::LinePrefix statement_prefix_;
+  std::size_t statement_columns_ = 0;
+  bool statement_seen_ = false;
 };
 
 namespace engine_detail {
@@ -331,7 +396,10 @@ void ReformatEngine::ReadWith(Rules& rules, files::LineReader& source, OnLine on
       source.ReadLineOnto(lines_.BeginLine());
       line = whole ? lines_.EndWholeLine() : lines_.EndLine();
     }
-    pass.Take(count, line, may_hold_separators);
+    // The leading bytes stored just before a line stored whole.
+    const std::string_view lead = whole ? std::string_view(line.data() - lines_.last_lead(), lines_.last_lead())
+                                        : std::string_view();
+    pass.Take(count, line, lead, may_hold_separators);
     on_line(++count);
   }
   pass.Finish(count);
@@ -356,6 +424,14 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
                           OnLine on_line) {
   lines_.Clear();
   lines_.Reserve(expected_bytes);
+  explicit_prefixes_.clear();
+  // Where the prefix is the levels in blanks (as by default), that product is all it takes.
+  const bool plain_levels = style_.unit.kind == format::IndentKind::kBlanks && style_.case_indent &&
+                            style_.routine_body == format::RoutineBody::kIndented && !style_.trim_trailing_whitespace;
+  blanks_per_level_ = plain_levels ? static_cast<std::size_t>(style_.unit.width) : 0;
+  reads_leads_ = style_.comment_column == format::CommentColumn::kKeep ||
+                 (style_.dialect == rules::Dialect::kXbase && (style_.preprocessor == format::Preprocessor::kKeep ||
+                                                               style_.continuation == format::Continuation::kKeep));
   stop_.reset();
   lines_settled_ = 0;
   byte_order_mark_ = false;
@@ -375,9 +451,10 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
 template <bool kWhileSame, typename Sink, typename OnLine>
 void ReformatEngine::LayOutLines(Sink& sink, OnLine on_line) const {
   std::size_t count = 0;
+  std::size_t next_explicit = 0;
   if (byte_order_mark_) sink.WriteBytes(kByteOrderMark);
   lines_.ForEachWhile([&](std::string_view line, std::size_t noted, bool blank_after_at) {
-    const format::LinePrefix prefix = NotedPrefix(noted);
+    const format::LinePrefix prefix = NotedPrefix(noted, next_explicit);
     sink.WriteStoredLine(prefix.tabs, prefix.blanks, line, blank_after_at);
     on_line(++count);
     if constexpr (kWhileSame) return !sink.Differs();

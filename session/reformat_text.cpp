@@ -5,6 +5,7 @@
 #include "files/compare_line_sink.h"
 #include "files/line_reader.h"
 #include "files/memory_line_sink.h"
+#include "session/run_styles.h"
 
 namespace quorvane::session {
 
@@ -74,6 +75,15 @@ platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, con
                                             files::LineEnds line_ends, rules::IndentState& state,
                                             rules::Dialect dialect, platform::FileStamp& stamp,
                                             ReformatResult& result) {
+  format::Style style = format::DefaultStyle(dialect);
+  style.end_of_line = line_ends == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
+  return CompareFileWithReformat(files, name, style, state, stamp, result);
+}
+
+platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, const std::string& name,
+                                            const format::Style& style, rules::IndentState& state,
+                                            platform::FileStamp& stamp, ReformatResult& result) {
+  const files::LineEnds line_ends = LineEndsOf(style);
   // The file as it is now; the reading and the comparison must meet it so.
   platform::FileIdentity identity;
   {
@@ -84,7 +94,7 @@ platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, con
     const platform::HostError closed = files.Close(handle);
     if (error || closed) return error ? error : closed;
   }
-  ReformatEngine engine(dialect);
+  ReformatEngine engine(style);
   files::LineReader reader(files);
   reader.SetLineEnds(line_ends);
   reader.OpenForReading(name, &identity);

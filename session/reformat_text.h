@@ -65,5 +65,9 @@ platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, con
                                             files::LineEnds line_ends, rules::IndentState& state,
                                             rules::Dialect dialect, platform::FileStamp& stamp,
                                             ReformatResult& result);
+// The same laid out in `style`, read by its line ends.
+platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, const std::string& name,
+                                            const format::Style& style, rules::IndentState& state,
+                                            platform::FileStamp& stamp, ReformatResult& result);
 
 }  // namespace quorvane::session

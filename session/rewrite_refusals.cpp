@@ -48,6 +48,15 @@ std::string RefusalWords(const Refusal& refusal) {
 std::optional<Refusal> RefusalFinder::BeforeBackup(const std::string& program) {
   if (std::optional<Refusal> refused = OfDirectory(files::DirectoryOf(program))) return refused;
   if (std::optional<Refusal> refused = OfBackupName(BackupName(program))) return refused;
+  return OfProgram(program);
+}
+
+std::optional<Refusal> RefusalFinder::BeforeRewrite(const std::string& program) {
+  if (std::optional<Refusal> refused = OfDirectory(files::DirectoryOf(program))) return refused;
+  return OfProgram(program);
+}
+
+std::optional<Refusal> RefusalFinder::OfProgram(const std::string& program) {
   platform::EntryInfo entry;
   if (const HostError error = files_.Inspect(program, entry)) {
     // As the copy that could not open it would report it.
@@ -66,14 +75,16 @@ std::optional<Refusal> RefusalFinder::BeforeBackup(const std::string& program) {
   return std::nullopt;
 }
 
-std::optional<Refusal> RefusalFinder::BeforeReplacing(const std::string& program) {
+std::optional<Refusal> RefusalFinder::BeforeReplacing(const std::string& program, bool other_names) {
   if (const HostError error = files_.ProbeChange(program, ChangeProbe::kReplaceEntry)) {
     return HostRefusal(error, FailureStep::OpenForWriting,
-                       "it has other names, and its own cannot be given its new text: " +
-                           platform::HostErrorMessage(error));
+                       std::string(other_names ? "it has other names, and its own"
+                                               : "without a backup it is rewritten as a new file, and its name") +
+                           " cannot be given its new text: " + platform::HostErrorMessage(error));
   }
   if (const HostError error = files_.ProbeChange(program, ChangeProbe::kKeepOwner)) {
-    return HostRefusal(error, FailureStep::OpenForWriting, std::string(kOwnerNotKeptWords));
+    return HostRefusal(error, FailureStep::OpenForWriting,
+                       std::string(other_names ? kOwnerNotKeptWords : kOwnerNotKeptWithoutBackupWords));
   }
   return std::nullopt;
 }

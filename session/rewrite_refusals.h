@@ -28,6 +28,11 @@ std::string RefusalWords(const Refusal& refusal);
 inline constexpr std::string_view kOwnerNotKeptWords =
     "it has other names, so it is rewritten as a new file, which cannot keep its owner and group";
 
+// Why a program rewritten without a backup is not rewritten where its new
+// file could not have the program's owner and group.
+inline constexpr std::string_view kOwnerNotKeptWithoutBackupWords =
+    "without a backup it is rewritten as a new file, which cannot keep its owner and group";
+
 // What a run checks before it backs a program up, found without changing
 // anything: the directory must take new files (the backup's copy, the
 // marker), the backup's name must be missing or a writable regular file
@@ -39,14 +44,19 @@ class RefusalFinder {
   explicit RefusalFinder(platform::HostFileSystem& files) : files_(files) {}
 
   std::optional<Refusal> BeforeBackup(const std::string& program);
-  // A program with other names gets a new file under its name: the name must
-  // be one this process may replace (a sticky directory, an immutable entry),
-  // and the new file must be able to take the program's owner and group.
-  std::optional<Refusal> BeforeReplacing(const std::string& program);
+  // The same without a backup: the directory (for the new file) and the program.
+  std::optional<Refusal> BeforeRewrite(const std::string& program);
+  // A program with other names, or any program rewritten without a backup,
+  // gets a new file under its name: the name must be one this process may
+  // replace (a sticky directory, an immutable entry), and the new file must
+  // be able to take the program's owner and group.
+  std::optional<Refusal> BeforeReplacing(const std::string& program, bool other_names = true);
 
  private:
   std::optional<Refusal> OfDirectory(const std::string& directory);
   std::optional<Refusal> OfBackupName(const std::string& backup);
+  // The program itself must be writable by this process.
+  std::optional<Refusal> OfProgram(const std::string& program);
 
   platform::HostFileSystem& files_;
   std::optional<std::string> probed_directory_;

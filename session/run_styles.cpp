@@ -3,7 +3,30 @@
 #include <algorithm>
 #include <variant>
 
+#include "settings/habit_settings.h"
+
 namespace quorvane::session {
+
+platform::HostError ReadWholeFile(platform::HostFileSystem& files, const std::string& name, std::string& bytes,
+                                  platform::FileStamp& stamp) {
+  platform::FileHandle handle;
+  if (const platform::HostError error = files.OpenForReading(name, handle)) return error;
+  platform::HostError error = files.GetStamp(handle, stamp);
+  char buffer[65536];
+  while (!error) {
+    std::size_t got = 0;
+    error = files.Read(handle, buffer, sizeof buffer, got);
+    if (error || got == 0) break;
+    bytes.append(buffer, got);
+  }
+  const platform::HostError closed = files.Close(handle);
+  return error ? error : closed;
+}
+
+format::Style WithProgramHabits(settings::SettledStyle settled, std::string_view bytes) {
+  settings::FillFromHabits(settled, settings::HabitsOfProgram(bytes));
+  return settled.style;
+}
 
 std::vector<settings::SettingRefusal> SettleStylesOfRun(settings::ProgramStyles& styles,
                                                         std::span<const RunUnit> units) {

@@ -79,6 +79,7 @@ class SessionRun {
   SessionRun& operator=(const SessionRun&) = delete;
 
   int Run();
+  bool passed_stops() const { return stops_passed_ > 0; }
   // The sink still open when the run stops, for the report to close.
   files::LineSink& open_sink() {
     if (comparison_.IsOpen()) return comparison_;
@@ -94,6 +95,14 @@ class SessionRun {
   void CollectNames();
   void RefuseUnfinishedRewrites();
   void ProcessFile(const NameEntry& entry, std::size_t directory_length);
+  // ProcessFile, or under keep_going the stop of a program left whole noted
+  // and reported, and the run goes on.
+  void ProcessOrPassOver(const NameEntry& entry, std::size_t directory_length);
+  bool LeftWhole(const RunError& error) const;
+  void ProcessWithoutBackup(const std::string& name);
+  void LookAtProgram(const std::string& name, platform::FileIdentity& identity, platform::FileStamp& stamp);
+  void ReplaceLines(const std::string& name, const platform::FileIdentity& source,
+                    const platform::FileStamp& stamp);
   [[noreturn]] void Refuse(const Refusal& refusal);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
   bool HandledInADirectoryBefore(const platform::FileIdentity& source);
@@ -134,6 +143,9 @@ class SessionRun {
   FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
   EntriesMet entries_met_;        // as --check passes over an entry reached again
   RefusalFinder refusals_;        // what the run refuses before it touches a program, as --check finds it
+  bool backup_ = true;            // the file in hand gets a backup
+  bool marker_left_ = false;      // a failed rewrite could not drop its mark
+  std::size_t stops_passed_ = 0;  // under keep_going
 };
 
 SessionRun::~SessionRun() {
@@ -183,7 +195,7 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   for (std::size_t k = 0; k < name_table_.size(); ++k) {
     stop_context_.files_before = files_done_ + k;
     stop_context_.files_after = name_table_.size() - k - 1 + (units_after ? 1 : 0);
-    ProcessFile(name_table_[k], unit.directory_part.size());
+    ProcessOrPassOver(name_table_[k], unit.directory_part.size());
   }
   files_done_ += name_table_.size();
   ++directories_done_;
@@ -289,6 +301,12 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
     stop_context_ = {};
     return;
   }
+  TakeStyleOf(found_name);
+  if (!backup_) {
+    ProcessWithoutBackup(found_name);
+    stop_context_ = {};
+    return;
+  }
   if (const std::optional<Refusal> refusal = refusals_.BeforeBackup(found_name)) Refuse(*refusal);
   // From the copy until the copy is in place or thrown away, interrupts are
   // held back and looked for between steps: one that ended the process
@@ -306,7 +324,6 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
     return;
   }
   services_.screens.ShowBackupDone();
-  TakeStyleOf(found_name);
   try {
     ReadLines(found_name, source);
   } catch (const RunError&) {
@@ -445,11 +462,25 @@ void SessionRun::SetWrittenLineEnd() {
   file_sink_.SetWrittenLineEnd(end);
 }
 
-// The dialect and line ends of the program in hand, from its own style.
+// The layout, line ends and backup of the program in hand, from its own
+// style; the habits it asks for read from the program's bytes before its
+// backup (a read more, only then).
 void SessionRun::TakeStyleOf(const std::string& name) {
+  backup_ = services_.backup;
   if (services_.styles == nullptr) return;
-  const format::Style style = services_.styles->For(name).style;
-  engine_.SetDialect(style.dialect);
+  settings::SettledStyle settled = services_.styles->For(name);
+  format::Style style = settled.style;
+  backup_ = services_.backup && style.backup;
+  if (style.habits) {
+    std::string bytes;
+    platform::FileStamp stamp;
+    if (const platform::HostError error = ReadWholeFile(services_.files, name, bytes, stamp)) {
+      throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                     {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
+    }
+    style = WithProgramHabits(std::move(settled), bytes);
+  }
+  engine_.SetStyle(style);
   line_ends_ = LineEndsOf(style);
   reader_.SetLineEnds(line_ends_);
 }
@@ -519,11 +550,13 @@ void SessionRun::WriteLines(const std::string& name, const std::string& backup,
     const bool whole = !cut || files::RestoreFromBackup(services_.files, backup, name, source);
     if (replaced) stop_context_.stage = StopContext::Stage::Rewritten;
     if (cut) stop_context_.stage = whole ? StopContext::Stage::PutBack : StopContext::Stage::NotPutBack;
+    marker_left_ = !whole;
     if (whole) {
       try {
         files::MarkRewriteDone(services_.files, name);
       } catch (const RunError&) {
         // The report of what failed first matters more; the mark stays.
+        marker_left_ = true;
       }
     }
     throw;
@@ -560,6 +593,120 @@ void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIden
   file_sink_.CloseFile();
 }
 
+// A program with no backup: read through, compared, and when it changes
+// written as a new file beside it, which is flushed and renamed over it.
+// Until the rename the program is never touched; a failure before it
+// removes the new file, so the name holds the old text or the new, whole.
+void SessionRun::ProcessWithoutBackup(const std::string& name) {
+  stop_context_.no_backup = true;
+  if (const std::optional<Refusal> refusal = refusals_.BeforeRewrite(name)) Refuse(*refusal);
+  const platform::DeferredTermination hold(services_.termination_signals);
+  platform::FileIdentity source;
+  platform::FileStamp stamp;
+  LookAtProgram(name, source, stamp);
+  if (HandledInADirectoryBefore(source)) return;
+  // The screens do not depend on the mode: the window goes on as after a backup.
+  services_.screens.ShowBackupDone();
+  ReadLines(name, source);
+  if (!WouldChange(name, source)) {
+    // As KeepUnchanged without a backup: the program must be writable all the same.
+    file_sink_.OpenForWriting(name, &source);
+    file_sink_.CloseUnwritten();
+    for (std::size_t written = kCounterStep; written <= line_count_; written += kCounterStep) {
+      services_.screens.ShowWriteCount(written);
+    }
+    services_.screens.ShowWriteCount(line_count_);
+    return;
+  }
+  if (const std::optional<Refusal> refusal = refusals_.BeforeReplacing(name, false)) Refuse(*refusal);
+  ReplaceLines(name, source, stamp);
+}
+
+// The program's identity and stamp, as a backup's copy would take them, for
+// the checks that the file read and replaced is the one looked at.
+void SessionRun::LookAtProgram(const std::string& name, platform::FileIdentity& identity,
+                               platform::FileStamp& stamp) {
+  platform::FileHandle handle;
+  const auto stop = [](const platform::HostError& error) {
+    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
+                   {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
+  };
+  if (const platform::HostError error = services_.files.OpenForReading(name, handle)) stop(error);
+  platform::HostError error;
+  try {
+    error = services_.files.GetIdentity(handle, identity);
+    if (!error) error = services_.files.GetStamp(handle, stamp);
+  } catch (...) {
+    services_.files.Close(handle);
+    throw;
+  }
+  const platform::HostError closed = services_.files.Close(handle);
+  if (error) stop(error);
+  if (closed) stop(closed);
+}
+
+// Interrupts wait until the new file has taken the name or is gone.
+void SessionRun::ReplaceLines(const std::string& name, const platform::FileIdentity& source,
+                              const platform::FileStamp& stamp) {
+  const platform::DeferredTermination defer(services_.termination_signals);
+  try {
+    SetWrittenLineEnd();
+    try {
+      file_sink_.OpenForReplacing(name, source, stamp);
+    } catch (const files::OwnerNotKept&) {
+      stop_context_.reason = std::string(kOwnerNotKeptWithoutBackupWords);
+      throw;
+    }
+    engine_.LayOut(file_sink_, [&](std::size_t written) {
+      if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
+    });
+    file_sink_.CloseFile();
+  } catch (...) {
+    file_sink_.Abandon();
+    // Renamed already (its directory's flush failed): the name holds the new text.
+    if (file_sink_.FormerTextCut()) stop_context_.stage = StopContext::Stage::Rewritten;
+    throw;
+  }
+  stop_context_.stage = StopContext::Stage::Rewritten;
+  handled_.Note(file_sink_.replacement_identity(), name, directories_done_);
+  services_.screens.ShowWriteCount(line_count_);
+}
+
+void SessionRun::ProcessOrPassOver(const NameEntry& entry, std::size_t directory_length) {
+  if (!services_.keep_going) return ProcessFile(entry, directory_length);
+  try {
+    ProcessFile(entry, directory_length);
+  } catch (const RunError& error) {
+    if (!LeftWhole(error)) throw;
+    StopContext context = stop_context_;
+    context.run_goes_on = true;
+    const std::string line = ExplainStop(error, context);
+    ++stops_passed_;
+    if (services_.passed_stops != nullptr) services_.passed_stops->push_back(line);
+    if (services_.stop_lines != nullptr) services_.stop_lines->WriteLine(line);
+    ReportRunError(error, open_sink(), services_.report_output, services_.keyboard, false);
+    stop_context_ = {};
+  }
+}
+
+// Whether the program a stop left is whole, as it was or with its whole new
+// text, and the directory without a mark: the run may go on. A disk fault
+// ends it all the same, as on DOS: the next program would meet it too.
+bool SessionRun::LeftWhole(const RunError& error) const {
+  if (marker_left_) return false;
+  if (error.cause().kind == platform::HostErrorKind::IoFault) return false;
+  switch (error.location().step) {
+    case FailureStep::LockDirectory:
+    case FailureStep::UnfinishedRewrite:
+    case FailureStep::MarkRewrite:
+    case FailureStep::DirectorySearch:
+      return false;
+    default:
+      break;
+  }
+  return stop_context_.stage != StopContext::Stage::NotPutBack;
+}
+
 }  // namespace
 
 int RunSession(SessionServices& services) {
@@ -568,7 +715,11 @@ int RunSession(SessionServices& services) {
   SessionRun run(services);
   try {
     try {
-      return run.Run();
+      const int status = run.Run();
+      if (!run.passed_stops()) return status;
+      // Each stop was shown without the key wait: one wait for them all.
+      if (wait_for_key) WaitForKeyAfterStop(services.report_output, services.keyboard);
+      return kExitFailed;
     } catch (const std::bad_alloc&) {
       throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::DirectorySearch, 0});
     }

@@ -47,12 +47,23 @@ struct SessionServices {
   // style (the command line over its .editorconfig files) instead of the two
   // above.
   settings::ProgramStyles* styles = nullptr;
+  // false: no backup is made; each program that changes is written as a new
+  // file that is renamed over it. A program's own style decides where given.
+  bool backup = true;
+  // -k: a program that stops is left untouched, its report shown without the
+  // key wait, and the run goes on with the next; each stop's plain-words
+  // line is added here (and written at once to `stop_lines`, when given).
+  // One key wait at the end when there was a stop; the status is then 1.
+  bool keep_going = false;
+  std::vector<std::string>* passed_stops = nullptr;
+  platform::DiagnosticOutput* stop_lines = nullptr;
 };
 
 // The whole run: in each directory, every ordinary file matching "*.prg"
 // (or the programs named there) is backed up, read, re-indented and
 // rewritten, one after the other. The title shows before the first file and
-// the closing screen after the last, once for the whole run; a stop ends it.
+// the closing screen after the last, once for the whole run; a stop ends it
+// (with `keep_going`, only a stop that leaves a program not whole does).
 // Gives the exit status.
 int RunSession(SessionServices& services);
 

@@ -55,6 +55,10 @@ std::string WhatItLeft(const files::RunError& error, const StopContext& context)
       return context.files_before > 0 ? "no file there was touched" + before : "no file was touched";
     case Stage::BackingUp: left = file + " was left as it was"; break;
     case Stage::BackedUp:
+      if (context.no_backup) {
+        left = file + " was left as it was";
+        break;
+      }
       left = file + " was left as it was (" +
              (context.backup_made ? "its copy is " + backup : backup + " was kept from before this run") + ")";
       break;
@@ -65,10 +69,12 @@ std::string WhatItLeft(const files::RunError& error, const StopContext& context)
       left = file + " may be cut short: its original is in " + backup;
       break;
     case Stage::Rewritten:
-      left = file + " was rewritten (its original is in " + backup + ")";
+      left = file + " was rewritten" + (context.no_backup ? "" : " (its original is in " + backup + ")");
       break;
   }
-  if (context.files_before > 0 && context.files_after > 0) {
+  if (context.run_goes_on) {
+    left += "; the run went on";
+  } else if (context.files_before > 0 && context.files_after > 0) {
     left += "; the files before it were rewritten, those after it are untouched";
   } else if (context.files_before > 0) {
     left += "; the files before it were rewritten";
@@ -92,6 +98,11 @@ std::string ExplainStop(const files::RunError& error, const StopContext& context
     line += context.reason.empty() ? Reason(error) : context.reason;
   }
   return line + "; " + WhatItLeft(error, context);
+}
+
+std::string PassedStopsHeading(std::size_t count) {
+  return "quorvane: " + std::to_string(count) + (count == 1 ? " program stopped" : " programs stopped") +
+         " and the run went on past " + (count == 1 ? "it:" : "them:");
 }
 
 }  // namespace quorvane::session

@@ -36,6 +36,11 @@ struct StopContext {
   std::string reason;
   // A marker left by an earlier run.
   std::string marker;
+  // The file in hand had no backup made (it is replaced by a new file).
+  bool no_backup = false;
+  // The run goes on past this stop (-k): nothing is said of the files
+  // before and after it.
+  bool run_goes_on = false;
 };
 
 // One line for standard error: where the run stopped, why, in the host's own
@@ -43,5 +48,9 @@ struct StopContext {
 // "quorvane: REPORT.PRG line 409: ENDIF closes a block that is not open;
 // REPORT.PRG was left as it was (its copy is REPORT.BAK)".
 std::string ExplainStop(const files::RunError& error, const StopContext& context);
+
+// The line before the stops a run went on past (-k), listed again at its end:
+// "quorvane: 2 programs stopped and were left as they were:".
+std::string PassedStopsHeading(std::size_t count);
 
 }  // namespace quorvane::session

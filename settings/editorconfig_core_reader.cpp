@@ -19,6 +19,10 @@ struct HandleCloser {
 
 std::variant<GivenSettings, SettingRefusal> ReadEditorConfig(const std::string& program) {
   const std::filesystem::path full = FullProgramPath(program);
+  // EditorConfig's library would open a FIFO and wait on it for good.
+  std::filesystem::path irregular;
+  const std::vector<KeyLinesOfFile> files = ReadEditorConfigFiles(full.parent_path(), &irregular);
+  if (!irregular.empty()) return SettingRefusal{irregular.string() + ": not a regular file"};
   const std::unique_ptr<void, HandleCloser> handle(editorconfig_handle_init());
   if (!handle) return SettingRefusal{"out of memory reading the .editorconfig files of " + program};
   const auto core = static_cast<editorconfig_handle>(handle.get());
@@ -34,7 +38,6 @@ std::variant<GivenSettings, SettingRefusal> ReadEditorConfig(const std::string& 
   GivenSettings given;
   const int count = editorconfig_handle_get_name_value_count(core);
   if (count == 0) return given;
-  const std::vector<KeyLinesOfFile> files = ReadEditorConfigFiles(full.parent_path());
   for (int n = 0; n < count; ++n) {
     const char* name = nullptr;
     const char* value = nullptr;

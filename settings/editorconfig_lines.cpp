@@ -111,13 +111,19 @@ KeyLinesOfFile ReadKeyLines(std::string_view text) {
   return read;
 }
 
-std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& program_directory) {
+std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& program_directory,
+                                                  std::filesystem::path* irregular) {
   std::vector<KeyLinesOfFile> files;
   std::filesystem::path directory = program_directory;
   while (true) {
     std::filesystem::path file = directory / ".editorconfig";
     std::error_code error;
-    if (std::filesystem::is_regular_file(file, error)) {
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      if (irregular != nullptr) *irregular = file;
+      break;
+    }
+    if (std::filesystem::is_regular_file(status)) {
       const std::string text = ReadWhole(file).value_or(std::string());
       KeyLinesOfFile read = ReadKeyLines(text);
       read.file = file;

@@ -31,8 +31,12 @@ KeyLinesOfFile ReadKeyLines(std::string_view text);
 
 // The .editorconfig files a program's settings come from, nearest first,
 // with their key lines: its directory's and each above it, up to and with
-// the first that says `root = true` before its first section.
-std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& program_directory);
+// the first that says `root = true` before its first section. An
+// .editorconfig that is there but not a regular file (a FIFO, a directory,
+// a link to one) is not opened: its path goes to `irregular`, when given, and
+// the walk ends there.
+std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& program_directory,
+                                                  std::filesystem::path* irregular = nullptr);
 
 // The line a winning value was read from: in the nearest file that sets
 // `key` to `value` (both without regard to ASCII case), its last such line.

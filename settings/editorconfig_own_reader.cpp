@@ -9,7 +9,9 @@ namespace quorvane::settings {
 std::variant<GivenSettings, SettingRefusal> ReadEditorConfigOwnReader(const std::string& program) {
   const std::filesystem::path full = FullProgramPath(program);
   const std::string path = full.generic_string();
-  const std::vector<KeyLinesOfFile> files = ReadEditorConfigFiles(full.parent_path());
+  std::filesystem::path irregular;
+  const std::vector<KeyLinesOfFile> files = ReadEditorConfigFiles(full.parent_path(), &irregular);
+  if (!irregular.empty()) return SettingRefusal{irregular.string() + ": not a regular file"};
   for (const KeyLinesOfFile& file : files) {
     if (file.first_bad_line != 0) {
       return SettingRefusal{file.file.string() + ":" + std::to_string(file.first_bad_line) +

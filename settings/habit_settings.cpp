@@ -42,7 +42,7 @@ void ApplyHabits(const format::Habits& habits, format::Style& style, UnsetKeys& 
 }
 
 HabitReader HabitsOfProgram(std::string_view program) {
-  return [program](format::Style& style, UnsetKeys& unset) { ApplyHabits(format::ReadHabits(program), style, unset); };
+  return [program](format::Style& style, UnsetKeys& unset) { ApplyHabits(format::ReadHabits(program, style.dialect), style, unset); };
 }
 
 void FillFromProgramFile(SettledStyle& settled, const std::string& path) {

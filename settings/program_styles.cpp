@@ -17,7 +17,8 @@ bool ProgramStyles::DirectoryHasFiles(const std::string& program) {
   const std::string directory = FullProgramPath(program).parent_path().string();
   const auto known = directory_has_files_.find(directory);
   if (known != directory_has_files_.end()) return known->second;
-  const bool has_files = !ReadEditorConfigFiles(directory).empty();
+  std::filesystem::path irregular;
+  const bool has_files = !ReadEditorConfigFiles(directory, &irregular).empty() || !irregular.empty();
   directory_has_files_.emplace(directory, has_files);
   return has_files;
 }

@@ -5,9 +5,18 @@
 ;; saved (the buffer goes with LF line ends, which only --unix reads as such);
 ;; on a stop the buffer stays as it was and the stop is shown.
 ;; (setq quorvane-arguments '("--unix" "--dialect" "xbase" "-")) for Clipper code.
+;; The buffer's file is named with --stdin-filename, so that its .editorconfig
+;; files give the layout a run would give it.
 
 (defvar quorvane-program "quorvane" "The Quorvane program.")
 (defvar quorvane-arguments '("--unix" "-") "Its arguments: the filter, and options before it.")
+
+(defun quorvane--arguments ()
+  "The arguments, with the buffer's file named before the final \"-\"."
+  (if (and buffer-file-name (equal (car (last quorvane-arguments)) "-"))
+      (append (butlast quorvane-arguments)
+              (list "--stdin-filename" (expand-file-name buffer-file-name) "-"))
+    quorvane-arguments))
 
 (defun quorvane-format-buffer ()
   "Re-indent the buffer with Quorvane; keep it as it was when the program stops."
@@ -20,7 +29,7 @@
         (coding-system-for-read 'utf-8-unix))
     (unwind-protect
         (let ((status (apply #'call-process-region (point-min) (point-max) quorvane-program
-                             nil (list output errors) nil quorvane-arguments)))
+                             nil (list output errors) nil (quorvane--arguments))))
           (if (eq status 0)
               (replace-buffer-contents output)
             (message "%s" (with-temp-buffer

@@ -4,14 +4,24 @@
 " buffer stays as it was and the stop is shown, so nothing is lost. Source it
 " from your vimrc (`source /path/to/quorvane.vim`), or copy it into
 " ~/.vim/plugin/. `let g:quorvane_command = 'quorvane --unix --dialect xbase -'`
-" for Clipper code.
+" for Clipper code. The buffer's file is named with --stdin-filename, so that
+" its .editorconfig files give the layout a run would give it.
 
 if !exists('g:quorvane_command')
   let g:quorvane_command = 'quorvane --unix -'
 endif
 
+" The command with the buffer's file named before its final '-'.
+function! s:QuorvaneCommand() abort
+  let l:file = expand('%:p')
+  if l:file ==# '' || g:quorvane_command !~# ' -$'
+    return g:quorvane_command
+  endif
+  return g:quorvane_command[: -2] . '--stdin-filename ' . shellescape(l:file) . ' -'
+endfunction
+
 function! QuorvaneFormat() abort
-  let l:output = systemlist(g:quorvane_command, getline(1, '$'))
+  let l:output = systemlist(s:QuorvaneCommand(), getline(1, '$'))
   if v:shell_error != 0
     " The filter wrote nothing but the report and the line to look at.
     echohl ErrorMsg

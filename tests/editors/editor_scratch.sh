@@ -76,3 +76,22 @@ expect_line_ends_kept() {
     fi
   done
 }
+
+# make_editorconfig_program: edited/XB.PRG, an xBase loop that the dbase rules
+# stop on, and an .editorconfig beside it that makes it xBase: the recipe
+# must name the buffer's file for the filter to find it.
+make_editorconfig_program() {
+  printf 'root = true\n[XB.PRG]\nquorvane_dialect = xbase\n' >"$scratch/edited/.editorconfig"
+  printf 'WHILE X\r\nY\r\nENDDO\r\n' >"$scratch/edited/XB.PRG"
+  printf 'WHILE X\r\n   Y\r\nENDDO\r\n' >"$scratch/XB.expected"
+}
+
+# expect_editorconfig_followed EDITOR: XB.PRG saved as its .editorconfig says.
+# Sets `status` to 1 when it is not.
+expect_editorconfig_followed() {
+  if ! cmp -s "$scratch/edited/XB.PRG" "$scratch/XB.expected"; then
+    echo "$1: XB.PRG was not laid out by the settings of its .editorconfig" >&2
+    od -c "$scratch/edited/XB.PRG" >&2
+    status=1
+  fi
+}

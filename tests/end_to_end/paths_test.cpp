@@ -318,6 +318,134 @@ TEST(EndToEndPaths, AStopEndsTheWholeRunAndNamesTheFileByItsPath) {
   EXPECT_FALSE(after.contains("lib/BAD.BAK"));
 }
 
+// The tree without its backups: what a run without them must leave.
+std::map<std::string, std::string> WithoutBackups(std::map<std::string, std::string> tree) {
+  std::erase_if(tree, [](const auto& entry) { return entry.first.ends_with(".BAK"); });
+  return tree;
+}
+
+// Where nothing stops, -k changes nothing: the same bytes, lines and status.
+TEST(EndToEndPaths, KeepGoingWhereNothingStopsIsTheSameRun) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"-r"}, {"src", "A.PRG"}, {"--no-backup", "-r"}, {"--check", "-r"}, {"--diff", "-r"}, {"--check", "--verbose", "src"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    TempDirectory plain;
+    TempDirectory going_on;
+    MakeTree(plain.path(), false);
+    MakeTree(going_on.path(), false);
+    std::vector<std::string> with_k = command;
+    with_k.insert(with_k.begin(), "-k");
+    const testing::ProgramRun first = RunQuorvaneWith(plain.path(), command);
+    const testing::ProgramRun second = RunQuorvaneWith(going_on.path(), with_k);
+    EXPECT_EQ(second.exit_status, first.exit_status);
+    EXPECT_EQ(second.output, first.output);
+    EXPECT_EQ(second.errors, first.errors);
+    EXPECT_EQ(TreeSnapshot(going_on.path()), TreeSnapshot(plain.path()));
+  }
+}
+
+// With -k a stop is passed over: the program is left as it was, the run
+// goes on with the next, the stops are told as they come and listed again
+// at the end, and the status is 1. Without -k the same tree stops at the
+// first (AStopEndsTheWholeRunAndNamesTheFileByItsPath).
+TEST(EndToEndPaths, KeepGoingPassesOverEachStopAndListsThemAtTheEnd) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* left;  // what a stopped program's line says it left
+  } cases[] = {
+      {{"-r", "-k"}, "was left as it was (its copy is %.BAK)"},
+      {{"--keep-going", "--no-backup", "-r"}, "was left as it was"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    TempDirectory dir;
+    TempDirectory good;
+    MakeTree(dir.path(), true);
+    MakeTree(good.path(), false);
+    const auto before = TreeSnapshot(dir.path());
+    const testing::ProgramRun run = RunQuorvaneWith(dir.path(), c.arguments);
+    std::vector<std::string> without_k;
+    for (const std::string& argument : c.arguments) {
+      if (argument != "-k" && argument != "--keep-going") without_k.push_back(argument);
+    }
+    ASSERT_EQ(RunQuorvaneWith(good.path(), without_k).exit_status, 0);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output,
+              "\nIllegal function call in module QUORVANE at address 0007:0001\n"
+              "\nIllegal function call in module QUORVANE at address 0007:0002\n")
+        << "each report, with no key wait";
+    const auto stop_line = [&](const std::string& program, int line, const std::string& keyword) {
+      std::string left = c.left;
+      if (const std::size_t at = left.find('%'); at != std::string::npos) {
+        left.replace(at, 1, program.substr(0, program.size() - 4));
+      }
+      return "quorvane: " + program + " line " + std::to_string(line) + ": " + keyword +
+             " closes a block that is not open; " + program + " " + left + "; the run went on\n";
+    };
+    const std::string stops = stop_line("case/C.PRG", 1, "CASE") + stop_line("lib/BAD.PRG", 2, "ENDIF");
+    EXPECT_EQ(run.errors, stops +
+                              "quorvane: src/U.PRG has Unix line ends and was read as one line; run with --unix\n"
+                              "quorvane: 2 programs stopped and the run went on past them:\n" +
+                              stops);
+    auto after = TreeSnapshot(dir.path());
+    for (const char* stopped : {"case/C.PRG", "lib/BAD.PRG"}) {
+      EXPECT_EQ(after.at(stopped), before.at(stopped)) << stopped;
+      after.erase(stopped);
+    }
+    // The programs after the stops were done as in a tree without them.
+    std::erase_if(after, [](const auto& entry) {
+      return entry.first.starts_with("case/") || entry.first.starts_with("lib/");
+    });
+    EXPECT_EQ(after, TreeSnapshot(good.path()));
+  }
+}
+
+// --no-backup: no NAME.BAK made or replaced, the same new text as a run
+// with backups, and each program keeps its permissions; a program with
+// another name gets a new file, the other name keeps the old text.
+TEST(EndToEndPaths, NoBackupGivesTheSameTextsAndMakesNoBackup) {
+  TempDirectory with;
+  TempDirectory without;
+  MakeTree(with.path(), false);
+  MakeTree(without.path(), false);
+  WriteBytes(without / "OLD.BAK", "an earlier backup\r\n");
+  fs::permissions(without / "src" / "C.PRG", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_hard_link(without / "A.PRG", without / "keep.txt");
+  const std::string original_a = ReadBytes(without / "A.PRG");
+  ASSERT_EQ(RunQuorvaneWith(with.path(), {"-r"}).exit_status, 0);
+  const testing::ProgramRun run = RunQuorvaneWith(without.path(), {"--no-backup", "-r"});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  auto tree = TreeSnapshot(without.path());
+  EXPECT_EQ(tree.at("OLD.BAK"), "an earlier backup\r\n") << "an earlier backup is left alone";
+  EXPECT_EQ(tree.at("keep.txt"), original_a) << "the other name keeps the old text";
+  tree.erase("OLD.BAK");
+  tree.erase("keep.txt");
+  EXPECT_EQ(tree, WithoutBackups(TreeSnapshot(with.path())));
+  EXPECT_EQ(fs::status(without / "src" / "C.PRG").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const auto& entry : fs::recursive_directory_iterator(without.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".quorvane-"), std::string::npos) << entry.path();
+  }
+}
+
+// quorvane_backup = false in a folder's .editorconfig: its programs get no
+// backup, the others do.
+TEST(EndToEndPaths, AFoldersEditorConfigCanTurnBackupsOff) {
+  TempDirectory dir;
+  MakeTree(dir.path(), false);
+  WriteBytes(dir / "src" / ".editorconfig", "[*.PRG]\nquorvane_backup = false\n");
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"-r"});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_TRUE(fs::exists(dir / "A.BAK"));
+  for (const char* below : {"src/C.BAK", "src/deep/D.BAK", "src/deep/E.BAK"}) {
+    EXPECT_FALSE(fs::exists(dir / below)) << below << ": a glob without '/' is for the folders below too";
+  }
+  EXPECT_EQ(ReadBytes(dir / "src" / "C.PRG"), "CASE X\r\n   Y\r\n");
+}
+
 // Each directory has its own lock: a run at work in one of them stops this
 // run there, after the directories before it.
 TEST(EndToEndPaths, ARunAtWorkInOneDirectoryStopsTheTreeThere) {

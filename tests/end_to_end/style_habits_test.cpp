@@ -23,10 +23,10 @@ TEST(EndToEndStyleHabits, PrintStyleTellsTheHabitsOfTheFileUnderItsEditorConfig)
   // comments kept in column 1, blank lines without blanks.
   WriteBytes(tree / "a.prg",
              "FUNCTION f\r\nLOCAL a\r\nDO CASE\r\nCASE a\r\n* why\r\n    ? 1\r\n\r\n    ? 2\r\nENDCASE\r\nRETURN a\r\n");
-  const testing::ProgramRun run = RunQuorvaneWith(tree, {"--print-style", "a.prg", "--style", "auto"});
+  const testing::ProgramRun run = RunQuorvaneWith(tree, {"--print-style", "a.prg", "--style", "auto", "--dialect", "xbase"});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   const std::string top = (tree / ".editorconfig").string();
-  EXPECT_EQ(run.output, "quorvane_dialect = dbase         # default\n"
+  EXPECT_EQ(run.output, "quorvane_dialect = xbase         # command line\n"
                         "indent_style = space             # habit read from the file\n"
                         "indent_size = 4                  # habit read from the file\n"
                         "quorvane_case_indent = true      # " + top + ":3\n"

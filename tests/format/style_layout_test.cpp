@@ -160,6 +160,58 @@ TEST(FormatStyle, LineEndsCrLfOrTheProgramsOwn) {
   EXPECT_TRUE(crlf.read_as_one_line);
 }
 
+TEST(FormatStyle, CommentLinesInColumnOneKeptThere) {
+  const auto kept = [](Dialect dialect) {
+    return With(dialect, [](Style& s) { s.comment_column = CommentColumn::kKeep; });
+  };
+  const Case cases[] = {
+      {"dBASE", kept(Dialect::kDbase), {"IF a", "* one", "  * two", "&& three", "NOTE four", "NOTES = 1", "ENDIF"},
+       {"IF a", "* one", "   * two", "&& three", "NOTE four", "   NOTES = 1", "ENDIF"}},
+      {"dBASE, with the code by default", DefaultStyle(Dialect::kDbase), {"IF a", "* one", "ENDIF"},
+       {"IF a", "   * one", "ENDIF"}},
+      {"xBase, every kind of comment", kept(Dialect::kXbase),
+       {"FUNCTION f()", "// one", "&& two", "* three", "/* four", "five", "*/", "\t// six", "x := 1 // seven",
+        "RETURN x"},
+       {"FUNCTION f()", "// one", "&& two", "* three", "/* four", "five", "*/", "   // six", "   x := 1 // seven",
+        "   RETURN x"}},
+      {"xBase, code after a comment's end moves", kept(Dialect::kXbase), {"IF a", "/* one", "*/ x := 1", "ENDIF"},
+       {"IF a", "/* one", "   */ x := 1", "ENDIF"}},
+  };
+  for (const Case& c : cases) Verify(c);
+}
+
+TEST(FormatStyle, PreprocessorLinesAtColumnOneOrAsWritten) {
+  const Style kept = With(Dialect::kXbase, [](Style& s) { s.preprocessor = Preprocessor::kKeep; });
+  const Case cases[] = {
+      {"at column 1 by default", DefaultStyle(Dialect::kXbase), {"FUNCTION f()", "  #ifdef X", "? 1", "  #endif"},
+       {"FUNCTION f()", "#ifdef X", "   ? 1", "#endif"}},
+      {"as written", kept, {"FUNCTION f()", "  #ifdef X", "? 1", "\t#endif", "#define Y ;", "       2", "RETURN 1"},
+       {"FUNCTION f()", "  #ifdef X", "   ? 1", "\t#endif", "#define Y ;", "       2", "   RETURN 1"}},
+      {"dBASE reads no directives", With(Dialect::kDbase, [](Style& s) { s.preprocessor = Preprocessor::kKeep; }),
+       {"IF a", "  #x", "ENDIF"}, {"IF a", "   #x", "ENDIF"}},
+  };
+  for (const Case& c : cases) Verify(c);
+}
+
+TEST(FormatStyle, ContinuationLinesOneUnitDeeperOrAtTheirOffset) {
+  const Style kept = With(Dialect::kXbase, [](Style& s) { s.continuation = Continuation::kKeep; });
+  const Case cases[] = {
+      {"one unit deeper by default", DefaultStyle(Dialect::kXbase),
+       {"FUNCTION f()", "x := Foo( a, ;", "         b, ;", "         c )", "RETURN x"},
+       {"FUNCTION f()", "   x := Foo( a, ;", "      b, ;", "      c )", "   RETURN x"}},
+      {"the offset from the statement kept", kept,
+       {"FUNCTION f()", "x := Foo( a, ;", "         b, ;", "         c )", "RETURN x"},
+       {"FUNCTION f()", "   x := Foo( a, ;", "            b, ;", "            c )", "   RETURN x"}},
+      {"a tab counts to the next eighth column", kept, {"IF a", "\tx := a + ;", "\t\t  b", "ENDIF"},
+       {"IF a", "   x := a + ;", "             b", "ENDIF"}},
+      {"a line written left of its statement goes under it", kept, {"IF a", "      x := a + ;", "  b", "ENDIF"},
+       {"IF a", "   x := a + ;", "   b", "ENDIF"}},
+      {"a keyword line continued", kept, {"IF a .AND. ;", "     b", "x", "ENDIF"},
+       {"IF a .AND. ;", "     b", "   x", "ENDIF"}},
+  };
+  for (const Case& c : cases) Verify(c);
+}
+
 // Every key at once keeps every byte but a line's start, and what it writes
 // is where a second pass leaves it.
 TEST(FormatStyle, OnlyTheStartsChange) {

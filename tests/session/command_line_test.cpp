@@ -98,6 +98,40 @@ TEST(SessionCommandLine, TakesPathsAndRecursive) {
   }
 }
 
+// --no-backup is a setting of every program's style, from the command line,
+// so it stands over quorvane_backup in .editorconfig; -k joins other letters.
+TEST(SessionCommandLine, TakesNoBackupAndKeepGoing) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool no_backup;
+    bool keep_going;
+  } cases[] = {
+      {{}, Action::kRun, false, false},
+      {{"--no-backup"}, Action::kRun, true, false},
+      {{"--no"}, Action::kRun, true, false},
+      {{"-k"}, Action::kRun, false, true},
+      {{"-rk", "src"}, Action::kRun, false, true},
+      {{"--keep-going", "--check"}, Action::kCheck, false, true},
+      {{"--k", "--diff", "--no-backup"}, Action::kCheck, true, true},
+      {{"--no-backup=1"}, Action::kRefuse, false, false},
+      {{"-K"}, Action::kRefuse, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) continue;
+    EXPECT_EQ(parsed.no_backup, c.no_backup);
+    EXPECT_EQ(parsed.keep_going, c.keep_going);
+    const auto& backup = parsed.style[settings::IndexOf(settings::StyleKey::kBackup)];
+    EXPECT_EQ(backup.has_value(), c.no_backup);
+    if (backup) {
+      EXPECT_EQ(backup->value, "false");
+    }
+  }
+}
+
 TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
   using rules::Dialect;
   const struct {

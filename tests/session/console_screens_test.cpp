@@ -155,6 +155,27 @@ TEST_F(SessionScreensTest, TheTitleStandsForNinetyTicksWithTheCursorHidden) {
   EXPECT_GE(display_.immediate_updates, 1) << "shown before the pause, not after it";
 }
 
+// Under --no-backup the title's words about backups say what happens instead;
+// everything else of it stands where it stood.
+TEST_F(SessionScreensTest, TheTitleWithoutBackupsSaysSo) {
+  screens_.SetBackups(false);
+  screens_.ShowTitle();
+  std::string expected = kTitleScreen;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"Each file is first copied to a .BAK file that keeps its date and",
+            "No .BAK file is made: a file that changes is written anew beside"},
+           {"time, so the original text is always kept beside the new one.",
+            "it and renamed over it, so it holds either text, whole."},
+           {"Backups: NAME.BAK", "Backups: none"},
+       }) {
+    const std::size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(Screen(), expected);
+  EXPECT_EQ(Cursor(), std::make_pair(19, 1));
+}
+
 TEST_F(SessionScreensTest, TheWindowShowsTheNoticeThenTheCounters) {
   screens_.ShowTitle();
   screens_.ShowFileStart("LONGNAME.PRG");

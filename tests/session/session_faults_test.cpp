@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <optional>
@@ -86,6 +87,8 @@ class SessionFaultsTest : public ::testing::Test {
   // The programs of the run's one directory: "" for the current one, or a
   // directory named on the command line ("sub/").
   std::string dir_;
+  // false: --no-backup, each program that changes replaced by a new file.
+  bool backup_ = true;
   std::vector<Program> Programs() const { return session::Programs(dir_); }
   std::string Notes() const { return dir_ + "NOTES.TXT"; }
 
@@ -110,6 +113,7 @@ class SessionFaultsTest : public ::testing::Test {
     SessionServices services{files,   console, transcript,           transcript,
                              signals, screens, &outcome.explanation};
     services.text_block_size = 512;  // several blocks a file: more calls to fail
+    services.backup = backup_;
     const RunUnit unit{dir_, {}, dir_};
     if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
     try {
@@ -125,6 +129,7 @@ class SessionFaultsTest : public ::testing::Test {
   // whole new text, a rewritten one has its original in its backup, and a
   // program in any other state is marked, with its original in its backup.
   void ExpectNoTextLost(const MemoryFileSystem& files) const {
+    if (!backup_) return ExpectNoTextLostWithoutBackups(files);
     for (const Program& program : Programs()) {
       SCOPED_TRACE(program.name);
       const std::optional<std::string> text = files.Contents(program.name);
@@ -143,6 +148,25 @@ class SessionFaultsTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(files.Contents(Notes()), kNotes) << "a file linked to a backup keeps its text";
+    if (!dir_.empty()) {
+      EXPECT_EQ(files.Contents("OUTSIDE.PRG"), "  ? not in the run\r\n");
+    }
+  }
+
+  // Without backups there is no marker and nothing to put back: each name
+  // holds its old text or its new, whole, and no backup was made or replaced.
+  void ExpectNoTextLostWithoutBackups(const MemoryFileSystem& files) const {
+    EXPECT_EQ(MarkedProgram(files), std::nullopt);
+    for (const Program& program : Programs()) {
+      SCOPED_TRACE(program.name);
+      const std::string text = files.Contents(program.name).value_or("(gone)");
+      EXPECT_TRUE(text == program.original || text == program.rewritten) << text;
+    }
+    const std::vector<Program> programs = Programs();
+    EXPECT_EQ(files.Contents(programs[0].backup), programs[0].original) << "a stale backup linked to A keeps A's old text";
+    EXPECT_EQ(files.Contents(programs[1].backup), std::nullopt) << "no backup made";
+    EXPECT_EQ(files.Contents(programs[3].backup), programs[3].old_backup) << "an earlier backup is left alone";
+    EXPECT_EQ(files.Contents(Notes()), kNotes);
     if (!dir_.empty()) {
       EXPECT_EQ(files.Contents("OUTSIDE.PRG"), "  ? not in the run\r\n");
     }
@@ -170,12 +194,25 @@ class SessionFaultsTest : public ::testing::Test {
 // The same runs in a directory named on the command line: every name the run
 // makes (backups, work files, the marker) must be in that directory, and
 // nothing outside it is touched.
-class SessionFaultsInDirectoryTest : public SessionFaultsTest,
-                                     public ::testing::WithParamInterface<const char*> {
- protected:
-  SessionFaultsInDirectoryTest() { dir_ = GetParam(); }
+// Each with backups and without them (--no-backup).
+struct RunPlace {
+  const char* directory;
+  bool backup;
 };
-INSTANTIATE_TEST_SUITE_P(HereAndInASubdirectory, SessionFaultsInDirectoryTest, ::testing::Values("", "sub/"));
+class SessionFaultsInDirectoryTest : public SessionFaultsTest, public ::testing::WithParamInterface<RunPlace> {
+ protected:
+  SessionFaultsInDirectoryTest() {
+    dir_ = GetParam().directory;
+    backup_ = GetParam().backup;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(HereAndInASubdirectory, SessionFaultsInDirectoryTest,
+                         ::testing::Values(RunPlace{"", true}, RunPlace{"sub/", true}, RunPlace{"", false},
+                                           RunPlace{"sub/", false}),
+                         [](const ::testing::TestParamInfo<RunPlace>& place) {
+                           return std::string(*place.param.directory ? "Sub" : "Here") +
+                                  (place.param.backup ? "WithBackups" : "WithoutBackups");
+                         });
 
 TEST_P(SessionFaultsInDirectoryTest, ARunWithoutFaultsGivesTheExpectedBytes) {
   MemoryFileSystem files;
@@ -186,13 +223,17 @@ TEST_P(SessionFaultsInDirectoryTest, ARunWithoutFaultsGivesTheExpectedBytes) {
   for (const Program& program : Programs()) {
     SCOPED_TRACE(program.name);
     EXPECT_EQ(files.Contents(program.name), program.rewritten);
-    EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
+    if (backup_) {
+      EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
+    }
     EXPECT_FALSE(files.SameFile(program.name, program.backup));
   }
+  if (!backup_) ExpectNoTextLostWithoutBackups(files);
   EXPECT_EQ(files.Contents(Notes()), kNotes);
   std::vector<std::string> expected;
   if (!dir_.empty()) expected.push_back("OUTSIDE.PRG");
   for (const char* name : {"A.BAK", "A.PRG", "B.BAK", "B.PRG", "D.BAK", "D.PRG", "NOTES.TXT", "c.bak", "c.prg"}) {
+    if (!backup_ && std::string(name) == "B.BAK") continue;
     expected.push_back(dir_ + name);
   }
   EXPECT_EQ(files.Names(), expected);
@@ -241,6 +282,97 @@ TEST_P(SessionFaultsInDirectoryTest, EveryCallThatFailsStopsTheRunAndLosesNoText
       EXPECT_LE(left.size(), 1u);
       EXPECT_EQ(files.open_handles(), 0u);
     }
+  }
+}
+
+// -k goes on past a program only once it is whole again: a rules' stop, a
+// rewrite that failed and was put back (or, without a backup, whose new
+// file was thrown away). A program that could not be put back, or a disk
+// fault, ends the run as without -k. Screens and key wait as a user sees
+// them: each report without a wait, one wait at the end.
+TEST_F(SessionFaultsTest, KeepGoingPassesOverOnlyAProgramLeftWhole) {
+  const std::string original = RepeatedLines(200, "  ? x");  // several writes of 512 bytes
+  const std::string rewritten = RepeatedLines(200, "? x");
+  const std::string next = "  ? y\r\n";
+  enum class Fault { kRules, kRewriteFails, kRewriteAndPutBackFail, kDiskFaultAtRead };
+  const struct {
+    const char* what;
+    bool backup;
+    Fault fault;
+    bool goes_on;
+    const char* left;  // the end of A.PRG's stop line
+  } cases[] = {
+      {"a rules' stop", true, Fault::kRules, true, "A.PRG was left as it was (its copy is A.BAK); the run went on"},
+      {"a rules' stop, no backup", false, Fault::kRules, true, "A.PRG was left as it was; the run went on"},
+      {"a full disk after the cut, put back", true, Fault::kRewriteFails, true,
+       "A.PRG was put back as it was (its copy is A.BAK); the run went on"},
+      {"a full disk in the new file", false, Fault::kRewriteFails, true, "A.PRG was left as it was; the run went on"},
+      {"not put back", true, Fault::kRewriteAndPutBackFail, false, ""},
+      {"a disk fault", true, Fault::kDiskFaultAtRead, false, ""},
+      {"a disk fault, no backup", false, Fault::kDiskFaultAtRead, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.AddFile("A.PRG", c.fault == Fault::kRules ? original + "endif\r\n" : original);
+    files.AddFile("B.PRG", next);
+    std::size_t writes = 0;
+    std::size_t reads = 0;
+    bool rewrite_failed = false;
+    files.before_call = [&](FsCall call, const std::string& name) {
+      const bool into_a = name == "A.PRG" || name.find(".quorvane-new") != std::string::npos;
+      if ((c.fault == Fault::kRewriteFails || c.fault == Fault::kRewriteAndPutBackFail) && call == FsCall::Write &&
+          into_a && ++writes == 2) {
+        files.faults.push_back({files.calls(), {HostErrorKind::NoSpace, 28}});
+        rewrite_failed = true;
+      }
+      if (c.fault == Fault::kRewriteAndPutBackFail && rewrite_failed && call == FsCall::OpenForReading &&
+          name == "A.BAK") {
+        files.faults.push_back({files.calls(), {HostErrorKind::NoSpace, 28}});
+      }
+      if (c.fault == Fault::kDiskFaultAtRead && call == FsCall::Read && name == "A.PRG" && ++reads == 1) {
+        files.faults.push_back({files.calls(), {HostErrorKind::IoFault, 5}});
+      }
+    };
+    quorvane::testing::FakeConsoleCheck console;
+    console.input_is_console = console.output_is_console = true;
+    quorvane::testing::ReportTranscript transcript;
+    quorvane::testing::RecordingScreens screens;
+    std::string explanation;
+    std::vector<std::string> passed;
+    SessionServices services{files, console, transcript, transcript, signals, screens, &explanation};
+    services.text_block_size = 512;
+    services.backup = c.backup;
+    services.keep_going = true;
+    services.passed_stops = &passed;
+    const int status = RunSession(services);
+
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_EQ(files.open_handles(), 0u);
+    EXPECT_THAT(WorkFiles(files), ::testing::AnyOf(::testing::IsEmpty(), ::testing::ElementsAre(".quorvane-rewrite")));
+    if (c.goes_on) {
+      ASSERT_EQ(passed.size(), 1u);
+      EXPECT_THAT(passed[0], ::testing::StartsWith("quorvane: A.PRG"));
+      EXPECT_THAT(passed[0], ::testing::EndsWith(c.left));
+      EXPECT_EQ(explanation, "") << "no stop of the run";
+      EXPECT_EQ(files.Contents("A.PRG").value_or(""), c.fault == Fault::kRules ? original + "endif\r\n" : original);
+      EXPECT_EQ(files.Contents("B.PRG"), "? y\r\n") << "the run went on";
+      EXPECT_THAT(WorkFiles(files), ::testing::IsEmpty());
+      EXPECT_EQ(std::count(transcript.text.begin(), transcript.text.end(), '<'), 2)
+          << "one key wait, at the end: " << transcript.text;
+      EXPECT_THAT(transcript.text, ::testing::EndsWith("Hit any key to return to system<discard><key>\n"));
+      EXPECT_EQ(screens.points.back(), "S8") << "the closing screen before the wait";
+      EXPECT_EQ(c.backup, files.Contents("A.BAK").has_value());
+    } else {
+      EXPECT_THAT(passed, ::testing::IsEmpty());
+      EXPECT_NE(explanation, "");
+      EXPECT_EQ(files.Contents("B.PRG"), next) << "the run ended at A.PRG";
+      const std::string a = files.Contents("A.PRG").value_or("");
+      if (c.fault == Fault::kDiskFaultAtRead) {
+        EXPECT_EQ(a, original);
+      }
+    }
+    EXPECT_NE(files.Contents("A.PRG").value_or(""), rewritten);
   }
 }
 
@@ -319,9 +451,11 @@ TEST_P(SessionFaultsInDirectoryTest, AKilledOrPoweredOffRunIsNeverFollowedByABac
         EXPECT_EQ(again.status, kExitFinished) << again.report;
         for (const Program& program : Programs()) {
           EXPECT_EQ(files.Contents(program.name), program.rewritten) << program.name;
+          if (!backup_) continue;
           const std::string backup = files.Contents(program.backup).value_or("");
           EXPECT_EQ(backup, ExpectedBackup(program)) << "a rerun keeps the first run's backup";
         }
+        ExpectNoTextLost(files);
       }
     }
   }

@@ -46,11 +46,28 @@ TEST(SessionStopExplanation, SaysWhatFailedAndWhatTheStopLeft) {
        "the files before it were rewritten, those after it are untouched"},
       {"whole, then its marker stayed", disk_full, {Stage::Rewritten, "A.PRG", "A.BAK", true, 0, 0, 0, "", "", "", ""},
        "quorvane: A.PRG: " + no_space + "; A.PRG was rewritten (its original is in A.BAK)"},
+      // Without a backup nothing names one; a run that goes on says so
+      // instead of what became of the files before and after.
+      {"no backup, untouched", changed,
+       {Stage::BackedUp, "A.PRG", "A.BAK", false, 1, 1, 0, "", "", "", "", true, false},
+       "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as it was; "
+       "the files before it were rewritten, those after it are untouched"},
+      {"no backup, renamed, then its directory's flush failed", disk_full,
+       {Stage::Rewritten, "A.PRG", "A.BAK", false, 0, 0, 0, "", "", "", "", true, false},
+       "quorvane: A.PRG: " + no_space + "; A.PRG was rewritten"},
+      {"put back, and the run went on", short_write,
+       {Stage::PutBack, "A.PRG", "A.BAK", true, 3, 4, 0, "", "", "", "", false, true},
+       "quorvane: A.PRG: " + short_write_words + "; A.PRG was put back as it was (its copy is A.BAK); the run went on"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ExplainStop(c.error, c.context), c.line);
   }
+}
+
+TEST(SessionStopExplanation, HeadsTheStopsARunWentOnPast) {
+  EXPECT_EQ(PassedStopsHeading(1), "quorvane: 1 program stopped and the run went on past it:");
+  EXPECT_EQ(PassedStopsHeading(3), "quorvane: 3 programs stopped and the run went on past them:");
 }
 
 }  // namespace

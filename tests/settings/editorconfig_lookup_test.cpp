@@ -8,6 +8,10 @@
 #include <string>
 #include <variant>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "settings/editorconfig_settings.h"
 #include "settings/program_styles.h"
 #include "support/temp_directory.h"
@@ -117,6 +121,10 @@ TEST(SettingsEditorConfigLookup, FindsTheSettingsOfEachProgramInScratchTrees) {
        {{{".editorconfig", "root = true\n[v{1..3}.prg]\nquorvane_backup = false\n"}}},
        "v2.prg",
        {{"quorvane_backup", "false@.editorconfig:3"}}},
+      {"a directory whose name holds glob characters is a plain name",
+       {{{"we[i]rd{1,2}/.editorconfig", "root = true\n[*.prg]\nindent_size = 4\n[sub/*.prg]\nquorvane_case_indent = false\n"}}},
+       "we[i]rd{1,2}/sub/a.prg",
+       {{"indent_size", "4@we[i]rd{1,2}/.editorconfig:3"}, {"quorvane_case_indent", "false@we[i]rd{1,2}/.editorconfig:5"}}},
       {"no file at all",
        {{{"other/.editorconfig", "root = true\n[*]\nindent_size = 4\n"}, {"src/.editorconfig", "root = true\n"}}},
        "src/a.prg",
@@ -182,6 +190,31 @@ TEST(SettingsEditorConfigLookup, ALineEditorConfigCannotReadRefusesWithItsNumber
       EXPECT_EQ(std::get<SettingRefusal>(read).message,
                 (tree / ".editorconfig").string() + ":4: not a line EditorConfig reads");
     }
+  }
+}
+
+// An .editorconfig that is not a regular file is never opened (a FIFO would
+// keep the reader waiting for good): the program's settings are refused.
+TEST(SettingsEditorConfigLookup, AnEditorConfigThatIsNotARegularFileRefuses) {
+  std::vector<std::string> kinds = {"directory"};
+#ifndef _WIN32
+  kinds.push_back("fifo");
+#endif
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    TempDirectory dir;
+    const fs::path tree = fs::canonical(dir.path());
+    WriteBytes(tree / ".editorconfig", "root = true\n[*]\nindent_size = 4\n");
+    fs::create_directories(tree / "src");
+    if (kind == "directory") {
+      fs::create_directories(tree / "src" / ".editorconfig");
+    } else {
+      ASSERT_EQ(mkfifo((tree / "src" / ".editorconfig").c_str(), 0600), 0);
+    }
+    const std::string program = (tree / "src" / "a.prg").string();
+    const std::string refusal = (tree / "src" / ".editorconfig").string() + ": not a regular file";
+    EXPECT_EQ(ByHostReader(program, tree), (Found{{"refused", refusal}}));
+    EXPECT_EQ(Shown(ReadEditorConfigOwnReader(program), tree), (Found{{"refused", refusal}}));
   }
 }
 

@@ -15,7 +15,8 @@ using Kind = SettingSource::Kind;
 GivenSetting FromCommandLine(std::string value) { return {std::move(value), {Kind::kCommandLine, {}, 0}}; }
 
 // A program indented two blanks a block with CASE at its DO CASE's column,
-// its routine's body flat; it shows nothing of comments or '#' lines.
+// its routine's body flat (an xBase habit); it shows nothing of comments or
+// '#' lines.
 constexpr const char* kTwoBlanksFlat =
     "FUNCTION f\n"
     "LOCAL a\n"
@@ -28,6 +29,7 @@ constexpr const char* kTwoBlanksFlat =
 SettledStyle Settled(const GivenSettings& command_line) {
   GivenSettings given = command_line;
   given[IndexOf(StyleKey::kHabits)] = FromCommandLine("auto");
+  given[IndexOf(StyleKey::kDialect)] = FromCommandLine("xbase");
   SettledStyle settled = std::get<SettledStyle>(SettleStyle(given, {}));
   FillFromHabits(settled, HabitsOfProgram(kTwoBlanksFlat));
   return settled;
@@ -47,7 +49,7 @@ TEST(SettingsHabitSettings, HabitsFillWhatNoSourceGaveAndSayWhereItCameFrom) {
       {StyleKey::kCaseIndent, Kind::kHabit},        {StyleKey::kRoutineIndent, Kind::kHabit},
       {StyleKey::kCommentColumn, Kind::kDefault},   {StyleKey::kPreprocessor, Kind::kDefault},
       {StyleKey::kContinuation, Kind::kDefault},    {StyleKey::kTrimTrailingWhitespace, Kind::kDefault},
-      {StyleKey::kDialect, Kind::kDefault},         {StyleKey::kEndOfLine, Kind::kDefault},
+      {StyleKey::kDialect, Kind::kCommandLine},     {StyleKey::kEndOfLine, Kind::kDefault},
   };
   for (const Expected& expected : sources) {
     SCOPED_TRACE(std::string(RowOf(expected.key).name));
@@ -70,6 +72,7 @@ TEST(SettingsHabitSettings, TheCommandLineWinsOverAHabitKeyByKey) {
 TEST(SettingsHabitSettings, ARoutineOffsetComesWithItsBody) {
   GivenSettings given;
   given[IndexOf(StyleKey::kHabits)] = FromCommandLine("auto");
+  given[IndexOf(StyleKey::kDialect)] = FromCommandLine("xbase");
   SettledStyle settled = std::get<SettledStyle>(SettleStyle(given, {}));
   FillFromHabits(settled, HabitsOfProgram("FUNCTION f\n\tIF a\n\t  ? 1\n\tENDIF\n\tRETURN 1\n"));
   EXPECT_EQ(settled.style.routine_body, format::RoutineBody::kOffset);

@@ -84,7 +84,10 @@ test('Enter indents after an opening line and around a continued statement', () 
 
 test('the settings it contributes are declared', () => {
   const properties = manifest.contributes.configuration.properties;
-  assert.deepStrictEqual(Object.keys(properties).sort(), ['quorvane.dialect', 'quorvane.path', 'quorvane.trace.server']);
+  assert.deepStrictEqual(Object.keys(properties).sort(), [
+    'quorvane.caseIndent', 'quorvane.commentColumn', 'quorvane.continuation', 'quorvane.dialect', 'quorvane.indent',
+    'quorvane.path', 'quorvane.preprocessor', 'quorvane.routineIndent', 'quorvane.style', 'quorvane.trace.server',
+    'quorvane.trimTrailingWhitespace']);
   for (const [name, property] of Object.entries(properties)) {
     assert.ok(property.description || property.markdownDescription, `${name} is described`);
     assert.ok('default' in property, `${name} has a default`);

@@ -8,7 +8,8 @@ const { spawn } = require('node:child_process');
 const path = require('node:path');
 const test = require('node:test');
 const { createMessageConnection, StreamMessageReader, StreamMessageWriter } = require('vscode-jsonrpc/node');
-const { LANGUAGES, serverOptions, clientOptions } = require('../startup');
+const { LANGUAGES, STYLE_SETTINGS, serverOptions, clientOptions } = require('../startup');
+const manifest = require('../package.json');
 
 function settings(values) {
   return { get: (name) => values[name] };
@@ -47,12 +48,24 @@ test('the settings choose the program and the dialect', () => {
   assert.deepStrictEqual(serverOptions(settings({ path: '/opt/q/quorvane' })).command, '/opt/q/quorvane');
   assert.deepStrictEqual(clientOptions(settings({ dialect: 'xbase' })).initializationOptions, { dialect: 'xbase' });
   assert.deepStrictEqual(clientOptions(settings({ dialect: 'cobol' })).initializationOptions, {});
+  // The layout as set, and nothing for what is left to the .editorconfig files.
+  assert.deepStrictEqual(
+    clientOptions(settings({ dialect: null, indent: 4, caseIndent: false, continuation: null })).initializationOptions,
+    { indent: 4, caseIndent: false });
   const selector = clientOptions(settings({})).documentSelector;
   for (const language of ['xbase', 'harbour', 'clipper', 'foxpro', 'dbase']) {
     assert.ok(selector.some((entry) => entry.language === language), language);
   }
   assert.ok(selector.some((entry) => entry.pattern === '**/*.{prg,PRG,Prg}'));
   assert.strictEqual(clientOptions(settings({})).synchronize.configurationSection, 'quorvane');
+});
+
+test('every layout setting the client sends is declared', () => {
+  const declared = manifest.contributes.configuration.properties;
+  for (const name of ['dialect', ...STYLE_SETTINGS]) {
+    assert.ok(declared[`quorvane.${name}`], name);
+    assert.strictEqual(declared[`quorvane.${name}`].default, null, `${name}: unset leaves .editorconfig to say`);
+  }
 });
 
 test('the server is started as --lsp with the dialect in its initialization options', async () => {

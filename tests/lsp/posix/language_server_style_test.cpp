@@ -1,0 +1,92 @@
+// The built server with documents under .editorconfig files: each
+// document's settings found from its path, the client's settings over them,
+// and the values that cannot be used told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/language_client.h"
+#include "support/temp_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using testing::LanguageClient;
+
+json Request(int id, const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
+}
+json Notify(const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+}
+json Open(const std::string& uri, const std::string& text) {
+  return Notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "xbase"}, {"version", 1}, {"text", text}}}});
+}
+json Folds(int id, const std::string& uri) {
+  return Request(id, "textDocument/foldingRange", {{"textDocument", {{"uri", uri}}}});
+}
+
+// Messages until the answer to `id`; the showMessage texts met on the way.
+json AnswerTo(LanguageClient& client, int id, std::vector<std::string>& told) {
+  while (const std::optional<json> message = client.Receive()) {
+    if (message->value("method", "") == "window/showMessage") told.push_back((*message)["params"]["message"].get<std::string>());
+    if (message->contains("id") && (*message)["id"] == id) return *message;
+  }
+  return json();
+}
+
+// A FOR loop folds under the xBase rules alone.
+const std::string kLoop = "FOR i := 1 TO 3\n? i\nNEXT\n";
+
+TEST(LspStyle, FindsADocumentsSettingsFromItsPathAndTakesTheClientsOverThem) {
+  testing::TempDirectory dir;
+  const fs::path tree = fs::canonical(dir.path());
+  testing::WriteBytes(tree / ".editorconfig", "root = true\n[xb/*.prg]\nquorvane_dialect = xbase\n");
+  const std::string xbase_uri = "file://" + (tree / "xb" / "A%20B.prg").string();  // "A B.prg", escaped
+  const std::string dbase_uri = "file://" + (tree / "B.prg").string();
+
+  LanguageClient client;
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  std::vector<std::string> told;
+  ASSERT_FALSE(AnswerTo(client, 1, told).is_null());
+  client.Send(Open(xbase_uri, kLoop));
+  client.Send(Open(dbase_uri, kLoop));
+  client.Send(Folds(2, xbase_uri));
+  EXPECT_EQ(AnswerTo(client, 2, told)["result"].size(), 1u) << "xBase by its .editorconfig";
+  client.Send(Folds(3, dbase_uri));
+  EXPECT_EQ(AnswerTo(client, 3, told)["result"].size(), 0u) << "dBASE: no section takes it";
+
+  client.Send(Notify("workspace/didChangeConfiguration",
+                     {{"settings", {{"quorvane", {{"dialect", "dbase"}, {"caseIndent", "maybe"}}}}}}));
+  client.Send(Folds(4, xbase_uri));
+  EXPECT_EQ(AnswerTo(client, 4, told)["result"].size(), 0u) << "the client's settings go first";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "quorvane: caseIndent = \"maybe\" in the settings: use true or false");
+}
+
+TEST(LspStyle, TellsOnceOfAValueAnEditorConfigFileHoldsThatCannotBeUsed) {
+  testing::TempDirectory dir;
+  const fs::path tree = fs::canonical(dir.path());
+  testing::WriteBytes(tree / ".editorconfig", "root = true\n[*]\nquorvane_dialect = xbase\n\nindent_size = 12\n");
+  const std::string uri = "file://" + (tree / "A.prg").string();
+  LanguageClient client;
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  std::vector<std::string> told;
+  ASSERT_FALSE(AnswerTo(client, 1, told).is_null());
+  client.Send(Open(uri, kLoop));
+  client.Send(Folds(2, uri));
+  EXPECT_EQ(AnswerTo(client, 2, told)["result"].size(), 0u) << "the command line's style alone";
+  client.Send(Folds(3, uri));
+  AnswerTo(client, 3, told);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "quorvane: " + (tree / ".editorconfig").string() + ":5: indent_size = 12: use 1 to 8 or tab");
+}
+
+}  // namespace
+}  // namespace quorvane
