@@ -252,8 +252,10 @@ Habits ReadHabits(std::string_view program, rules::Dialect dialect) {
     const int expected = ExpectedColumns(record, structure);
     switch (record.kind) {
       case LineKind::kComment:
-        if (expected > 0 && record.lead.columns == 0) ++comment_votes[CommentColumn::kKeep];
-        if (expected > 0 && record.lead.columns == expected) ++comment_votes[CommentColumn::kIndent];
+        // Inside a block, a comment in column 1 is kept there or laid out
+        // with the code; one anywhere else goes with the code either way,
+        // so it votes as it will stand after the layout.
+        if (expected > 0) ++comment_votes[record.lead.columns == 0 ? CommentColumn::kKeep : CommentColumn::kIndent];
         break;
       case LineKind::kDirective:
         if (record.lead.columns > 0) ++directive_votes[Preprocessor::kKeep];
@@ -267,7 +269,8 @@ Habits ReadHabits(std::string_view program, rules::Dialect dialect) {
     }
   }
   habits.comment_column = Winner(comment_votes, defaults.comment_column);
-  habits.preprocessor = Winner(directive_votes, defaults.preprocessor);
+  // dBASE has no preprocessor: its rules lay a '#' line out as any other.
+  if (dialect == rules::Dialect::kXbase) habits.preprocessor = Winner(directive_votes, defaults.preprocessor);
   habits.trim_trailing_whitespace = Winner(trim_votes, defaults.trim_trailing_whitespace);
 
   std::map<Continuation, int> continuation_votes;

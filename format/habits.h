@@ -36,7 +36,8 @@ struct Habits {
 // LF or CR LF; a Ctrl-Z ends the text). Deterministic: the same bytes give
 // the same habits. dBASE programs are read under the xBase block rules too:
 // the votes need the blocks, and those rules know every dBASE block; but
-// dBASE has no routine blocks, so its programs show no routine body habit.
+// dBASE has no routine blocks and no preprocessor, so its programs show no
+// routine body habit and no '#' line habit.
 Habits ReadHabits(std::string_view program, rules::Dialect dialect = rules::Dialect::kXbase);
 
 // `style` with every setting the habits hold put in place. The caller then

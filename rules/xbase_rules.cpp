@@ -205,15 +205,13 @@ inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   if (row.role == KeywordRole::kDivide) return Divide(row);
   switch (row.role) {
     case KeywordRole::kOpen:
-      return Open(row);
-    case KeywordRole::kDivide:
-      return Divide(row);
+    case KeywordRole::kClose:
     case KeywordRole::kArm:
-      return BeginArm(row);
+    case KeywordRole::kDivide:
+      break;  // taken by the tests above
     case KeywordRole::kSwitchArm:
       if (Top() != nullptr && Top()->kind() == BlockKind::kSwitch) return BeginArm(row);
       return at_depth_;
-    case KeywordRole::kClose:
     case KeywordRole::kCloseAny:
       return Close(row);
     case KeywordRole::kMethod:
@@ -231,11 +229,11 @@ inline std::size_t XbaseRules::LayOutStatement(const KeywordMatch& match) {
   return at_depth_;
 }
 
-// A cut that fits several closing keywords closes the innermost block when
-// it fits that block's closer; otherwise the stop names the keyword of a
-// block open further out, or the first.
+// A cut that fits several closing keywords (ENDD: ENDDO, ENDDEFINE) closes
+// the innermost block when it fits that block's closer; otherwise the
+// keyword of a block open further out (a class around the method in hand),
+// or the first, which the stop names.
 const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
-  if (match.count == 1) return *match.rows[0];
   const Block* top = Top();
   for (std::size_t i = 0; i < match.count; ++i) {
     const KeywordRow& row = *match.rows[i];
@@ -243,10 +241,6 @@ const KeywordRow& XbaseRules::ChosenRow(const KeywordMatch& match) const {
       if (top == nullptr || !IsBlockKind(top->kind())) return row;
     } else if (row.role == KeywordRole::kClose) {
       if (top != nullptr && top->kind() == row.kind) return row;
-      if (row.kind == BlockKind::kClass && top != nullptr && top->kind() == BlockKind::kRoutine &&
-          blocks_.size() > 1 && blocks_[blocks_.size() - 2].kind() == BlockKind::kClass) {
-        return row;
-      }
     } else {
       return row;
     }

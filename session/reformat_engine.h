@@ -154,6 +154,11 @@ class ReformatEngine {
   static constexpr std::size_t kOtherPartBit = std::size_t{1} << 28;
   static constexpr std::size_t kExplicitBit = std::size_t{1} << 27;
   std::size_t NotedOf(std::size_t depth, std::string_view line) const {
+    if (blanks_per_level_ != 0) [[likely]] {  // a style of blanks alone, every level counted
+      const std::size_t blanks = rules::line_depth::Levels(depth) * blanks_per_level_;
+      if (blanks >= kExplicitBit) throw std::bad_alloc();
+      return blanks;
+    }
     if (style_.trim_trailing_whitespace && line.empty()) return 0;
     const format::LinePrefix prefix = format::PrefixOf(depth, style_);
     const bool tab_unit = style_.unit.kind == format::IndentKind::kTab;
@@ -185,6 +190,7 @@ class ReformatEngine {
 
   format::Style style_;
   bool reads_leads_ = false;  // the style keeps some starts as written: every line stored whole
+  std::size_t blanks_per_level_ = 0;  // the blanks of a level when they are all a prefix is; 0 otherwise
   std::vector<format::LinePrefix> explicit_prefixes_;
   rules::BlockOutline* outline_ = nullptr;
   PackedLines lines_;
@@ -419,6 +425,10 @@ void ReformatEngine::Read(files::LineReader& source, std::size_t expected_bytes,
   lines_.Clear();
   lines_.Reserve(expected_bytes);
   explicit_prefixes_.clear();
+  // Where the prefix is the levels in blanks (as by default), that product is all it takes.
+  const bool plain_levels = style_.unit.kind == format::IndentKind::kBlanks && style_.case_indent &&
+                            style_.routine_body == format::RoutineBody::kIndented && !style_.trim_trailing_whitespace;
+  blanks_per_level_ = plain_levels ? static_cast<std::size_t>(style_.unit.width) : 0;
   reads_leads_ = style_.comment_column == format::CommentColumn::kKeep ||
                  (style_.dialect == rules::Dialect::kXbase && (style_.preprocessor == format::Preprocessor::kKeep ||
                                                                style_.continuation == format::Continuation::kKeep));

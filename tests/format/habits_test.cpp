@@ -141,11 +141,14 @@ TEST(FormatHabits, EachProgramShowsItsOwnHabit) {
   }
 }
 
-TEST(FormatHabits, ADbaseProgramShowsNoRoutineBody) {
-  const std::string program = "PROCEDURE p\nIF a\n  ? 1\nENDIF\nRETURN\n";
-  EXPECT_EQ(ReadHabits(program, rules::Dialect::kXbase).routine_body, RoutineBody::kFlat);
+TEST(FormatHabits, ADbaseProgramShowsNoRoutineBodyAndNoDirectiveHabit) {
+  const std::string program = "PROCEDURE p\nIF a\n  #ifdef X\n  ? 1\n  #endif\nENDIF\nRETURN\n";
+  const Habits xbase = ReadHabits(program, rules::Dialect::kXbase);
+  EXPECT_EQ(xbase.routine_body, RoutineBody::kFlat);
+  EXPECT_EQ(xbase.preprocessor, Preprocessor::kKeep);
   const Habits habits = ReadHabits(program, rules::Dialect::kDbase);
   EXPECT_EQ(habits.routine_body, std::nullopt);
+  EXPECT_EQ(habits.preprocessor, std::nullopt);
   EXPECT_EQ(habits.unit, Blanks(2)) << "the rest is read as in xBase";
 }
 

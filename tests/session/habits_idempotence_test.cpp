@@ -69,6 +69,9 @@ TEST(SessionHabitsIdempotence, EverySampleAndSeedHoldsUnderItsOwnHabits) {
         EXPECT_EQ(again.routine_body, style.routine_body);
         EXPECT_EQ(again.routine_offset, style.routine_offset);
         EXPECT_EQ(again.trim_trailing_whitespace, style.trim_trailing_whitespace);
+        EXPECT_EQ(again.comment_column, style.comment_column);
+        EXPECT_EQ(again.preprocessor, style.preprocessor);
+        EXPECT_EQ(again.continuation, style.continuation);
         // dBASE's OTHERWISE stays at its arm's depth when CASE goes to the
         // column of DO CASE, so only xBase shows the CASE habit again.
         if (dialect == Dialect::kXbase) {
@@ -81,8 +84,6 @@ TEST(SessionHabitsIdempotence, EverySampleAndSeedHoldsUnderItsOwnHabits) {
 }
 
 // Programs written throughout in one habit: --style auto leaves each as it is.
-// (Comments in column 1, '#' lines and continuation offsets as written are
-// read as habits, but the layout writes those lines with the code.)
 TEST(SessionHabitsIdempotence, AProgramConsistentInItsHabitsComesBackByteForByte) {
   const struct {
     const char* name;
@@ -95,6 +96,12 @@ TEST(SessionHabitsIdempotence, AProgramConsistentInItsHabitsComesBackByteForByte
        "PROCEDURE p\r\n\tDO CASE\r\n\t\tCASE a\r\n\t\t\t? 1\r\n\tENDCASE\r\n\tRETURN\r\n"},
       {"a tab for the body, then two blanks",
        "FUNCTION f\r\n\tIF a\r\n\t  ? 1\r\n\tENDIF\r\n\tRETURN 1\r\n"},
+      {"four blanks with comments in column 1",
+       "DO WHILE .T.\r\n* the loop's reason\r\n    IF a\r\n* and the test's\r\n        EXIT\r\n    ENDIF\r\nENDDO\r\n"},
+      {"continuation lines under their first argument",
+       "IF a\r\n  x := f( 1, ;\r\n          2 )\r\nENDIF\r\n"},
+      {"'#' lines indented with the code",
+       "IF a\r\n   #ifdef X\r\n   ? 1\r\n   #endif\r\nENDIF\r\n"},
       {"prefix-only lines empty",
        "IF a\r\n   ? 1\r\n\r\n   ? 2\r\nENDIF\r\n"},
   };
