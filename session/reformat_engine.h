@@ -268,10 +268,16 @@ class ReformatEngine::Pass {
         const std::size_t blanks = rules::line_depth::Levels(depth) * blanks_per_level_;
         if (blanks >= kExplicitBit) throw std::bad_alloc();  // the bits above note other prefixes
         lines_.SetIndent(index, blanks);
-      } else if (reads_leads_) {
-        LayOutByLead(index, depth, line, lead);
       } else {
-        lines_.SetIndent(index, engine_.NotedOf(depth, line));
+        if (reads_leads_) {
+          LayOutByLead(index, depth, line, lead);
+        } else {
+          lines_.SetIndent(index, engine_.NotedOf(depth, line));
+        }
+        // A lone "@" would end in the blank the "@" rule puts after it.
+        if (engine_.style_.trim_trailing_whitespace && line.size() == 1 && line[0] == '@') {
+          lines_.DropBlankAfterAt(index);
+        }
       }
     } catch (const std::bad_alloc&) {
       out_of_space_ = true;

@@ -140,8 +140,10 @@ TEST(FormatStyle, TrailingBlanksOfALineThatHoldsOnlyItsPrefix) {
        {"IF a", "   ", "   ", "   x", "ENDIF"}},
       {"dBASE, trimmed", trimmed(Dialect::kDbase), {"IF a", "", "  \t", "x", "ENDIF"},
        {"IF a", "", "", "   x", "ENDIF"}},
-      {"xBase, trimmed, a lone @ keeps its blank", trimmed(Dialect::kXbase), {"IF a", "  ", "@", "ENDIF"},
-       {"IF a", "", "   @ ", "ENDIF"}},
+      {"xBase, trimmed, a lone @ without the blank after it", trimmed(Dialect::kXbase),
+       {"IF a", "  ", "@", "@1,1 SAY x", "@ ", "ENDIF"}, {"IF a", "", "   @", "   @ 1,1 SAY x", "   @ ", "ENDIF"}},
+      {"dBASE, a lone @ with its blank by default", DefaultStyle(Dialect::kDbase), {"IF a", "@", "ENDIF"},
+       {"IF a", "   @ ", "ENDIF"}},
       {"xBase, the lines of a kept TEXT block stay as they are", trimmed(Dialect::kXbase),
        {"IF a", "TEXT", "  ", "ENDTEXT", "ENDIF"}, {"IF a", "   TEXT", "  ", "   ENDTEXT", "ENDIF"}},
   };
