@@ -240,6 +240,16 @@ void LineReader::FillBuffer() {
     if (count_ >= sizeof kByteOrderMark && BeginsMark(buffer_.get(), count_)) {
       position_ = sizeof kByteOrderMark;
       byte_order_mark_ = true;
+    } else if (drop_leading_blanks_) {
+      // Blanks before the mark: the first line loses them, which would bring
+      // the mark to the start of the rewritten file, where the next run reads
+      // it as one. It is read as one now, so that a rerun changes nothing.
+      const std::size_t blanks = OrdinaryBlanksLength(buffer_.get(), count_);
+      if (blanks != 0 && count_ - blanks >= sizeof kByteOrderMark &&
+          BeginsMark(buffer_.get() + blanks, count_ - blanks)) {
+        position_ = blanks + sizeof kByteOrderMark;
+        byte_order_mark_ = true;
+      }
     }
   }
 }
