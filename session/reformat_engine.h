@@ -303,8 +303,9 @@ class ReformatEngine::Pass {
       lines_.SetKept(index);  // a '#' line begins with no "@": as written is its start kept
       return;
     }
-    if (style.comment_column == format::CommentColumn::kKeep && lead.empty() &&
-        (kind == Kind::kInComment || (kind == Kind::kStatement && format::IsCommentLine(line, style.dialect)))) {
+    const bool comment =
+        kind == Kind::kInComment || (kind == Kind::kStatement && format::IsCommentLine(line, style.dialect));
+    if (comment && style.comment_column == format::CommentColumn::kKeep && lead.empty()) {
       lines_.SetIndent(index, 0);
       return;
     }
@@ -317,7 +318,7 @@ class ReformatEngine::Pass {
       return;
     }
     lines_.SetIndent(index, engine_.NotedOf(depth, line));
-    if (kind == Kind::kStatement && !line.empty()) {
+    if (kind == Kind::kStatement && !comment && !line.empty()) {
       statement_prefix_ = format::PrefixOf(depth, style);
       statement_columns_ = format::ColumnsOf(lead);
       statement_seen_ = true;

@@ -178,6 +178,8 @@ TEST(FormatStyle, CommentLinesInColumnOneKeptThere) {
         "   RETURN x"}},
       {"xBase, code after a comment's end moves", kept(Dialect::kXbase), {"IF a", "/* one", "*/ x := 1", "ENDIF"},
        {"IF a", "/* one", "   */ x := 1", "ENDIF"}},
+      {"xBase, code after a one-line comment moves", kept(Dialect::kXbase), {"IF a", "/* one */ x := 1", "ENDIF"},
+       {"IF a", "   /* one */ x := 1", "ENDIF"}},
   };
   for (const Case& c : cases) Verify(c);
 }
@@ -210,6 +212,13 @@ TEST(FormatStyle, ContinuationLinesOneUnitDeeperOrAtTheirOffset) {
        {"IF a", "   x := a + ;", "   b", "ENDIF"}},
       {"a keyword line continued", kept, {"IF a .AND. ;", "     b", "x", "ENDIF"},
        {"IF a .AND. ;", "     b", "   x", "ENDIF"}},
+      // Comment lines are no statement a continuation line counts from.
+      {"after comments", With(Dialect::kXbase, [](Style& s) {
+         s.continuation = Continuation::kKeep;
+         s.comment_column = CommentColumn::kKeep;
+       }),
+       {"IF a", "  * one", "/* two */ x := 1 + ;", "  2", "* three", "y := 1 + ;", "2", "ENDIF"},
+       {"IF a", "   * one", "   /* two */ x := 1 + ;", "     2", "* three", "   y := 1 + ;", "   2", "ENDIF"}},
   };
   for (const Case& c : cases) Verify(c);
 }
