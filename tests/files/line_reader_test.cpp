@@ -332,11 +332,11 @@ TEST(FilesLineReader, TakesAByteOrderMarkOffTheStartOnly) {
   }
 }
 
-// Blanks before a mark at the start are leading blanks of the first line:
-// a reader that drops them takes the mark too, since dropping them alone
-// would bring the mark to the start of the rewritten file, where the next
-// reading would take it. A reader that keeps blanks keeps the mark as text.
-TEST(FilesLineReader, TakesAByteOrderMarkAfterTheFirstLinesDroppedBlanks) {
+// Bytes the DOS rules drop before a mark at the start (NUL, LF, the first
+// line's leading blanks when the reader drops them): the mark is taken too,
+// since dropping them alone would bring it to the start of the rewritten
+// file, where the next reading would take it. Kept blanks keep it as text.
+TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
   const std::string mark = "\xEF\xBB\xBF";
   const struct {
     std::string bytes;
@@ -351,6 +351,8 @@ TEST(FilesLineReader, TakesAByteOrderMarkAfterTheFirstLinesDroppedBlanks) {
       {"  " + mark + "IF a\r\n", false, {"  " + mark + "IF a"}, false},
       {" x" + mark + "\r\n", true, {"x" + mark}, false},
       {" \r\n" + mark + "x\r\n", true, {"", mark + "x"}, false},
+      {std::string("\0\n \0", 4) + mark + "x\r\n", true, {"x"}, true},  // NUL and LF are dropped too
+      {std::string("\0", 1) + mark + "x\r\n", false, {"x"}, true},
   };
   for (const auto& c : cases) {
     for (const std::size_t block : {std::size_t{64}, std::size_t{256} * 1024}) {

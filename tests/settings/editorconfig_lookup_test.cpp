@@ -209,7 +209,9 @@ TEST(SettingsEditorConfigLookup, AnEditorConfigThatIsNotARegularFileRefuses) {
     if (kind == "directory") {
       fs::create_directories(tree / "src" / ".editorconfig");
     } else {
+#ifndef _WIN32
       ASSERT_EQ(mkfifo((tree / "src" / ".editorconfig").c_str(), 0600), 0);
+#endif
     }
     const std::string program = (tree / "src" / "a.prg").string();
     const std::string refusal = (tree / "src" / ".editorconfig").string() + ": not a regular file";
