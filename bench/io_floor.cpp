@@ -2,7 +2,7 @@
 // directory, with the same durability, done as cheaply as the host allows.
 // It is the benchmark's yardstick: a run cannot be faster than this.
 //
-//   quorvane_bench_floor [--sizes FILE]
+//   quorvane_bench_floor [--no-backup] [--sizes FILE]
 //
 // It takes the files a run takes (regular, not hidden, matching "*.prg"
 // without regard to case, in byte order of the names) and does, in a run's
@@ -12,6 +12,12 @@
 // and bits, flush it, close it and rename it over NAME.BAK; create the marker
 // with a note and flush the directory; open the source for writing, cut it,
 // write the new text in one call, flush it and close it; remove the marker.
+//
+// With --no-backup it does what a run with --no-backup does instead, per
+// file: open the source and read it whole in one call; create a hidden new
+// file (O_EXCL) with the source's bits, owner and group; write the new text
+// in one call, flush it, close it, rename it over the source and flush the
+// directory.
 //
 // The new text is the file's own bytes, cut or padded with blanks to the size
 // a run leaves of it: from --sizes ("NAME SIZE" lines, as the corpus generator
@@ -138,6 +144,43 @@ class Floor {
   Floor(int directory_fd, std::map<std::string, std::uint64_t> sizes)
       : directory_fd_(directory_fd), sizes_(std::move(sizes)) {}
 
+  // The source's text into the buffer, which holds the new text (the old
+  // padded or cut to `new_size`) afterwards; gives the source's stat.
+  struct stat ReadSource(const std::string& name, std::size_t& old_size, std::size_t& new_size) {
+    const int source = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) Fail("opening " + name);
+    struct stat before {};
+    if (fstat(source, &before) != 0) Fail("looking at " + name);
+    old_size = static_cast<std::size_t>(before.st_size);
+    const auto found = sizes_.find(name);
+    new_size = found == sizes_.end() ? old_size : static_cast<std::size_t>(found->second);
+    const std::size_t needed = std::max(old_size, new_size);
+    if (capacity_ < needed) {
+      buffer_.reset(new char[needed]);
+      capacity_ = needed;
+    }
+    ReadAll(source, buffer_.get(), old_size, name);
+    if (close(source) != 0) Fail("closing " + name);
+    if (new_size > old_size) std::fill(buffer_.get() + old_size, buffer_.get() + new_size, ' ');
+    return before;
+  }
+
+  void ProcessByReplacing(const std::string& name) {
+    const std::string temporary = ".quorvane-new-1";
+    std::size_t old_size = 0;
+    std::size_t new_size = 0;
+    const struct stat before = ReadSource(name, old_size, new_size);
+    const int made = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          before.st_mode & 0777);
+    if (made < 0) Fail("making " + temporary);
+    if (fchown(made, before.st_uid, before.st_gid) != 0) Fail("giving " + temporary + " its owner");
+    WriteAll(made, buffer_.get(), new_size, temporary);
+    if (fsync(made) != 0) Fail("flushing " + temporary);
+    if (close(made) != 0) Fail("closing " + temporary);
+    if (rename(temporary.c_str(), name.c_str()) != 0) Fail("renaming " + temporary);
+    if (fsync(directory_fd_) != 0 && errno != EINVAL) Fail("flushing the directory");
+  }
+
   void Process(const std::string& name) {
     const std::string backup = BackupName(name);
     const std::string temporary = ".quorvane-backup-1";
@@ -214,10 +257,16 @@ class Floor {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::uint64_t> sizes;
-  if (argc == 3 && std::strcmp(argv[1], "--sizes") == 0) {
-    sizes = ReadSizes(argv[2]);
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: quorvane_bench_floor [--sizes FILE]\n");
+  bool replace = false;
+  int at = 1;
+  if (at < argc && std::strcmp(argv[at], "--no-backup") == 0) {
+    replace = true;
+    ++at;
+  }
+  if (at + 2 == argc && std::strcmp(argv[at], "--sizes") == 0) {
+    sizes = ReadSizes(argv[at + 1]);
+  } else if (at != argc) {
+    std::fprintf(stderr, "usage: quorvane_bench_floor [--no-backup] [--sizes FILE]\n");
     return 2;
   }
 
@@ -233,7 +282,7 @@ int main(int argc, char** argv) {
     Fail("an unfinished rewrite");
   }
   Floor floor(directory, std::move(sizes));
-  for (const std::string& name : names) floor.Process(name);
+  for (const std::string& name : names) replace ? floor.ProcessByReplacing(name) : floor.Process(name);
   close(directory);
   return 0;
 }

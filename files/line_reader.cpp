@@ -240,6 +240,23 @@ void LineReader::FillBuffer() {
     if (count_ >= sizeof kByteOrderMark && BeginsMark(buffer_.get(), count_)) {
       position_ = sizeof kByteOrderMark;
       byte_order_mark_ = true;
+    } else {
+      // Bytes the reading drops before the mark (NULs, LFs under the DOS
+      // rules, the first line's leading blanks when they are dropped) would
+      // bring it to the start of the rewritten file, where the next run
+      // reads it as one. It is read as one now, so that a rerun changes nothing.
+      std::size_t dropped = 0;
+      for (; dropped < count_; ++dropped) {
+        const char c = buffer_[dropped];
+        if (c != kNUL && !(c == kLF && line_ends_ != LineEnds::kUnix) && !(drop_leading_blanks_ && IsOrdinaryBlank(c))) {
+          break;
+        }
+      }
+      if (dropped != 0 && count_ - dropped >= sizeof kByteOrderMark &&
+          BeginsMark(buffer_.get() + dropped, count_ - dropped)) {
+        position_ = dropped + sizeof kByteOrderMark;
+        byte_order_mark_ = true;
+      }
     }
   }
 }

@@ -58,15 +58,20 @@ inline std::size_t ColumnsOf(std::string_view lead) {
 }
 
 // Whether `text`, a line without its leading blanks, is a comment line of
-// the dialect: "*", "&&", and for xBase "//" and "/*" (but not "*/"); for
-// dBASE NOTE and a blank, a tab or the end of the line.
+// the dialect: "*", "&&", and for xBase "//" and "/*" (but not "*/", nor a
+// "/* */" with code after it); for dBASE NOTE and a blank, a tab or the end
+// of the line.
 inline bool IsCommentLine(std::string_view text, rules::Dialect dialect) {
   if (text.empty()) return false;
   if (text.starts_with("&&")) return true;
   if (dialect == rules::Dialect::kXbase) {
     // "*/" begins the code after a comment that began on a line before.
     if (text[0] == '*') return !text.starts_with("*/");
-    return text.starts_with("//") || text.starts_with("/*");
+    if (text.starts_with("//")) return true;
+    if (!text.starts_with("/*")) return false;
+    // A comment that ends on its line with code after it begins a statement.
+    const std::size_t close = text.find("*/", 2);
+    return close == std::string_view::npos || text.find_first_not_of(" \t", close + 2) == std::string_view::npos;
   }
   if (text[0] == '*') return true;
   if (text.size() < 4) return false;

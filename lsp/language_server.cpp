@@ -363,6 +363,9 @@ void LanguageServer::DidOpen(json& params) {
   const std::string uri = item.at("uri").get<std::string>();
   refused_.erase(uri);
   stops_told_.erase(uri);
+  // The .editorconfig files read afresh: one edited since is taken at an open.
+  styles_.reset();
+  style_refusals_told_.clear();
   const std::int64_t version = item.value("version", std::int64_t{0});
   documents_.Open(uri, std::move(item.at("text").get_ref<std::string&>()), version);
   due_.insert(uri);

@@ -105,6 +105,9 @@ class PackedLines {
     }
   }
 
+  // The line at `index` is written without the "@" rule's blank.
+  void DropBlankAfterAt(std::size_t index) { records_[index].mark &= ~kAtBit; }
+
   // Throws std::bad_alloc for more blanks than a line can note.
   void SetIndent(std::size_t index, std::size_t blanks) {
     if (blanks > kIndentBits) throw std::bad_alloc();

@@ -206,10 +206,15 @@ template <typename Rules, bool kOutlined>
 class ReformatEngine::Pass {
  public:
   Pass(ReformatEngine& engine, Rules& rules, PackedLines& lines, rules::BlockOutline* outline)
-      : engine_(engine), rules_(rules), lines_(lines), outline_(outline) {}
+      : engine_(engine),
+        rules_(rules),
+        lines_(lines),
+        outline_(outline),
+        blanks_per_level_(engine.blanks_per_level_),
+        reads_leads_(engine.reads_leads_) {}
 
   // Whether the next line read must be stored with its leading blanks.
-  bool KeepsNextWhole() const { return engine_.reads_leads_ || pending_ || rules_.NextLineKeepsBytes(); }
+  bool KeepsNextWhole() const { return reads_leads_ || pending_ || rules_.NextLineKeepsBytes(); }
 
   // The line just stored at `index`, as the rules take it, and the leading
   // bytes it was read with when stored whole; false `may_hold_separators`
@@ -259,10 +264,20 @@ class ReformatEngine::Pass {
       return;
     }
     try {
-      if (engine_.reads_leads_) [[unlikely]] {
-        LayOutByLead(index, depth, line, lead);
+      if (blanks_per_level_ != 0 && !reads_leads_) [[likely]] {  // engine_.NotedOf's first case, in hand
+        const std::size_t blanks = rules::line_depth::Levels(depth) * blanks_per_level_;
+        if (blanks >= kExplicitBit) throw std::bad_alloc();  // the bits above note other prefixes
+        lines_.SetIndent(index, blanks);
       } else {
-        lines_.SetIndent(index, engine_.NotedOf(depth, line));
+        if (reads_leads_) {
+          LayOutByLead(index, depth, line, lead);
+        } else {
+          lines_.SetIndent(index, engine_.NotedOf(depth, line));
+        }
+        // A lone "@" would end in the blank the "@" rule puts after it.
+        if (engine_.style_.trim_trailing_whitespace && line.size() == 1 && line[0] == '@') {
+          lines_.DropBlankAfterAt(index);
+        }
       }
     } catch (const std::bad_alloc&) {
       out_of_space_ = true;
@@ -288,8 +303,9 @@ class ReformatEngine::Pass {
       lines_.SetKept(index);  // a '#' line begins with no "@": as written is its start kept
       return;
     }
-    if (style.comment_column == format::CommentColumn::kKeep && lead.empty() &&
-        (kind == Kind::kInComment || (kind == Kind::kStatement && format::IsCommentLine(line, style.dialect)))) {
+    const bool comment =
+        kind == Kind::kInComment || (kind == Kind::kStatement && format::IsCommentLine(line, style.dialect));
+    if (comment && style.comment_column == format::CommentColumn::kKeep && lead.empty()) {
       lines_.SetIndent(index, 0);
       return;
     }
@@ -302,7 +318,7 @@ class ReformatEngine::Pass {
       return;
     }
     lines_.SetIndent(index, engine_.NotedOf(depth, line));
-    if (kind == Kind::kStatement && !line.empty()) {
+    if (kind == Kind::kStatement && !comment && !line.empty()) {
       statement_prefix_ = format::PrefixOf(depth, style);
       statement_columns_ = format::ColumnsOf(lead);
       statement_seen_ = true;
@@ -344,6 +360,8 @@ class ReformatEngine::Pass {
   Rules& rules_;
   PackedLines& lines_;
   rules::BlockOutline* outline_;
+  const std::size_t blanks_per_level_;  // the engine's, kept at hand for the path every line takes
+  const bool reads_leads_;
   std::optional<PackedLines::Position> pending_;  // the first line after a TEXT line
   std::size_t stopped_at_ = 0;
   bool stopped_ = false;

@@ -77,6 +77,35 @@ TEST(EndToEndStyleSettings, EveryFrontEndTakesTheDialectOfAProgramsEditorConfig)
   }
 }
 
+// The layout keys of an .editorconfig give one layout to the filter, a
+// run, and --check after it, which finds nothing more to do.
+TEST(EndToEndStyleSettings, TheSameLayoutThroughTheFilterARunAndACheck) {
+  const std::string program = "DO CASE\r\nCASE x\r\nIF y\r\n? 1\r\nENDIF\r\nENDCASE\r\n";
+  const std::string expected = "DO CASE\r\nCASE x\r\n  IF y\r\n    ? 1\r\n  ENDIF\r\nENDCASE\r\n";
+  TempDirectory dir;
+  WriteBytes(dir / ".editorconfig", "root = true\n[*.PRG]\nindent_size = 2\nquorvane_case_indent = false\n");
+  WriteBytes(dir / "A.PRG", program);
+
+  RunOptions filter;
+  filter.arguments = {"--stdin-filename", "A.PRG", "-"};
+  filter.input = program;
+  filter.output = RunOptions::Output::kPipe;
+  const testing::ProgramRun filtered = RunQuorvaneIn(dir.path(), filter);
+  EXPECT_EQ(filtered.exit_status, 0) << filtered.errors;
+  EXPECT_EQ(filtered.output, expected);
+
+  const testing::ProgramRun diff = RunQuorvaneWith(dir.path(), {"--diff"});
+  EXPECT_THAT(diff.output, HasSubstr("+    ? 1\r\n"));
+
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadBytes(dir / "A.PRG"), expected);
+  const testing::ProgramRun check = RunQuorvaneWith(dir.path(), {"--check"});
+  EXPECT_EQ(check.exit_status, 0) << check.output;
+  EXPECT_EQ(check.errors, "0 files would be re-indented, 0 would stop, 1 already right\n");
+  EXPECT_EQ(RunQuorvaneWith(dir.path(), {"--check", "--indent=3"}).exit_status, 1) << "the command line goes first";
+}
+
 TEST(EndToEndStyleSettings, EndOfLineLfReadsAndKeepsUnixLineEnds) {
   TempDirectory dir;
   WriteBytes(dir / ".editorconfig", "root = true\n[unix/*]\nend_of_line = lf\n");

@@ -107,6 +107,31 @@ TEST(EndToEndTerminal, AnErrorWaitsForAKeyTypedAfterThePrompt) {
   EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
 }
 
+// With -k a stop's report is written into the screen without its key wait,
+// the run goes on with the next program, and the one key wait comes after
+// the closing screen; the stops are listed again once the screen is given back.
+TEST(EndToEndTerminal, KeepGoingWaitsForOneKeyAtTheEndOnly) {
+  TempDirectory dir;
+  WriteBytes(dir / "BAD.PRG", "ENDIF\r\n");
+  WriteBytes(dir / "GOOD.PRG", "  ? x\r\n");
+  PtyRun run(dir.path(), {QUORVANE_BINARY, "-k"});
+  ASSERT_TRUE(run.WaitFor([](const VtermScreen& screen) {
+    return screen.Text(1, 25, 80).find("Hit any key to return to system") != std::string::npos;
+  }));
+  EXPECT_EQ(testing::ReadBytes(dir / "GOOD.PRG"), "? x\r\n") << "done before the wait";
+  const std::string waiting = run.screen().Text(1, 25, 80);
+  // The next file's window was drawn over the start of the report's row.
+  EXPECT_TRUE(RowContains(run.screen(), 18, "QUORVANE at address 0007:0001")) << waiting;
+  EXPECT_NE(waiting.find("Quorvane Session Complete"), std::string::npos) << "the wait after the closing screen";
+  EXPECT_FALSE(run.WaitForExit(500ms)) << "waiting for its key";
+  run.Send("y");
+  EXPECT_EQ(run.WaitForExit(), 1);
+  const std::string text = run.screen().Text(1, 25, 80);
+  EXPECT_NE(text.find("quorvane: 1 program stopped and the run went on past it:"), std::string::npos) << text;
+  ExpectTerminalGivenBack(run);
+  EXPECT_EQ(testing::ReadBytes(dir / "BAD.PRG"), "ENDIF\r\n");
+}
+
 // Each signal that ends the run gives the terminal back first; the program
 // then dies of that signal, before any file is touched.
 TEST(EndToEndTerminal, ASignalDuringThePauseEndsTheRunAndGivesTheTerminalBack) {

@@ -300,7 +300,7 @@ TEST(FilesLineReader, TakesAByteOrderMarkOffTheStartOnly) {
       {"\xEF", {"\xEF"}, false},
       {"\xEF\r\n", {"\xEF"}, false},
       {"x\r\n" + mark + "y\r\n", {"x", mark + "y"}, false},
-      {" " + mark + "x\r\n", {mark + "x"}, false},
+      {"x\r\n  " + mark + "y\r\n", {"x", mark + "y"}, false},
   };
   TempDirectory dir;
   testing::FaultyFileSystem host;  // the real host
@@ -328,6 +328,48 @@ TEST(FilesLineReader, TakesAByteOrderMarkOffTheStartOnly) {
         EXPECT_THAT(lines, ElementsAreArray(c.lines));
         EXPECT_EQ(file.ByteOrderMark(), c.mark);
       }
+    }
+  }
+}
+
+// Bytes the DOS rules drop before a mark at the start (NUL, LF, the first
+// line's leading blanks when the reader drops them): the mark is taken too,
+// since dropping them alone would bring it to the start of the rewritten
+// file, where the next reading would take it. Kept blanks keep it as text.
+TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    bool drop_blanks;
+    std::vector<std::string> lines;
+    bool mark;
+  } cases[] = {
+      {"  " + mark + "IF a\r\nx\r\n", true, {"IF a", "x"}, true},
+      {"\t " + mark + "@1,1 SAY x\r\n", true, {"@1,1 SAY x"}, true},
+      {" " + mark, true, {}, true},
+      {" " + mark + mark + "x\r\n", true, {mark + "x"}, true},
+      {"  " + mark + "IF a\r\n", false, {"  " + mark + "IF a"}, false},
+      {" x" + mark + "\r\n", true, {"x" + mark}, false},
+      {" \r\n" + mark + "x\r\n", true, {"", mark + "x"}, false},
+      {std::string("\0\n \0", 4) + mark + "x\r\n", true, {"x"}, true},  // NUL and LF are dropped too
+      {std::string("\0", 1) + mark + "x\r\n", false, {"x"}, true},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t block : {std::size_t{64}, std::size_t{256} * 1024}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in blocks of " + std::to_string(block));
+      testing::FaultyFileSystem host;
+      LineReader reader(host, block);
+      reader.SetDropLeadingBlanks(c.drop_blanks);
+      reader.OpenBytesForReading(c.bytes);
+      std::vector<std::string> lines;
+      while (!reader.AtEndOfFile()) {
+        std::string& line = lines.emplace_back();
+        reader.ReadLine(line);
+        // Blanks the reader left are the caller's to strip, as a run does.
+        if (c.drop_blanks) line.erase(0, line.find_first_not_of(" \t"));
+      }
+      EXPECT_THAT(lines, ElementsAreArray(c.lines));
+      EXPECT_EQ(reader.ByteOrderMark(), c.mark);
     }
   }
 }

@@ -140,8 +140,10 @@ TEST(FormatStyle, TrailingBlanksOfALineThatHoldsOnlyItsPrefix) {
        {"IF a", "   ", "   ", "   x", "ENDIF"}},
       {"dBASE, trimmed", trimmed(Dialect::kDbase), {"IF a", "", "  \t", "x", "ENDIF"},
        {"IF a", "", "", "   x", "ENDIF"}},
-      {"xBase, trimmed, a lone @ keeps its blank", trimmed(Dialect::kXbase), {"IF a", "  ", "@", "ENDIF"},
-       {"IF a", "", "   @ ", "ENDIF"}},
+      {"xBase, trimmed, a lone @ without the blank after it", trimmed(Dialect::kXbase),
+       {"IF a", "  ", "@", "@1,1 SAY x", "@ ", "ENDIF"}, {"IF a", "", "   @", "   @ 1,1 SAY x", "   @ ", "ENDIF"}},
+      {"dBASE, a lone @ with its blank by default", DefaultStyle(Dialect::kDbase), {"IF a", "@", "ENDIF"},
+       {"IF a", "   @ ", "ENDIF"}},
       {"xBase, the lines of a kept TEXT block stay as they are", trimmed(Dialect::kXbase),
        {"IF a", "TEXT", "  ", "ENDTEXT", "ENDIF"}, {"IF a", "   TEXT", "  ", "   ENDTEXT", "ENDIF"}},
   };
@@ -176,6 +178,8 @@ TEST(FormatStyle, CommentLinesInColumnOneKeptThere) {
         "   RETURN x"}},
       {"xBase, code after a comment's end moves", kept(Dialect::kXbase), {"IF a", "/* one", "*/ x := 1", "ENDIF"},
        {"IF a", "/* one", "   */ x := 1", "ENDIF"}},
+      {"xBase, code after a one-line comment moves", kept(Dialect::kXbase), {"IF a", "/* one */ x := 1", "ENDIF"},
+       {"IF a", "   /* one */ x := 1", "ENDIF"}},
   };
   for (const Case& c : cases) Verify(c);
 }
@@ -208,6 +212,13 @@ TEST(FormatStyle, ContinuationLinesOneUnitDeeperOrAtTheirOffset) {
        {"IF a", "   x := a + ;", "   b", "ENDIF"}},
       {"a keyword line continued", kept, {"IF a .AND. ;", "     b", "x", "ENDIF"},
        {"IF a .AND. ;", "     b", "   x", "ENDIF"}},
+      // Comment lines are no statement a continuation line counts from.
+      {"after comments", With(Dialect::kXbase, [](Style& s) {
+         s.continuation = Continuation::kKeep;
+         s.comment_column = CommentColumn::kKeep;
+       }),
+       {"IF a", "  * one", "/* two */ x := 1 + ;", "  2", "* three", "y := 1 + ;", "2", "ENDIF"},
+       {"IF a", "   * one", "   /* two */ x := 1 + ;", "     2", "* three", "   y := 1 + ;", "   2", "ENDIF"}},
   };
   for (const Case& c : cases) Verify(c);
 }

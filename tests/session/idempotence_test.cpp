@@ -67,6 +67,10 @@ std::vector<Input> LineEndShapes() {
     shapes.push_back({::testing::PrintToString("x" + last), "x" + last});
     const std::string marked = "\xEF\xBB\xBF  @1,1 SAY x\r\nFUNCTION f\r\nIF a" + last;  // a byte order mark
     shapes.push_back({::testing::PrintToString(marked), marked});
+    const std::string blanks_first = "  \xEF\xBB\xBFIF a\r\n@1,1 SAY x" + last;  // blanks before the mark
+    shapes.push_back({::testing::PrintToString(blanks_first), blanks_first});
+    const std::string dropped_first = "\n\0\xEF\xBB\xBF@1,1 SAY x\r\nIF a"s + last;  // bytes the DOS rules drop
+    shapes.push_back({::testing::PrintToString(dropped_first), dropped_first});
   }
   return shapes;
 }

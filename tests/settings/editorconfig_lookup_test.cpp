@@ -101,6 +101,10 @@ TEST(SettingsEditorConfigLookup, FindsTheSettingsOfEachProgramInScratchTrees) {
        {{{".editorconfig", "root = true\n[*]\nquorvane_continuation = keep\n[*.prg]\nquorvane_continuation = indent\n"}}},
        "a.prg",
        {{"quorvane_continuation", "indent@.editorconfig:5"}}},
+      {"the line is the one of a section that takes the file",
+       {{{".editorconfig", "root = true\n[*.prg]\nindent_size = 4\n[*.txt]\nindent_size = 4\n"}}},
+       "a.prg",
+       {{"indent_size", "4@.editorconfig:3"}}},
       {"keys not ours and the preamble's keys are passed over",
        {{{".editorconfig", "root = true\nindent_size = 5\n[*]\ntab_width = 4\ncharset = utf-8\nquorvane_unknown = 1\n"}}},
        "a.prg",
@@ -209,7 +213,9 @@ TEST(SettingsEditorConfigLookup, AnEditorConfigThatIsNotARegularFileRefuses) {
     if (kind == "directory") {
       fs::create_directories(tree / "src" / ".editorconfig");
     } else {
+#ifndef _WIN32
       ASSERT_EQ(mkfifo((tree / "src" / ".editorconfig").c_str(), 0600), 0);
+#endif
     }
     const std::string program = (tree / "src" / "a.prg").string();
     const std::string refusal = (tree / "src" / ".editorconfig").string() + ": not a regular file";

@@ -62,6 +62,12 @@ TEST(LspStyle, FindsADocumentsSettingsFromItsPathAndTakesTheClientsOverThem) {
   client.Send(Folds(3, dbase_uri));
   EXPECT_EQ(AnswerTo(client, 3, told)["result"].size(), 0u) << "dBASE: no section takes it";
 
+  // An .editorconfig edited while the server runs is read again at the next open.
+  testing::WriteBytes(tree / ".editorconfig", "root = true\n[*.prg]\nquorvane_dialect = xbase\n");
+  client.Send(Open(dbase_uri, kLoop));
+  client.Send(Folds(5, dbase_uri));
+  EXPECT_EQ(AnswerTo(client, 5, told)["result"].size(), 1u) << "xBase since the edit";
+
   client.Send(Notify("workspace/didChangeConfiguration",
                      {{"settings", {{"quorvane", {{"dialect", "dbase"}, {"caseIndent", "maybe"}}}}}}));
   client.Send(Folds(4, xbase_uri));
