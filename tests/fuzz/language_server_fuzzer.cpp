@@ -141,7 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   ChunkedSource source(input, chunk);
   RecordingSink sink;
-  const int status = RunLanguageServer(source, sink, {dialect, 4096});
+  quorvane::lsp::ServerOptions options;
+  options.dialect = dialect;
+  options.max_message_bytes = 4096;  // no .editorconfig is read
+  const int status = RunLanguageServer(source, sink, options);
   Require(status == 0 || status == 1);
   CheckOutput(sink.written);
   return 0;
