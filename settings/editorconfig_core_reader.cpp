@@ -47,7 +47,7 @@ std::variant<GivenSettings, SettingRefusal> ReadEditorConfig(const std::string& 
     if (!key) continue;  // another tool's key
     // A value EditorConfig's library makes up (indent_size = tab after
     // indent_style = tab) is written nowhere and says nothing new.
-    const std::optional<FoundLine> found = FindSettingLine(files, name, value);
+    const std::optional<FoundLine> found = FindSettingLine(files, full.generic_string(), name, value);
     if (!found) continue;
     // "unset" takes a key back to what nobody set.
     if (std::string_view(value) == "unset") continue;

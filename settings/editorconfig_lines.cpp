@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/ascii_case.h"
+#include "settings/editorconfig_glob.h"
 
 namespace quorvane::settings {
 namespace {
@@ -136,11 +137,16 @@ std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& p
   return files;
 }
 
-std::optional<FoundLine> FindSettingLine(const std::vector<KeyLinesOfFile>& files, std::string_view key,
-                                         std::string_view value) {
-  for (const KeyLinesOfFile& file : files) {
-    for (auto line = file.lines.rbegin(); line != file.lines.rend(); ++line) {
-      if (SameWords(line->key, key) && SameWords(line->value, value)) return FoundLine{file.file, line->line};
+std::optional<FoundLine> FindSettingLine(const std::vector<KeyLinesOfFile>& files, std::string_view program,
+                                         std::string_view key, std::string_view value) {
+  for (const bool matched_only : {true, false}) {
+    for (const KeyLinesOfFile& file : files) {
+      const std::string directory = file.file.parent_path().generic_string();
+      for (auto line = file.lines.rbegin(); line != file.lines.rend(); ++line) {
+        if (!SameWords(line->key, key) || !SameWords(line->value, value)) continue;
+        if (matched_only && !SectionMatches(line->section, directory, program)) continue;
+        return FoundLine{file.file, line->line};
+      }
     }
   }
   return std::nullopt;

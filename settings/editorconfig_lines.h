@@ -39,14 +39,15 @@ std::vector<KeyLinesOfFile> ReadEditorConfigFiles(const std::filesystem::path& p
                                                   std::filesystem::path* irregular = nullptr);
 
 // The line a winning value was read from: in the nearest file that sets
-// `key` to `value` (both without regard to ASCII case), its last such line.
-// EditorConfig's library gives the values, not where they were written; a
-// value is the same wherever it came from, so the line found holds it.
+// `key` to `value` (both without regard to ASCII case) in a section that
+// takes `program` (its whole path, '/' between names), its last such line;
+// failing that, the last such line of the nearest file in any section.
+// EditorConfig's library gives the values, not where they were written.
 struct FoundLine {
   std::filesystem::path file;
   std::size_t line = 0;
 };
-std::optional<FoundLine> FindSettingLine(const std::vector<KeyLinesOfFile>& files, std::string_view key,
-                                         std::string_view value);
+std::optional<FoundLine> FindSettingLine(const std::vector<KeyLinesOfFile>& files, std::string_view program,
+                                         std::string_view key, std::string_view value);
 
 }  // namespace quorvane::settings
