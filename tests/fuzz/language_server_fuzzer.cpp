@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordingSink sink;
   quorvane::lsp::ServerOptions options;
   options.dialect = dialect;
-  options.max_message_bytes = 4096;  // no .editorconfig is read
+  options.max_message_bytes = 4096;
   const int status = RunLanguageServer(source, sink, options);
   Require(status == 0 || status == 1);
   CheckOutput(sink.written);
