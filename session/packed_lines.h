@@ -13,8 +13,9 @@ namespace quorvane::session {
 
 // The lines of the file in hand, kept in one buffer rather than a string
 // each: their bytes one after the other, and per line its length and what
-// the passes decided for it: the blanks before it, and whether the "@" rule
-// puts a blank after its first byte. Eight bytes a line besides the text
+// the passes decided for it: its prefix (a number the engine gives it: the
+// blanks before it by default; see ReformatEngine::NotedOf), and whether the
+// "@" rule puts a blank after its first byte. Eight bytes a line besides the text
 // itself, and one allocation a file when the text fits the room reserved.
 class PackedLines {
  public:
@@ -85,17 +86,17 @@ class PackedLines {
   void ForEachFrom(Position from, Visit visit) const;
   std::size_t size() const { return records_.size(); }
 
-  // Calls `visit(text, blanks, blank_after_at)` for each line in order: its
-  // stored text (with files::kCopySlack readable bytes after it), the blanks
-  // it takes before it and whether the "@" rule applies to it.
+  // Calls `visit(text, prefix, blank_after_at)` for each line in order: its
+  // stored text (with files::kCopySlack readable bytes after it), the prefix
+  // noted for it (0 for a kept line) and whether the "@" rule applies to it.
   template <typename Visit>
   void ForEach(Visit visit) const;
   // The same while `visit` gives true.
   template <typename Visit>
   void ForEachWhile(Visit visit) const;
 
-  // Calls `visit(blanks, blank_after_at, kept)` for each line in order:
-  // what the layout puts before its text, and whether it is written as
+  // Calls `visit(prefix, blank_after_at, kept)` for each line in order:
+  // the prefix noted for it, whether the "@" rule applies, and whether it is written as
   // stored (then with neither).
   template <typename Visit>
   void ForEachStart(Visit visit) const {
@@ -108,17 +109,17 @@ class PackedLines {
   // The line at `index` is written without the "@" rule's blank.
   void DropBlankAfterAt(std::size_t index) { records_[index].mark &= ~kAtBit; }
 
-  // Throws std::bad_alloc for more blanks than a line can note.
-  void SetIndent(std::size_t index, std::size_t blanks) {
-    if (blanks > kIndentBits) throw std::bad_alloc();
+  // Notes the line's prefix; throws std::bad_alloc for more than a line can note.
+  void SetIndent(std::size_t index, std::size_t prefix) {
+    if (prefix > kIndentBits) throw std::bad_alloc();
     Record& record = records_[index];
-    record.mark = (record.mark & (kAtBit | kWholeBit)) | static_cast<std::uint32_t>(blanks);
+    record.mark = (record.mark & (kAtBit | kWholeBit)) | static_cast<std::uint32_t>(prefix);
   }
 
  private:
   struct Record {
     std::uint32_t length;  // kLongLine: kept in long_lengths_
-    std::uint32_t mark;    // kAtBit, and the blanks before the line
+    std::uint32_t mark;    // kAtBit, kWholeBit, kKeptBit, and the prefix noted
   };
   static constexpr std::uint32_t kLongLine = 0xFFFFFFFF;
   static constexpr std::uint32_t kAtBit = 0x80000000;
