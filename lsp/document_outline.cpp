@@ -5,7 +5,7 @@
 
 namespace quorvane::lsp {
 
-DocumentOutline OutlineOf(const Document& document, rules::Dialect dialect, bool with_empty_last) {
+DocumentOutline OutlineOf(const Document& document, const format::Style& style, bool with_empty_last) {
   DocumentOutline result;
   result.lines = ProgramLines(document);
   const std::string_view text = document.text();
@@ -14,7 +14,7 @@ DocumentOutline OutlineOf(const Document& document, rules::Dialect dialect, bool
   }
   rules::BlockOutline outline;
   rules::IndentState state;  // CaseOpenFlag clear for each document
-  result.starts = session::ReformatLineStarts(result.lines, state, dialect, &outline);
+  result.starts = session::ReformatLineStarts(result.lines, state, style, &outline);
   result.spans = outline.spans();
   for (rules::OutlineSpan& span : result.spans) {
     if (span.last == rules::OutlineSpan::kOpen || span.closer != rules::OutlineSpan::kOpen) continue;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/style.h"
 #include "lsp/document_store.h"
 #include "rules/block_outline.h"
 #include "rules/dialect.h"
@@ -39,7 +40,11 @@ struct DocumentOutline {
 // Enter at the end). A span ended by another's start rather than by its
 // own keyword gives back the blank lines at its end. Throws std::bad_alloc
 // when it does not fit in memory.
-DocumentOutline OutlineOf(const Document& document, rules::Dialect dialect, bool with_empty_last = false);
+DocumentOutline OutlineOf(const Document& document, const format::Style& style, bool with_empty_last = false);
+// The same in the default style of `dialect`: the blocks do not depend on the layout.
+inline DocumentOutline OutlineOf(const Document& document, rules::Dialect dialect, bool with_empty_last = false) {
+  return OutlineOf(document, format::DefaultStyle(dialect), with_empty_last);
+}
 
 // The editor's position of byte `offset` of the document's text (within a
 // line or at its end).

@@ -339,7 +339,10 @@ json LanguageServer::AnswerOutlineRequest(const json& id, const std::string& met
   }
   if (method == "textDocument/onTypeFormatting") {
     json edits = json::array();
-    for (const TextEdit& edit : OnTypeEdits(*document, StyleOf(uri).style.dialect, PositionOf(params.at("position")),
+    // The style formatting lays the document out in, so a line re-indented as
+    // it is typed gets the start a formatting request would give it.
+    const format::Style style = session::WithProgramHabits(StyleOf(uri), document->text());
+    for (const TextEdit& edit : OnTypeEdits(*document, style, PositionOf(params.at("position")),
                                             params.at("ch").get<std::string>(), encoding_)) {
       edits.push_back(EditJson(edit));
     }

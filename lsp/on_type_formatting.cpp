@@ -35,10 +35,10 @@ nlohmann::json OnTypeMoreTriggers() {
   return triggers;
 }
 
-std::vector<TextEdit> OnTypeEdits(const Document& document, rules::Dialect dialect, Position position,
+std::vector<TextEdit> OnTypeEdits(const Document& document, const format::Style& style, Position position,
                                   std::string_view typed, PositionEncoding encoding) {
   // Every line, the empty one after the last line end too: the cursor may stand on it.
-  const DocumentOutline outline = OutlineOf(document, dialect, true);
+  const DocumentOutline outline = OutlineOf(document, style, true);
   if (outline.lines.empty()) return {};
   const std::size_t cursor = document.OffsetOf(position, encoding);
   // The line the cursor is in: the last that begins at or before it.

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/style.h"
 #include "lsp/document_store.h"
 #include "lsp/line_edits.h"
-#include "rules/dialect.h"
 
 namespace quorvane::lsp {
 
@@ -24,7 +24,7 @@ nlohmann::json OnTypeMoreTriggers();
 // (typing further in a line leaves its start alone). A line keeps its start
 // when the blocks stop at or before it; a stop after it (a block the user
 // has yet to close) does not matter.
-std::vector<TextEdit> OnTypeEdits(const Document& document, rules::Dialect dialect, Position position,
+std::vector<TextEdit> OnTypeEdits(const Document& document, const format::Style& style, Position position,
                                   std::string_view typed, PositionEncoding encoding);
 
 }  // namespace quorvane::lsp

@@ -94,5 +94,37 @@ TEST(LspStyle, TellsOnceOfAValueAnEditorConfigFileHoldsThatCannotBeUsed) {
   EXPECT_EQ(told[0], "quorvane: " + (tree / ".editorconfig").string() + ":5: indent_size = 12: use 1 to 8 or tab");
 }
 
+// A line re-indented as it is typed gets the start formatting gives it, in
+// the document's own settings (a unit of two blanks here), not the default.
+TEST(LspStyle, OnTypeFormattingLaysALineOutInTheDocumentsStyle) {
+  testing::TempDirectory dir;
+  const fs::path tree = fs::canonical(dir.path());
+  testing::WriteBytes(tree / ".editorconfig", "root = true\n[*.prg]\nindent_size = 2\n");
+  const std::string uri = "file://" + (tree / "A.prg").string();
+  LanguageClient client;
+  client.Send(Request(1, "initialize", {{"capabilities", json::object()}}));
+  std::vector<std::string> told;
+  ASSERT_FALSE(AnswerTo(client, 1, told).is_null());
+  client.Send(Open(uri, "IF a\nIF b\nx\n"));
+  client.Send(Request(2, "textDocument/formatting",
+                      {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 8}, {"insertSpaces", true}}}}));
+  const json formatted = AnswerTo(client, 2, told)["result"];
+  ASSERT_EQ(formatted.size(), 1u) << formatted.dump();
+  EXPECT_EQ(formatted[0]["newText"], "  IF b\n    ") << "formatting, two blanks a level";
+  client.Send(Request(3, "textDocument/onTypeFormatting",
+                      {{"textDocument", {{"uri", uri}}},
+                       {"position", {{"line", 3}, {"character", 0}}},
+                       {"ch", "\n"},
+                       {"options", {{"tabSize", 8}, {"insertSpaces", true}}}}));
+  const json typed = AnswerTo(client, 3, told)["result"];
+  // The line Enter ended and the new one the cursor stands on: two levels of two blanks.
+  ASSERT_EQ(typed.size(), 2u) << typed.dump();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(typed[i]["newText"], "    ") << typed.dump();
+    EXPECT_EQ(typed[i]["range"]["start"]["line"], 2 + i);
+  }
+  EXPECT_TRUE(told.empty());
+}
+
 }  // namespace
 }  // namespace quorvane
