@@ -46,6 +46,7 @@ struct Verdict {
   enum class Kind { kRight, kChanges, kStops, kDoneBefore } kind = Kind::kRight;
   std::string line;  // what --check prints; empty for a file already right
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
+  std::string note = {};  // for kChanges under --diff: why no patch is shown, for standard error
 };
 
 // A stop that is no stop of the rules: "NAME: WHY; a run would stop here".
@@ -87,9 +88,18 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
   const platform::HostError error = whole ? ReadWholeFile(files, name, bytes, stamp)
                                           : CompareFileWithReformat(files, name, settled.style, state, stamp, result);
   if (error) return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
+  bool patch_too_big = false;
   if (whole) {
-    result = ReformatText(bytes, WithProgramHabits(settled, bytes), state,
-                          diff ? NewText::kKept : NewText::kComparedOnly);
+    try {
+      result = ReformatText(bytes, WithProgramHabits(settled, bytes), state,
+                            diff ? NewText::kKept : NewText::kComparedOnly);
+    } catch (const HeldTextTooBig&) {
+      // The program balances and a run would write its new text as it is
+      // made; only the patch, which needs that text in memory, cannot be shown.
+      result = ReformatResult{};
+      result.changes = true;
+      patch_too_big = true;
+    }
   }
   if (result.stop) {
     return {Kind::kStops,
@@ -106,7 +116,11 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
                   shown + ": would be re-indented" +
                       (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
                                                : "")};
-  if (diff) changes.diff = UnifiedDiff(PatchPath(name), bytes, result.text);
+  if (patch_too_big) {
+    changes.note = shown + ": would be re-indented, but its new text is too big to show as a patch in memory";
+  } else if (diff) {
+    changes.diff = UnifiedDiff(PatchPath(name), bytes, result.text);
+  }
   return changes;
 }
 
@@ -252,6 +266,7 @@ void CheckRun::Say(const Verdict& verdict) {
       // With --diff standard output is a patch and nothing else.
       output_.Write(options_.diff ? verdict.diff : verdict.line);
       if (!options_.diff) output_.EndLine();
+      if (options_.diff && !verdict.note.empty()) errors_.WriteLine(verdict.note);
       break;
     case Verdict::Kind::kStops:
       ++counts_.stopped;
