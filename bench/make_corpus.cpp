@@ -1,10 +1,11 @@
 // quorvane_bench_corpus: writes a directory of generated dBASE programs, the
 // same bytes for the same arguments on every run and host.
 //
-//   quorvane_bench_corpus [--seed N] [--single-line] [--sizes FILE] DIR COUNT BYTES
+//   quorvane_bench_corpus [--seed N] [--single-line | --keywords] [--sizes FILE] DIR COUNT BYTES
 //
 // COUNT programs of at least BYTES bytes each (with --single-line: of exactly
-// BYTES bytes, all on one line) go into DIR, which is made if it is missing.
+// BYTES bytes, all on one line; with --keywords: xBase programs thick with
+// keywords, cuts, continuations and joined statements) go into DIR, which is made if it is missing.
 // --sizes writes "NAME SIZE" lines to FILE: the size a run of Quorvane leaves
 // of each program, for the I/O floor and for checking that a run did its work.
 #include <fcntl.h>
@@ -31,7 +32,7 @@ using quorvane::bench::GeneratedProgram;
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: quorvane_bench_corpus [--seed N] [--single-line] [--sizes FILE] DIR COUNT BYTES\n");
+               "usage: quorvane_bench_corpus [--seed N] [--single-line | --keywords] [--sizes FILE] DIR COUNT BYTES\n");
   std::exit(2);
 }
 
@@ -78,6 +79,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
 int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   bool single_line = false;
+  bool keywords = false;
   const char* sizes_path = nullptr;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
@@ -86,13 +88,15 @@ int main(int argc, char** argv) {
       seed = Number(argv[++arg]);
     } else if (option == "--single-line") {
       single_line = true;
+    } else if (option == "--keywords") {
+      keywords = true;
     } else if (option == "--sizes" && arg + 1 < argc) {
       sizes_path = argv[++arg];
     } else {
       Usage();
     }
   }
-  if (argc - arg != 3) Usage();
+  if (argc - arg != 3 || (single_line && keywords)) Usage();
   const std::string directory = argv[arg];
   const std::uint64_t count = Number(argv[arg + 1]);
   const std::uint64_t bytes = Number(argv[arg + 2]);
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
     const std::uint64_t program_seed = ProgramSeed(seed, index);
     const GeneratedProgram program = single_line
                                          ? quorvane::bench::GenerateSingleLineProgram(program_seed, bytes, sink)
-                                         : quorvane::bench::GenerateProgram(program_seed, bytes, sink);
+                                         : keywords ? quorvane::bench::GenerateKeywordProgram(program_seed, bytes, sink)
+                                                    : quorvane::bench::GenerateProgram(program_seed, bytes, sink);
     if (close(fd) != 0) Fail("closing " + path);
     if (sizes != nullptr) {
       std::fprintf(sizes, "%s %llu\n", name.c_str(),

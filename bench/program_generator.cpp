@@ -101,8 +101,8 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 class ProgramWriter {
  public:
-  ProgramWriter(std::uint64_t seed, std::uint64_t target, const ChunkSink& sink)
-      : random_(seed), target_(target), sink_(sink) {
+  ProgramWriter(std::uint64_t seed, std::uint64_t target, const ChunkSink& sink, bool keyword_heavy = false)
+      : random_(seed), target_(target), sink_(sink), keyword_heavy_(keyword_heavy) {
     out_.reserve(kChunk + 4096);
     const std::uint32_t style = random_.Below(10);
     file_case_ = style < 6 ? LetterCase::Upper : style < 9 ? LetterCase::Lower : LetterCase::Capitalised;
@@ -259,6 +259,7 @@ class ProgramWriter {
   }
 
   void Item(std::size_t indent, int level) {
+    if (keyword_heavy_) return KeywordItem(indent, level);
     const bool deeper = level < kDeepestLevel;
     const std::uint32_t roll = random_.Below(100);
     if (roll < 48 || (!deeper && roll >= 76)) return Statement(indent);
@@ -326,18 +327,130 @@ class ProgramWriter {
     Line(indent, WithTrailingComment(Words("ENDCASE")));
   }
 
+  // The keyword-heavy shape, laid out as the xBase rules lay it out: half of
+  // its lines open, close or continue something. Its cut blocks (WHIL ...
+  // ENDD, FOR ... NEXT, an IF joined behind a statement and closed by ENDI)
+  // are invisible to the dBASE rules at both ends, so a plain run of it
+  // balances too and never stops.
+  void KeywordItem(std::size_t indent, int level) {
+    const bool deeper = level < kDeepestLevel;
+    const std::uint32_t roll = random_.Below(100);
+    if (roll < 22 || (!deeper && roll >= 50)) return JoinedStatements(indent);
+    if (roll < 30) return ContinuedStatement(indent);
+    if (roll < 34) return ScreenLine(indent);
+    if (roll < 42) return KeywordComment(indent);
+    if (roll < 46) return Blank(indent);
+    if (roll < 50) return Statement(indent);
+    if (roll < 60) return KeywordLoop(indent, level);
+    if (roll < 80) return KeywordIf(indent, level);
+    if (roll < 88) return ForBlock(indent, level);
+    KeywordCase(indent, level);
+  }
+
+  void JoinedStatements(std::size_t indent) {
+    std::string text = Words(Pick(random_, kStatements));
+    const std::uint32_t more = random_.Below(3);
+    for (std::uint32_t k = 0; k < more; ++k) {
+      text.append(random_.Percent(50) ? "; " : " ; ");
+      text.append(Words(Pick(random_, kStatements)));
+    }
+    Line(indent, WithTrailingComment(std::move(text)));
+  }
+
+  // A statement ended by ";" and the lines that continue it, a level deeper.
+  void ContinuedStatement(std::size_t indent) {
+    Line(indent, Words("{v} = {v} + {f} ;"));
+    const std::uint32_t more = random_.Below(3);
+    for (std::uint32_t k = 0; k < more; ++k) Line(indent + kIndentUnit, Words("* {n} + {v} ;"));
+    Line(indent + kIndentUnit, Words("- {f}"));
+  }
+
+  void KeywordComment(std::size_t indent) {
+    switch (random_.Below(4)) {
+      case 0: {
+        std::string text = "// ";
+        Expand('w', text);
+        return Line(indent, text);
+      }
+      case 1: {
+        std::string text = "/* ";
+        Expand('w', text);
+        text.append(" */");
+        return Line(indent, text);
+      }
+      default: return Comment(indent);
+    }
+  }
+
+  void KeywordLoop(std::size_t indent, int level) {
+    switch (random_.Below(3)) {
+      case 0:
+        return LoopBlock(indent, level);
+      case 1:
+        Line(indent, Opening("WHIL", Pick(random_, kLoopConditions)));
+        break;
+      default: {
+        std::string text = Words(Pick(random_, kStatements));
+        text.append("; ");
+        text.append(Opening("DO WHILE", Pick(random_, kLoopConditions)));
+        Line(indent, text);
+        break;
+      }
+    }
+    Body(indent + kIndentUnit, level + 1, 1);
+    Line(indent, WithTrailingComment(Words("ENDD")));
+  }
+
+  void KeywordIf(std::size_t indent, int level) {
+    if (random_.Percent(40)) return IfBlock(indent, level);
+    std::string text = Words(Pick(random_, kStatements));
+    text.append("; ");
+    text.append(Opening("IF", Pick(random_, kConditions)));
+    Line(indent, text);
+    Body(indent + kIndentUnit, level + 1, 1);
+    Line(indent, WithTrailingComment(Words("ENDI")));
+  }
+
+  void ForBlock(std::size_t indent, int level) {
+    Line(indent, WithTrailingComment(Words("FOR {v} = 1 TO {n}")));
+    Body(indent + kIndentUnit, level + 1, 1);
+    Line(indent, WithTrailingComment(Words("NEXT")));
+  }
+
+  // OTHERWISE, or its cut, stands with the CASE lines.
+  void KeywordCase(std::size_t indent, int level) {
+    Line(indent, WithTrailingComment(Words("DO CASE")));
+    const std::size_t case_indent = indent + kIndentUnit;
+    const std::uint32_t cases = 1 + random_.Below(4);
+    for (std::uint32_t k = 0; k < cases; ++k) {
+      Line(case_indent, Opening("CASE", Pick(random_, kCaseConditions)));
+      Body(case_indent + kIndentUnit, level + 1, 1);
+    }
+    if (random_.Percent(60)) {
+      Line(case_indent, Words(random_.Percent(50) ? "OTHE" : "OTHERWISE"));
+      Body(case_indent + kIndentUnit, level + 1, 1);
+    }
+    Line(indent, WithTrailingComment(Words("ENDCASE")));
+  }
+
   SeededRandom random_;
   std::uint64_t target_;
   const ChunkSink& sink_;
   std::string out_;
   GeneratedProgram result_;
   LetterCase file_case_ = LetterCase::Upper;
+  bool keyword_heavy_ = false;
 };
 
 }  // namespace
 
 GeneratedProgram GenerateProgram(std::uint64_t seed, std::uint64_t target_bytes, const ChunkSink& sink) {
   return ProgramWriter(seed, target_bytes, sink).Program();
+}
+
+GeneratedProgram GenerateKeywordProgram(std::uint64_t seed, std::uint64_t target_bytes,
+                                        const ChunkSink& sink) {
+  return ProgramWriter(seed, target_bytes, sink, true).Program();
 }
 
 GeneratedProgram GenerateSingleLineProgram(std::uint64_t seed, std::uint64_t line_bytes,

@@ -44,6 +44,16 @@ struct GeneratedProgram {
 GeneratedProgram GenerateProgram(std::uint64_t seed, std::uint64_t target_bytes,
                                  const ChunkSink& sink);
 
+// An xBase program of at least `target_bytes` in which about half the lines
+// open, close or continue something: the blocks above and FOR ... NEXT, cut
+// keywords (WHIL, ENDD, ENDI, OTHE), IFs and DO WHILEs joined behind a
+// statement by ";", statements ending in ";" and their continuations, joined
+// statements, and "//" and "/* */" comments. `reindented_bytes` is the size a
+// run under the xBase rules leaves. The dBASE rules see none of the cut or
+// joined blocks, so a plain run of it balances too and never stops.
+GeneratedProgram GenerateKeywordProgram(std::uint64_t seed, std::uint64_t target_bytes,
+                                        const ChunkSink& sink);
+
 // A program of exactly `line_bytes` bytes (at least 32) that is one single
 // line: a REPLACE of a long text, ended by CR LF, with two blanks before it.
 GeneratedProgram GenerateSingleLineProgram(std::uint64_t seed, std::uint64_t line_bytes,

@@ -21,7 +21,7 @@ namespace quorvane::format {
 // shows the same habits again, so a second run over the output changes
 // nothing.
 // How many of a program's first lines the habits are read from.
-inline constexpr std::size_t kHabitLinesRead = 20000;
+inline constexpr std::size_t kHabitLinesRead = 2000;
 
 struct Habits {
   std::optional<IndentUnit> unit;
@@ -37,8 +37,8 @@ struct Habits {
 };
 
 // The habits of one program, its bytes as a file holds them (lines ended by
-// LF or CR LF; a Ctrl-Z ends the text), of which the first 20,000 lines are
-// read. Deterministic: the same bytes give
+// LF or CR LF; a Ctrl-Z ends the text), of which the first kHabitLinesRead
+// lines are read. Deterministic: the same bytes give
 // the same habits. dBASE programs are read under the xBase block rules too:
 // the votes need the blocks, and those rules know every dBASE block; but
 // dBASE has no routine blocks and no preprocessor, so its programs show no

@@ -169,12 +169,14 @@ std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos,
     if (statement_begins) {
       if (IsCommentStatement(line, pos)) break;  // a comment never continues
       const std::string_view statement = line.substr(pos);
-      const std::size_t at = LayOutStatement(first_match != nullptr && pos == 0 ? *first_match : MatchKeyword(statement));
+      // The caller that matched the first word has seen a separator after it.
+      const bool matched_before = first_match != nullptr && pos == 0;
+      const std::size_t at = LayOutStatement(matched_before ? *first_match : MatchKeyword(statement));
       first_match = nullptr;
       if (at == kStopped) return kStopped;
       if (stands == kUnfixed) stands = at;
       began_here = true;
-      if (!MayHoldSeparator(statement)) break;
+      if (!matched_before && !MayHoldSeparator(statement)) break;
     }
     const StatementEnd end = FindStatementEnd(line, pos);
     if (end.opens_comment) carry_ |= kInComment;

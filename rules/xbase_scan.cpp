@@ -1,5 +1,7 @@
 #include "rules/xbase_scan.h"
 
+#include <array>
+
 namespace quorvane::rules {
 namespace {
 
@@ -28,6 +30,19 @@ StatementEnd AfterSemicolon(std::string_view text, std::size_t pos) {
     end.next = next;
   }
   return end;
+}
+
+// The bytes that may end a statement or hide a ";" from it; every other byte
+// is passed over in one tight loop.
+constexpr auto kStatementBytes = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'"', '\'', '[', ';', '/', '&'}) table[c] = true;
+  return table;
+}();
+
+std::size_t NextStatementByte(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && !kStatementBytes[static_cast<unsigned char>(text[pos])]) ++pos;
+  return pos;
 }
 
 }  // namespace
@@ -161,6 +176,13 @@ StatementEnd FindStatementEnd(std::string_view text, std::size_t pos) {
   char before = ' ';
   std::size_t i = pos;
   while (i < text.size()) {
+    // Ordinary bytes matter only as the one before a "[".
+    const std::size_t special = NextStatementByte(text, i);
+    if (special == text.size()) break;
+    if (special > i) {
+      before = text[special - 1];
+      i = special;
+    }
     const char c = text[i];
     switch (c) {
       case '"':

@@ -48,6 +48,7 @@ struct Verdict {
   enum class Kind { kRight, kChanges, kStops, kDoneBefore } kind = Kind::kRight;
   std::string line;  // what --check prints; empty for a file already right
   std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
+  std::string note = {};  // for kChanges under --diff: why no patch is shown, for standard error
 };
 
 // A stop that is no stop of the rules: "NAME: WHY; a run would stop here".
@@ -63,10 +64,11 @@ Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
 }
 
 // The verdict once the program is re-indented in memory: its stop, or
-// whether it changes, and the refusal of giving it a new file. `patch`: its
-// unified diff, when asked for.
-Verdict VerdictOfResult(RefusalFinder& refusals, const std::string& name, const ReformatResult& result,
-                        std::uint32_t links, bool backup, std::string patch) {
+// whether it changes, and the refusal of giving it a new file. Under --diff
+// the verdict takes both texts, for the patch; `patch_too_big`: the new text
+// did not fit in memory, so no patch can be shown.
+Verdict VerdictOfResult(RefusalFinder& refusals, const std::string& name, ReformatResult result,
+                        std::uint32_t links, bool backup, bool diff, bool patch_too_big, std::string bytes) {
   using Kind = Verdict::Kind;
   const std::string shown = QuotedName(name);
   if (result.stop) {
@@ -80,10 +82,16 @@ Verdict VerdictOfResult(RefusalFinder& refusals, const std::string& name, const 
       return WouldRefuse(shown, *refusal);
     }
   }
-  return {Kind::kChanges,
-          shown + ": would be re-indented" +
-              (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)" : ""),
-          std::move(patch)};
+  Verdict changes{Kind::kChanges,
+                  shown + ": would be re-indented" +
+                      (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
+                                               : "")};
+  if (patch_too_big) {
+    changes.note = shown + ": would be re-indented, but its new text is too big to show as a patch in memory";
+  } else if (diff) {
+    changes.diff = UnifiedDiff(PatchPath(name), bytes, result.text);
+  }
+  return changes;
 }
 
 // The verdict on `name`, in the order a run meets each step: the entry
@@ -113,13 +121,21 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
   const platform::HostError error = whole ? ReadWholeFile(files, name, bytes, stamp)
                                           : CompareFileWithReformat(files, name, settled.style, state, stamp, result);
   if (error) return WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
+  bool patch_too_big = false;
   if (whole) {
-    result = ReformatText(bytes, WithProgramHabits(settled, bytes), state,
-                          diff ? NewText::kKept : NewText::kComparedOnly);
+    try {
+      result = ReformatText(bytes, WithProgramHabits(settled, bytes), state,
+                            diff ? NewText::kKept : NewText::kComparedOnly);
+    } catch (const HeldTextTooBig&) {
+      // The program balances and a run would write its new text as it is
+      // made; only the patch, which needs that text in memory, cannot be shown.
+      result = ReformatResult{};
+      result.changes = true;
+      patch_too_big = true;
+    }
   }
-  return VerdictOfResult(refusals, name, result, stamp.links, backup,
-                         diff && result.changes && !result.stop ? UnifiedDiff(PatchPath(name), bytes, result.text)
-                                                                : std::string());
+  return VerdictOfResult(refusals, name, std::move(result), stamp.links, backup, diff, patch_too_big,
+                         std::move(bytes));
 }
 
 class CheckRun {
@@ -255,14 +271,19 @@ struct Pending {
   // known.
   rules::IndentState state_after;
   ReformatResult result;
-  std::string patch;
+  bool patch_too_big = false;
   std::exception_ptr failure;
 };
 
+// As CheckOne re-indents a program read whole.
 void Reindent(Pending& pending, rules::IndentState& state, bool diff) {
-  pending.result = ReformatText(pending.bytes, pending.style, state, diff ? NewText::kKept : NewText::kComparedOnly);
-  if (diff && pending.result.changes && !pending.result.stop) {
-    pending.patch = UnifiedDiff(PatchPath(pending.name), pending.bytes, pending.result.text);
+  pending.patch_too_big = false;
+  try {
+    pending.result = ReformatText(pending.bytes, pending.style, state, diff ? NewText::kKept : NewText::kComparedOnly);
+  } catch (const HeldTextTooBig&) {
+    pending.result = ReformatResult{};
+    pending.result.changes = true;
+    pending.patch_too_big = true;
   }
 }
 
@@ -325,14 +346,14 @@ void CheckRun::CheckSideBySide(std::span<const std::string> names,
       if (!pending.verdict) {
         if (state.CaseOpenFlag != rules::IndentState{}.CaseOpenFlag) {
           pending.failure = nullptr;
-          pending.patch.clear();
           Reindent(pending, state, options_.diff);
         } else {
           if (pending.failure) std::rethrow_exception(pending.failure);
           state = pending.state_after;
         }
-        pending.verdict = VerdictOfResult(refusals_, pending.name, pending.result, pending.stamp.links,
-                                          pending.backup, std::move(pending.patch));
+        pending.verdict = VerdictOfResult(refusals_, pending.name, std::move(pending.result), pending.stamp.links,
+                                          pending.backup, options_.diff, pending.patch_too_big,
+                                          std::move(pending.bytes));
       }
     } catch (const files::RunError& error) {
       pending.verdict = WouldStop(shown, "cannot be checked: " + (error.cause() ? platform::HostErrorMessage(error.cause())
@@ -346,7 +367,7 @@ void CheckRun::CheckSideBySide(std::span<const std::string> names,
                                                    {files::FailureStep::StoreLine, 0})));
     }
     Say(*pending.verdict);
-    pending.bytes = std::string();  // what is said is let go at once
+    pending = Pending{};  // what is said is let go at once
   }
 }
 
@@ -390,6 +411,7 @@ void CheckRun::Say(const Verdict& verdict) {
       // With --diff standard output is a patch and nothing else.
       output_.Write(options_.diff ? verdict.diff : verdict.line);
       if (!options_.diff) output_.EndLine();
+      if (options_.diff && !verdict.note.empty()) errors_.WriteLine(verdict.note);
       break;
     case Verdict::Kind::kStops:
       ++counts_.stopped;

@@ -152,16 +152,16 @@ TEST(FormatHabits, ADbaseProgramShowsNoRoutineBodyAndNoDirectiveHabit) {
   EXPECT_EQ(habits.unit, Blanks(2)) << "the rest is read as in xBase";
 }
 
-TEST(FormatHabits, TheFirstTwentyThousandLinesAreRead) {
+TEST(FormatHabits, OnlyTheFirstLinesAreRead) {
   const std::string later = "IF b\n    ? 2\nENDIF\n";
   std::string beyond;
-  for (int i = 0; i < 20000; ++i) beyond += "? 1\n";
+  for (std::size_t i = 0; i < kHabitLinesRead; ++i) beyond += "? 1\n";
   beyond += later;
-  EXPECT_EQ(ReadHabits(beyond).unit, std::nullopt) << "the steps past line 20,000 do not vote";
+  EXPECT_EQ(ReadHabits(beyond).unit, std::nullopt) << "the steps past the lines read do not vote";
   std::string within;
-  for (int i = 0; i < 19997; ++i) within += "? 1\n";
+  for (std::size_t i = 0; i + 3 < kHabitLinesRead; ++i) within += "? 1\n";
   within += later;
-  EXPECT_EQ(ReadHabits(within).unit, Blanks(4)) << "the step of line 19,999 votes";
+  EXPECT_EQ(ReadHabits(within).unit, Blanks(4)) << "the step into the last lines read votes";
 }
 
 TEST(FormatHabits, AStoppedFileGivesTheHabitsOfTheLinesBeforeTheStop) {
