@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/directory_search.h"
@@ -47,7 +49,11 @@ struct Verdict {
   // again by another path to the directory.
   enum class Kind { kRight, kChanges, kStops, kDoneBefore } kind = Kind::kRight;
   std::string line;  // what --check prints; empty for a file already right
-  std::string diff = {};  // for kChanges, when asked for: the change as a unified diff
+  // For kChanges under --diff: the file's name in the patch and both texts,
+  // the patch written from them as it is made rather than held.
+  std::string patch_path = {};
+  std::string old_text = {};
+  std::string new_text = {};
   std::string note = {};  // for kChanges under --diff: why no patch is shown, for standard error
 };
 
@@ -89,7 +95,9 @@ Verdict VerdictOfResult(RefusalFinder& refusals, const std::string& name, Reform
   if (patch_too_big) {
     changes.note = shown + ": would be re-indented, but its new text is too big to show as a patch in memory";
   } else if (diff) {
-    changes.diff = UnifiedDiff(PatchPath(name), bytes, result.text);
+    changes.patch_path = PatchPath(name);
+    changes.old_text = std::move(bytes);
+    changes.new_text = std::move(result.text);
   }
   return changes;
 }
@@ -409,8 +417,13 @@ void CheckRun::Say(const Verdict& verdict) {
     case Verdict::Kind::kChanges:
       ++counts_.changed;
       // With --diff standard output is a patch and nothing else.
-      output_.Write(options_.diff ? verdict.diff : verdict.line);
-      if (!options_.diff) output_.EndLine();
+      if (options_.diff) {
+        WriteUnifiedDiff(verdict.patch_path, verdict.old_text, verdict.new_text,
+                         [&](std::string_view piece) { output_.Write(piece); });
+      } else {
+        output_.Write(verdict.line);
+        output_.EndLine();
+      }
       if (options_.diff && !verdict.note.empty()) errors_.WriteLine(verdict.note);
       break;
     case Verdict::Kind::kStops:

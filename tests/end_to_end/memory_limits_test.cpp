@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "session/unified_diff.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
 
@@ -116,6 +117,36 @@ TEST(EndToEndMemoryLimits, FilterHoldsItsInputOrItsOutputNotBoth) {
   const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
   ASSERT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_TRUE(filtered.output == ReadBytes(dir / "BIG.PRG")) << "the filter's bytes differ from the run's";
+}
+
+// --diff writes its patch as it makes it: under a limit that holds the
+// program and its new text but not a patch of both besides, the patch comes
+// whole, the same one as made in memory.
+TEST(EndToEndMemoryLimits, DiffWritesItsPatchWithoutHoldingIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  // 27 MB in, 42 MB out, a patch of 71 MB: held whole it took some 300 MiB
+  // of address space, made as it is written some 130.
+  std::string program;
+  for (int i = 0; i < 5; ++i) program += "IF a\r\n";
+  for (int i = 0; i < 1'000'000; ++i) program += "? \"some text of the line\"\r\n";
+  for (int i = 0; i < 5; ++i) program += "ENDIF\r\n";
+  TempDirectory dir;
+  WriteBytes(dir / "BIG.PRG", program);
+  RunOptions options;
+  options.memory_limit = 180ull << 20;
+  options.timeout = std::chrono::seconds(30);
+  options.arguments = {"--diff"};
+  const testing::ProgramRun diffed = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(diffed.exit_status, 1) << diffed.errors;
+  EXPECT_THAT(diffed.errors, HasSubstr("1 file would be re-indented, 0 would stop"));
+  options.arguments = {};
+  options.memory_limit = std::nullopt;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(diffed.output == session::UnifiedDiff("BIG.PRG", program, ReadBytes(dir / "BIG.PRG")))
+      << "the patch differs from the one made in memory, " << diffed.output.size() << " bytes";
 }
 
 }  // namespace
