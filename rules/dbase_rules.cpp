@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -119,6 +120,19 @@ bool IsBlankOrComment(std::string_view line, const KeywordCopy& keyword) {
   return keyword.BeginsWith("NOTE") && (keyword.After(4) == ' ' || keyword.After(4) == '\t');
 }
 
+// Whether `line` begins with the word OTHERWISE, in any case. These rules
+// give it no block of its own: it stays with the lines of the CASE before it.
+bool BeginsWithOtherwise(std::string_view line) {
+  constexpr std::string_view kWord = "OTHERWISE";
+  if (line.size() < kWord.size()) return false;
+  for (std::size_t i = 0; i < kWord.size(); ++i) {
+    if (platform::AsciiUpper(line[i]) != kWord[i]) return false;
+  }
+  if (line.size() == kWord.size()) return true;
+  const char next = line[kWord.size()];
+  return !(std::isalnum(static_cast<unsigned char>(next)) || next == '_');
+}
+
 }  // namespace
 
 void UpperCaseInPlace(std::string& text) {
@@ -162,25 +176,31 @@ std::size_t IndentPass::NextOfKeywordLine(std::string_view line) {
     }
     depth_ -= removes;
     // A DO CASE's arms begin at its first CASE and end at its ENDCASE.
-    if (keep && !cases_.empty() && cases_.back() == 0) {
-      cases_.back() = 1;
+    if (keep && !cases_.empty() && cases_.back().arms_begun == 0) {
+      cases_.back().arms_begun = 1;
       ++arms_;
     }
     if (removes == 2 && !cases_.empty()) {
-      arms_ -= cases_.back();
+      arms_ -= cases_.back().arms_begun;
       cases_.pop_back();
     }
   }
   if (state_.CaseOpenFlag && (rule != nullptr || !IsBlankOrComment(line, keyword))) {
     state_.CaseOpenFlag = false;
   }
-  const std::size_t arms = arms_ < depth_ ? arms_ : depth_;
+  // An OTHERWISE straight in an arm stands at that arm's depth, as the lines
+  // of the arm do; its line counts the arm's level among the arms too, so a
+  // style with CASE at the column of its DO CASE puts OTHERWISE there as well.
+  const bool arm_otherwise = rule == nullptr && !cases_.empty() && cases_.back().arms_begun != 0 &&
+                             depth_ == cases_.back().arm_depth && BeginsWithOtherwise(line);
+  const std::size_t arms_on_line = arms_ + (arm_otherwise ? 1 : 0);
+  const std::size_t arms = arms_on_line < depth_ ? arms_on_line : depth_;
   const std::size_t indent = line_depth::Of(depth_, arms < 0xFFFF ? arms : 0xFFFF);
   if (rule != nullptr) {
     depth_ += rule->adds;
     if (rule->sets_case_open) {
       state_.CaseOpenFlag = true;
-      cases_.push_back(0);
+      cases_.push_back({depth_ + 1, 0});
     }
   }
   const std::size_t arms_after = arms_ < depth_ ? arms_ : depth_;

@@ -88,13 +88,21 @@ class IndentPass {
   std::size_t depth() const { return depth_; }
 
  private:
-  static bool MayBeginKeyword(std::string_view line) { return !line.empty() && IsKeywordInitial(line[0]); }
+  // A keyword's first letter, or an O while some DO CASE's arms are open: an
+  // OTHERWISE there lays out as an arm under a style that lays arms out.
+  bool MayBeginKeyword(std::string_view line) const {
+    return !line.empty() && (IsKeywordInitial(line[0]) || ((line[0] & ~0x20) == 'O' && arms_ != 0));
+  }
   std::size_t NextOfKeywordLine(std::string_view line);
 
   IndentState state_;
   std::size_t depth_ = 0;     // the open levels
   std::size_t arms_ = 0;      // the DO CASE blocks whose first CASE has come
-  std::vector<unsigned char> cases_;  // the open DO CASE blocks, 1 for those with arms begun
+  struct OpenCase {
+    std::size_t arm_depth;  // the levels of the lines in its arms
+    unsigned char arms_begun;  // 1 once its first CASE has come
+  };
+  std::vector<OpenCase> cases_;  // the open DO CASE blocks
   std::size_t at_depth_ = 0;  // the line_depth word of both
   std::size_t line_number_ = 0;
   std::optional<IndentStop> stop_;

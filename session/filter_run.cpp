@@ -10,6 +10,7 @@
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
 #include "session/exit_status.h"
+#include "session/stream_line_sink.h"
 
 namespace quorvane::session {
 
@@ -24,8 +25,7 @@ int ReportOutOfMemory(platform::DiagnosticOutput& errors) {
   return kExitFailed;
 }
 
-using Reformat = std::function<ReformatResult(std::string_view bytes, rules::IndentState& state)>;
-int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const Reformat& reformat);
+int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const BufferStyle& style_of);
 
 }  // namespace
 
@@ -33,29 +33,34 @@ int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors
               files::LineEnds line_ends, rules::Dialect dialect) {
   // The line ends a run finds: the DOS rules, or with --unix (what an
   // editor's LF buffer needs) LF too, each buffer given back with its own.
-  return Filter(streams, errors, [&](std::string_view bytes, rules::IndentState& state) {
-    return ReformatText(bytes, line_ends, state, dialect);
+  return Filter(streams, errors, [&](std::string_view) {
+    format::Style style = format::DefaultStyle(dialect);
+    style.end_of_line = line_ends == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
+    return style;
   });
 }
 
 int RunFilter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const BufferStyle& style_of) {
-  return Filter(streams, errors, [&](std::string_view bytes, rules::IndentState& state) {
-    return ReformatText(bytes, style_of(bytes), state);
-  });
+  return Filter(streams, errors, style_of);
 }
 
 namespace {
 
-int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const Reformat& reformat) {
+// The new text goes to standard output as it is laid out, after the whole
+// program is read and found to balance, so that the input, its lines and the
+// output are never all held at once; a stop still writes nothing.
+int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, const BufferStyle& style_of) {
   std::string bytes;
   ReformatResult result;
+  StreamLineSink output(streams);
   try {
     if (const platform::HostError error = streams.ReadAllInput(bytes)) {
       errors.WriteLine("quorvane: cannot read standard input: " + platform::HostErrorMessage(error));
       return kExitFailed;
     }
     rules::IndentState state;
-    result = reformat(bytes, state);
+    const format::Style style = style_of(bytes);
+    result = ReformatTextInto(bytes, style, state, output);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory(errors);
   }
@@ -70,7 +75,7 @@ int Filter(platform::ByteStreams& streams, platform::DiagnosticOutput& errors, c
   if (result.read_as_one_line) {
     errors.WriteLine("quorvane: standard input has Unix line ends and was read as one line; run with --unix");
   }
-  if (const platform::HostError error = streams.WriteOutput(result.text)) {
+  if (const platform::HostError error = output.error()) {
     errors.WriteLine("quorvane: cannot write standard output: " + platform::HostErrorMessage(error));
     return kExitFailed;
   }

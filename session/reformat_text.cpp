@@ -45,7 +45,7 @@ ReformatResult ReformatWith(ReformatEngine& engine, std::string_view bytes, file
     return result;
   }
   const std::size_t size = engine.LaidOutSize(written_end);
-  if (size > HeldTextLimit(bytes.size())) throw std::bad_alloc();
+  if (size > HeldTextLimit(bytes.size())) throw HeldTextTooBig();
   result.text.reserve(size);
   files::MemoryLineSink writer(result.text);
   writer.SetWrittenLineEnd(written_end);
@@ -69,6 +69,29 @@ ReformatResult ReformatText(std::string_view bytes, const format::Style& style, 
   const files::LineEnds line_ends =
       style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
   return ReformatWith(engine, bytes, line_ends, state, new_text);
+}
+
+ReformatResult ReformatTextInto(std::string& bytes, const format::Style& style, rules::IndentState& state,
+                                files::LineSink& sink) {
+  ReformatEngine engine(style);
+  const files::LineEnds line_ends = LineEndsOf(style);
+  const std::size_t program_size = bytes.size();
+  const files::LineEnd first_line_end = ReadBytesInto(engine, bytes, line_ends, state);
+  std::string().swap(bytes);  // the engine holds the lines now
+
+  ReformatResult result;
+  result.read_as_one_line = line_ends == files::LineEnds::kDos && engine.ReadAsOneLineWithLineFeeds();
+  if (engine.stop()) {
+    result.stop = engine.stop();
+    return result;
+  }
+  const files::LineEnd written_end = ReformatEngine::WrittenLineEnd(line_ends, first_line_end);
+  // The same bound as a text held in memory: what passes it stops before a byte is written.
+  if (engine.LaidOutSize(written_end) > HeldTextLimit(program_size)) throw HeldTextTooBig();
+  sink.SetWrittenLineEnd(written_end);
+  engine.LayOut(sink, [](std::size_t) {});
+  sink.CloseFile();
+  return result;
 }
 
 platform::HostError CompareFileWithReformat(platform::HostFileSystem& files, const std::string& name,

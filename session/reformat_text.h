@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ enum class NewText { kKept, kComparedOnly };
 // a megabyte can ask for gigabytes; it stops at once instead.
 std::size_t HeldTextLimit(std::size_t bytes);
 
+// What ReformatText throws when the new text would pass HeldTextLimit: the
+// program itself was read and balances, so a run (which writes its new text
+// as it is made) would re-indent it.
+struct HeldTextTooBig : std::bad_alloc {
+  const char* what() const noexcept override { return "the new text is too big to hold in memory"; }
+};
+
 // Reads `bytes` into `engine` by the text-file layer's rules for
 // `line_ends`, `state` carried in and out; gives the first line end read.
 // Throws std::bad_alloc when the program does not fit in memory.
@@ -54,6 +62,15 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
 // program keeps its own first line end) or CR LF (the DOS rules).
 ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
                             NewText new_text = NewText::kKept);
+// The same with the new text laid out into `sink` as it is made, never held
+// whole (the filter's standard output), nothing of it written on a stop.
+// `bytes` is let go of once the engine has read it, so that the program and
+// its new text are not held at once. result.text stays empty and
+// result.changes unknown. Throws as ReformatText does, before anything is
+// written to `sink`.
+ReformatResult ReformatTextInto(std::string& bytes, const format::Style& style, rules::IndentState& state,
+                                files::LineSink& sink);
+
 // A program's file through the engine as a run reads it, and the layout
 // compared with the file as a run compares it: the verdict of
 // ReformatText's kComparedOnly without the program's bytes held, so that

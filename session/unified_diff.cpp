@@ -10,6 +10,35 @@ namespace {
 
 constexpr std::size_t kContext = 3;
 
+// The patch as it is made, handed on a piece of about kPieceSize bytes at a
+// time, so that a big patch is never held whole.
+class PatchOut {
+ public:
+  static constexpr std::size_t kPieceSize = 256 * 1024;
+
+  explicit PatchOut(const PatchWrite& write) : write_(write) { piece_.reserve(kPieceSize + 256); }
+  PatchOut& operator+=(std::string_view text) {
+    piece_ += text;
+    return *this;
+  }
+  PatchOut& operator+=(char byte) {
+    piece_ += byte;
+    return *this;
+  }
+  // After each line: a full piece goes on.
+  void LineDone() {
+    if (piece_.size() >= kPieceSize) Flush();
+  }
+  void Flush() {
+    if (!piece_.empty()) write_(piece_);
+    piece_.clear();
+  }
+
+ private:
+  const PatchWrite& write_;
+  std::string piece_;
+};
+
 struct Lines {
   std::vector<std::string_view> lines;
   bool ends_in_line_feed = true;  // false: the last line has no LF after it
@@ -36,16 +65,17 @@ std::string Range(std::size_t first, std::size_t count) {
   return std::to_string(start) + "," + std::to_string(count);
 }
 
-void AppendLine(std::string& out, char mark, const Lines& side, std::size_t index) {
+void AppendLine(PatchOut& out, char mark, const Lines& side, std::size_t index) {
   out += mark;
   out += side.lines[index];
   out += '\n';
   if (index + 1 == side.lines.size() && !side.ends_in_line_feed) out += "\\ No newline at end of file\n";
+  out.LineDone();
 }
 
 // Lines [first, last) of both sides, which pair one to one, with changes
 // wherever the two differ.
-void AppendPairedHunk(std::string& out, const Lines& before, const Lines& after, std::size_t first,
+void AppendPairedHunk(PatchOut& out, const Lines& before, const Lines& after, std::size_t first,
                       std::size_t last) {
   out += "@@ -" + Range(first, last - first) + " +" + Range(first, last - first) + " @@\n";
   std::size_t at = first;
@@ -69,17 +99,20 @@ void AppendPairedHunk(std::string& out, const Lines& before, const Lines& after,
 
 }  // namespace
 
-std::string UnifiedDiff(std::string_view path, std::string_view before_text, std::string_view after_text) {
-  if (before_text == after_text) return {};
+void WriteUnifiedDiff(std::string_view path, std::string_view before_text, std::string_view after_text,
+                      const PatchWrite& write) {
+  if (before_text == after_text) return;
   const Lines before = SplitLines(before_text);
   const Lines after = SplitLines(after_text);
-  std::string out = "--- " + PatchHeaderName("a/" + std::string(path)) + "\n+++ " +
-                    PatchHeaderName("b/" + std::string(path)) + "\n";
+  PatchOut out(write);
+  out += "--- " + PatchHeaderName("a/" + std::string(path)) + "\n+++ " + PatchHeaderName("b/" + std::string(path)) +
+         "\n";
   if (before.lines.size() != after.lines.size()) {
     out += "@@ -" + Range(0, before.lines.size()) + " +" + Range(0, after.lines.size()) + " @@\n";
     for (std::size_t i = 0; i < before.lines.size(); ++i) AppendLine(out, '-', before, i);
     for (std::size_t i = 0; i < after.lines.size(); ++i) AppendLine(out, '+', after, i);
-    return out;
+    out.Flush();
+    return;
   }
   const std::size_t count = before.lines.size();
   auto differs = [&](std::size_t i) {
@@ -104,7 +137,13 @@ std::string UnifiedDiff(std::string_view path, std::string_view before_text, std
     AppendPairedHunk(out, before, after, first, last);
     at = last;
   }
-  return out;
+  out.Flush();
+}
+
+std::string UnifiedDiff(std::string_view path, std::string_view before, std::string_view after) {
+  std::string patch;
+  WriteUnifiedDiff(path, before, after, [&](std::string_view piece) { patch += piece; });
+  return patch;
 }
 
 }  // namespace quorvane::session

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,12 @@ namespace quorvane::session {
 // have as many; otherwise (lone CR line ends, text after a Ctrl-Z, LF read
 // as text) one hunk replaces the whole file. Empty when nothing changes.
 std::string UnifiedDiff(std::string_view path, std::string_view before, std::string_view after);
+
+// The same patch handed to `write` a piece at a time as it is made (pieces of
+// a few hundred KiB, each ending with a line), for a patch written out
+// without being held whole.
+using PatchWrite = std::function<void(std::string_view piece)>;
+void WriteUnifiedDiff(std::string_view path, std::string_view before, std::string_view after,
+                      const PatchWrite& write);
 
 }  // namespace quorvane::session

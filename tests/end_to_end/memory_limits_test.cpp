@@ -1,11 +1,13 @@
-// The modes under a memory limit: --check needs no more than a run, and a
-// program of a megabyte whose new text would take gigabytes (three blanks a
-// level on every line) stops the modes that hold that text at once.
+// The modes under a memory limit: --check needs no more than a run, the
+// filter holds its input or its output but not both, and a program of a
+// megabyte whose new text would take gigabytes (three blanks a level on
+// every line) stops the filter at once and leaves --diff without a patch.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "session/unified_diff.h"
 #include "support/run_program.h"
 #include "support/temp_directory.h"
 
@@ -18,8 +20,9 @@ using testing::RunQuorvaneIn;
 using testing::TempDirectory;
 using testing::WriteBytes;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
-TEST(EndToEndMemoryLimits, DeepBlocksCheckAtAnyDepthAndStopTheFilterAndDiffAtOnce) {
+TEST(EndToEndMemoryLimits, DeepBlocksCheckAtAnyDepthStopTheFilterAndLeaveDiffWithoutAPatch) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
@@ -34,12 +37,17 @@ TEST(EndToEndMemoryLimits, DeepBlocksCheckAtAnyDepthAndStopTheFilterAndDiffAtOnc
     int status;
     std::string output;
     std::string errors_has;
+    std::string errors_lack = "a run would stop here";
   } cases[] = {
       {"--check", {"--check"}, 1, "DEEP.PRG: would be re-indented\n", "1 file would be re-indented"},
       {"--check xbase", {"--dialect", "xbase", "--check"}, 1, "DEEP.PRG: would be re-indented\n", "1 file would"},
       {"the filter", {"-"}, 1, "", "Out of string space in module QUORVANE"},
       {"the filter xbase", {"--dialect", "xbase", "-"}, 1, "", "Out of string space in module QUORVANE"},
-      {"--diff", {"--diff"}, 1, "", "Out of string space in module QUORVANE"},
+      // A run writes this new text as it makes it: the file would be
+      // re-indented, only its patch cannot be shown.
+      {"--diff", {"--diff"}, 1, "",
+       "DEEP.PRG: would be re-indented, but its new text is too big to show as a patch in memory\n"
+       "1 file would be re-indented, 0 would stop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -53,6 +61,7 @@ TEST(EndToEndMemoryLimits, DeepBlocksCheckAtAnyDepthAndStopTheFilterAndDiffAtOnc
     EXPECT_EQ(run.exit_status, c.status) << run.errors;
     EXPECT_EQ(run.output, c.output);
     EXPECT_THAT(run.errors, HasSubstr(c.errors_has));
+    EXPECT_THAT(run.errors, Not(HasSubstr(c.errors_lack)));
   }
   EXPECT_EQ(ReadBytes(dir / "DEEP.PRG"), program);
 }
@@ -78,6 +87,66 @@ TEST(EndToEndMemoryLimits, CheckFitsWhereARunFits) {
   const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(ReadBytes(dir / "BIG.BAK"), program);
+}
+
+// The filter reads the whole program, then writes its new text to standard
+// output as it lays it out: under a limit that would not hold the input, the
+// lines and the output at once, it still gives the run's bytes.
+TEST(EndToEndMemoryLimits, FilterHoldsItsInputOrItsOutputNotBoth) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  // 27 MB in, 42 MB out: each line gains fifteen blanks. Holding all three
+  // takes some 130 MiB of address space, the input and its lines some 90.
+  std::string program;
+  for (int i = 0; i < 5; ++i) program += "IF a\r\n";
+  for (int i = 0; i < 1'000'000; ++i) program += "? \"some text of the line\"\r\n";
+  for (int i = 0; i < 5; ++i) program += "ENDIF\r\n";
+  TempDirectory dir;
+  WriteBytes(dir / "BIG.PRG", program);
+  RunOptions options;
+  options.memory_limit = 100ull << 20;
+  options.timeout = std::chrono::seconds(30);
+  options.arguments = {"-"};
+  options.input = program;
+  const testing::ProgramRun filtered = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(filtered.exit_status, 0) << filtered.errors;
+  options.arguments = {};
+  options.input.reset();
+  options.memory_limit = std::nullopt;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(filtered.output == ReadBytes(dir / "BIG.PRG")) << "the filter's bytes differ from the run's";
+}
+
+// --diff writes its patch as it makes it: under a limit that holds the
+// program and its new text but not a patch of both besides, the patch comes
+// whole, the same one as made in memory.
+TEST(EndToEndMemoryLimits, DiffWritesItsPatchWithoutHoldingIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+  // 27 MB in, 42 MB out, a patch of 71 MB: held whole it took some 300 MiB
+  // of address space, made as it is written some 130.
+  std::string program;
+  for (int i = 0; i < 5; ++i) program += "IF a\r\n";
+  for (int i = 0; i < 1'000'000; ++i) program += "? \"some text of the line\"\r\n";
+  for (int i = 0; i < 5; ++i) program += "ENDIF\r\n";
+  TempDirectory dir;
+  WriteBytes(dir / "BIG.PRG", program);
+  RunOptions options;
+  options.memory_limit = 180ull << 20;
+  options.timeout = std::chrono::seconds(30);
+  options.arguments = {"--diff"};
+  const testing::ProgramRun diffed = RunQuorvaneIn(dir.path(), options);
+  EXPECT_EQ(diffed.exit_status, 1) << diffed.errors;
+  EXPECT_THAT(diffed.errors, HasSubstr("1 file would be re-indented, 0 would stop"));
+  options.arguments = {};
+  options.memory_limit = std::nullopt;
+  const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(diffed.output == session::UnifiedDiff("BIG.PRG", program, ReadBytes(dir / "BIG.PRG")))
+      << "the patch differs from the one made in memory, " << diffed.output.size() << " bytes";
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace quorvane::session {
 namespace {
 
@@ -36,6 +39,31 @@ TEST(SessionUnifiedDiff, NamesTheFileAsAPatchNamesIt) {
             "--- a/OLD CODE/A.PRG\t\n+++ b/OLD CODE/A.PRG\t\n@@ -1,1 +1,1 @@\n-a\n+b\n");
   EXPECT_EQ(UnifiedDiff("PR\x9a" "FUNG.PRG", "a\n", "b\n"),
             "--- \"a/PR\\232FUNG.PRG\"\n+++ \"b/PR\\232FUNG.PRG\"\n@@ -1,1 +1,1 @@\n-a\n+b\n");
+}
+
+// A big patch is handed on in pieces that each end with a line and stay
+// near a few hundred KiB, never as one string, and they make the same patch.
+TEST(SessionUnifiedDiff, ABigPatchComesInPiecesOfWholeLines) {
+  for (const bool same_count : {true, false}) {
+    SCOPED_TRACE(same_count ? "paired lines" : "one hunk for the whole file");
+    std::string before;
+    std::string after;
+    for (int i = 0; i < 100'000; ++i) {
+      before += "? \"line " + std::to_string(i) + "\"\n";
+      after += "   ? \"line " + std::to_string(i) + "\"\n";
+    }
+    if (!same_count) after += "RETURN\n";
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    WriteUnifiedDiff("P", before, after, [&](std::string_view piece) {
+      sizes.push_back(piece.size());
+      EXPECT_EQ(piece.back(), '\n');
+      joined += piece;
+    });
+    EXPECT_EQ(joined, UnifiedDiff("P", before, after));
+    EXPECT_GT(sizes.size(), 1u);
+    for (const std::size_t size : sizes) EXPECT_LT(size, 300u * 1024);
+  }
 }
 
 }  // namespace
