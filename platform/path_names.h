@@ -31,4 +31,19 @@ std::string AsDirectoryPart(std::string_view directory, PathStyle style = HostPa
 
 bool IsPathSeparator(char character, PathStyle style = HostPathStyle());
 
+// Gives `visit` each step of `path` in order, leaving out empty and "."
+// steps: "./src//A.PRG" gives "src" and "A.PRG". Whether the path starts at
+// a root the caller sees from its first byte.
+template <typename Visit>
+void ForEachPathStep(std::string_view path, PathStyle style, Visit visit) {
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t end = at;
+    while (end < path.size() && !IsPathSeparator(path[end], style)) ++end;
+    const std::string_view step = path.substr(at, end - at);
+    if (!step.empty() && step != ".") visit(step);
+    at = end + 1;
+  }
+}
+
 }  // namespace quorvane::platform

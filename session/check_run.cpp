@@ -62,6 +62,13 @@ Verdict WouldStop(const std::string& shown, const std::string& why) {
   return {Verdict::Kind::kStops, shown + ": " + why + "; a run would stop here"};
 }
 
+// A file service that stopped while the program was checked, in the host's
+// words where it gave some.
+Verdict CannotBeChecked(const std::string& shown, const files::RunError& error) {
+  return WouldStop(shown, "cannot be checked: " +
+                              (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
+}
+
 // A refusal in the run's words: its report, and its stop line's reason
 // where that says more ("Path/File access error (the file is read-only)").
 Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
@@ -332,8 +339,7 @@ void CheckRun::CheckSideBySide(std::span<const std::string> names,
       }
       pending.style = WithProgramHabits(settled, pending.bytes);
     } catch (const files::RunError& error) {
-      pending.verdict = WouldStop(shown, "cannot be checked: " + (error.cause() ? platform::HostErrorMessage(error.cause())
-                                                                                : error.text()));
+      pending.verdict = CannotBeChecked(shown, error);
     } catch (const std::bad_alloc&) {
       pending.out_of_memory = true;
       pending.verdict = WouldStop(shown, "out of memory");
@@ -364,8 +370,7 @@ void CheckRun::CheckSideBySide(std::span<const std::string> names,
                                           std::move(pending.bytes));
       }
     } catch (const files::RunError& error) {
-      pending.verdict = WouldStop(shown, "cannot be checked: " + (error.cause() ? platform::HostErrorMessage(error.cause())
-                                                                                : error.text()));
+      pending.verdict = CannotBeChecked(shown, error);
     } catch (const std::bad_alloc&) {
       pending.out_of_memory = true;
       pending.verdict = WouldStop(shown, "out of memory");
@@ -392,8 +397,7 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
       verdict = CheckOne(files_, refusals_, name, settled, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {
-    verdict = WouldStop(shown, "cannot be checked: " +
-                                   (error.cause() ? platform::HostErrorMessage(error.cause()) : error.text()));
+    verdict = CannotBeChecked(shown, error);
   } catch (const std::bad_alloc&) {
     // As a run reports it; the next file may well fit.
     errors_.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,

@@ -58,17 +58,10 @@ namespace quorvane::session {
 std::string PatchPath(std::string_view path, platform::PathStyle style) {
   std::string patch_path;
   if (!path.empty() && platform::IsPathSeparator(path.front(), style)) patch_path.push_back('/');
-  std::size_t at = 0;
-  while (at < path.size()) {
-    std::size_t end = at;
-    while (end < path.size() && !platform::IsPathSeparator(path[end], style)) ++end;
-    const std::string_view step = path.substr(at, end - at);
-    if (!step.empty() && step != ".") {
-      if (!patch_path.empty() && patch_path.back() != '/') patch_path += '/';
-      patch_path.append(step);
-    }
-    at = end + 1;
-  }
+  platform::ForEachPathStep(path, style, [&](std::string_view step) {
+    if (!patch_path.empty() && patch_path.back() != '/') patch_path += '/';
+    patch_path.append(step);
+  });
   return patch_path;
 }
 

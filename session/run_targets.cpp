@@ -21,17 +21,10 @@ using platform::PathStyle;
 std::string PathKey(std::string_view path, PathStyle style) {
   std::string key;
   if (!path.empty() && platform::IsPathSeparator(path.front(), style)) key.push_back('/');
-  std::size_t at = 0;
-  while (at < path.size()) {
-    std::size_t end = at;
-    while (end < path.size() && !platform::IsPathSeparator(path[end], style)) ++end;
-    const std::string_view step = path.substr(at, end - at);
-    if (!step.empty() && step != ".") {
-      key.append(step);
-      key.push_back('/');
-    }
-    at = end + 1;
-  }
+  platform::ForEachPathStep(path, style, [&](std::string_view step) {
+    key.append(step);
+    key.push_back('/');
+  });
   if (style == PathStyle::kWindows) {
     for (char& c : key) c = platform::AsciiLower(c);
   }
