@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   }
   if (command.action == session::CommandLine::Action::kCheck) {
     session::CheckOptions options{command.verbose, command.diff, units, command.recursive, &styles,
-                                  command.keep_going};
+                                  command.keep_going, command.jobs};
     return session::RunCheck(*host.files, *host.standard_output, *host.standard_error, command.line_ends,
                              command.dialect, options);
   }

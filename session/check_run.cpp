@@ -2,6 +2,7 @@
 #include "session/run_styles.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@
 #include "session/quoted_name.h"
 #include "session/reformat_text.h"
 #include "session/rewrite_refusals.h"
+#include "session/side_by_side.h"
 #include "session/unified_diff.h"
 
 namespace quorvane::session {
@@ -67,6 +69,39 @@ Verdict WouldRefuse(const std::string& shown, const Refusal& refusal) {
   return WouldStop(shown, words == refusal.error.text() ? words : refusal.error.text() + " (" + words + ")");
 }
 
+// The verdict once the program is re-indented in memory: its stop, or
+// whether it changes, and the refusal of giving it a new file. Under --diff
+// the verdict takes both texts, for the patch; `patch_too_big`: the new text
+// did not fit in memory, so no patch can be shown.
+Verdict VerdictOfResult(RefusalFinder& refusals, const std::string& name, ReformatResult result,
+                        std::uint32_t links, bool backup, bool diff, bool patch_too_big, std::string bytes) {
+  using Kind = Verdict::Kind;
+  const std::string shown = QuotedName(name);
+  if (result.stop) {
+    return {Kind::kStops,
+            shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
+  }
+  if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
+  // Without a backup every program that changes gets a new file.
+  if (links > 1 || !backup) {
+    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name, links > 1)) {
+      return WouldRefuse(shown, *refusal);
+    }
+  }
+  Verdict changes{Kind::kChanges,
+                  shown + ": would be re-indented" +
+                      (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
+                                               : "")};
+  if (patch_too_big) {
+    changes.note = shown + ": would be re-indented, but its new text is too big to show as a patch in memory";
+  } else if (diff) {
+    changes.patch_path = PatchPath(name);
+    changes.old_text = std::move(bytes);
+    changes.new_text = std::move(result.text);
+  }
+  return changes;
+}
+
 // The verdict on `name`, in the order a run meets each step: the entry
 // reached again through another path to its directory, the refusals before
 // its backup, the reading, the rules, then the refusal of giving a linked
@@ -107,29 +142,8 @@ Verdict CheckOne(platform::HostFileSystem& files, RefusalFinder& refusals, const
       patch_too_big = true;
     }
   }
-  if (result.stop) {
-    return {Kind::kStops,
-            shown + ":" + std::to_string(result.stop->line_number) + ": " + QuotedName(result.stop->explanation)};
-  }
-  if (!result.changes) return {Kind::kRight, shown + ": already re-indented"};
-  // Without a backup every program that changes gets a new file.
-  if (stamp.links > 1 || !backup) {
-    if (const std::optional<Refusal> refusal = refusals.BeforeReplacing(name, stamp.links > 1)) {
-      return WouldRefuse(shown, *refusal);
-    }
-  }
-  Verdict changes{Kind::kChanges,
-                  shown + ": would be re-indented" +
-                      (result.read_as_one_line ? " (it has Unix line ends and was read as one line; run with --unix)"
-                                               : "")};
-  if (patch_too_big) {
-    changes.note = shown + ": would be re-indented, but its new text is too big to show as a patch in memory";
-  } else if (diff) {
-    changes.patch_path = PatchPath(name);
-    changes.old_text = std::move(bytes);
-    changes.new_text = std::move(result.text);
-  }
-  return changes;
+  return VerdictOfResult(refusals, name, std::move(result), stamp.links, backup, diff, patch_too_big,
+                         std::move(bytes));
 }
 
 class CheckRun {
@@ -146,6 +160,9 @@ class CheckRun {
   bool FindNames(const RunUnit& unit, std::vector<std::string>& names);
   void CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
                     rules::IndentState& state);
+  void CheckSideBySide(std::span<const std::string> names,
+                       const std::optional<files::UnfinishedRewrite>& unfinished, rules::IndentState& state);
+  settings::SettledStyle StyleFor(const std::string& name) const;
   void Say(const Verdict& verdict);
 
   platform::HostFileSystem& files_;
@@ -223,8 +240,143 @@ bool CheckRun::CheckDirectory(const RunUnit& unit) {
     return true;
   }
   rules::IndentState state;
-  for (const std::string& name : names) CheckProgram(name, unfinished, state);
+  if (options_.jobs > 1) {
+    // A few programs ahead of the one said, no more, so that few are held in memory.
+    const std::size_t batch = std::size_t{options_.jobs} * 2;
+    for (std::size_t first = 0; first < names.size(); first += batch) {
+      CheckSideBySide(std::span(names).subspan(first, std::min(batch, names.size() - first)), unfinished, state);
+    }
+  } else {
+    for (const std::string& name : names) CheckProgram(name, unfinished, state);
+  }
   return true;
+}
+
+settings::SettledStyle CheckRun::StyleFor(const std::string& name) const {
+  if (options_.styles != nullptr) return options_.styles->For(name);
+  settings::SettledStyle settled;
+  settled.style.dialect = dialect_;
+  settled.style.end_of_line =
+      line_ends_ == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
+  return settled;
+}
+
+namespace {
+
+// One program of a batch checked side by side.
+struct Pending {
+  std::string name;
+  std::optional<Verdict> verdict;  // found before it was re-indented, or at the end
+  bool out_of_memory = false;      // said as a run reports it, before its verdict
+  // Read on the calling thread, re-indented on any:
+  std::string bytes;
+  platform::FileStamp stamp;
+  format::Style style;
+  bool backup = true;
+  // CaseOpenFlag is carried from program to program. Each is re-indented on
+  // the guess that it starts clear, as it nearly always does; one that is
+  // found to start otherwise is done again, in turn, once the one before is
+  // known.
+  rules::IndentState state_after;
+  ReformatResult result;
+  bool patch_too_big = false;
+  std::exception_ptr failure;
+};
+
+// As CheckOne re-indents a program read whole.
+void Reindent(Pending& pending, rules::IndentState& state, bool diff) {
+  pending.patch_too_big = false;
+  try {
+    pending.result = ReformatText(pending.bytes, pending.style, state, diff ? NewText::kKept : NewText::kComparedOnly);
+  } catch (const HeldTextTooBig&) {
+    pending.result = ReformatResult{};
+    pending.result.changes = true;
+    pending.patch_too_big = true;
+  }
+}
+
+}  // namespace
+
+// The programs of `names` as CheckProgram checks them one after another, the
+// same verdicts said in the same order: the host's calls on this thread (the
+// refusals, the reading, the refusal of a new file), the re-indent and the
+// patch of each on up to `jobs` threads.
+void CheckRun::CheckSideBySide(std::span<const std::string> names,
+                               const std::optional<files::UnfinishedRewrite>& unfinished,
+                               rules::IndentState& state) {
+  std::vector<Pending> batch(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Pending& pending = batch[i];
+    pending.name = names[i];
+    const std::string shown = QuotedName(pending.name);
+    try {
+      const bool first_time = checked_.FirstTime(pending.name);
+      if (unfinished && first_time && (unfinished->program == pending.name || unfinished->program.empty())) {
+        pending.verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
+        continue;
+      }
+      if (!first_time) {
+        pending.verdict = Verdict{Verdict::Kind::kDoneBefore, ""};
+        continue;
+      }
+      const settings::SettledStyle settled = StyleFor(pending.name);
+      pending.backup = settled.style.backup;
+      if (const std::optional<Refusal> refusal =
+              pending.backup ? refusals_.BeforeBackup(pending.name) : refusals_.BeforeRewrite(pending.name)) {
+        pending.verdict = WouldRefuse(shown, *refusal);
+        continue;
+      }
+      if (const platform::HostError error = ReadWholeFile(files_, pending.name, pending.bytes, pending.stamp)) {
+        pending.verdict = WouldStop(shown, "cannot be read: " + platform::HostErrorMessage(error));
+        continue;
+      }
+      pending.style = WithProgramHabits(settled, pending.bytes);
+    } catch (const files::RunError& error) {
+      pending.verdict = WouldStop(shown, "cannot be checked: " + (error.cause() ? platform::HostErrorMessage(error.cause())
+                                                                                : error.text()));
+    } catch (const std::bad_alloc&) {
+      pending.out_of_memory = true;
+      pending.verdict = WouldStop(shown, "out of memory");
+    }
+  }
+  RunSideBySide(batch.size(), options_.jobs, [&](std::size_t i) {
+    Pending& pending = batch[i];
+    if (pending.verdict) return;
+    try {
+      Reindent(pending, pending.state_after, options_.diff);
+    } catch (...) {
+      pending.failure = std::current_exception();
+    }
+  });
+  for (Pending& pending : batch) {
+    const std::string shown = QuotedName(pending.name);
+    try {
+      if (!pending.verdict) {
+        if (state.CaseOpenFlag != rules::IndentState{}.CaseOpenFlag) {
+          pending.failure = nullptr;
+          Reindent(pending, state, options_.diff);
+        } else {
+          if (pending.failure) std::rethrow_exception(pending.failure);
+          state = pending.state_after;
+        }
+        pending.verdict = VerdictOfResult(refusals_, pending.name, std::move(pending.result), pending.stamp.links,
+                                          pending.backup, options_.diff, pending.patch_too_big,
+                                          std::move(pending.bytes));
+      }
+    } catch (const files::RunError& error) {
+      pending.verdict = WouldStop(shown, "cannot be checked: " + (error.cause() ? platform::HostErrorMessage(error.cause())
+                                                                                : error.text()));
+    } catch (const std::bad_alloc&) {
+      pending.out_of_memory = true;
+      pending.verdict = WouldStop(shown, "out of memory");
+    }
+    if (pending.out_of_memory) {
+      errors_.WriteLine(ReportLine(files::RunError(files::failure_text::kOutOfStringSpace,
+                                                   {files::FailureStep::StoreLine, 0})));
+    }
+    Say(*pending.verdict);
+    pending = Pending{};  // what is said is let go at once
+  }
 }
 
 void CheckRun::CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
@@ -236,14 +388,7 @@ void CheckRun::CheckProgram(const std::string& name, const std::optional<files::
     if (unfinished && first_time && (unfinished->program == name || unfinished->program.empty())) {
       verdict = WouldStop(shown, RefusalWords(StopOfUnfinishedRewrite(*unfinished).refusal));
     } else {
-      settings::SettledStyle settled;
-      if (options_.styles != nullptr) {
-        settled = options_.styles->For(name);
-      } else {
-        settled.style.dialect = dialect_;
-        settled.style.end_of_line =
-            line_ends_ == files::LineEnds::kUnix ? format::LineEndStyle::kLf : format::LineEndStyle::kCrLf;
-      }
+      const settings::SettledStyle settled = StyleFor(name);
       verdict = CheckOne(files_, refusals_, name, settled, state, options_.diff, first_time);
     }
   } catch (const files::RunError& error) {

@@ -41,6 +41,9 @@ struct CheckOptions {
   // -k: as a run that goes on past stops says it, the lines of the files that
   // would stop are listed again on `errors` after the summary.
   bool keep_going = false;
+  // -j N: programs re-indented (and their patches made) at once; the lines,
+  // the patch and the summary are the same as with one.
+  unsigned jobs = 1;
 };
 int RunCheck(platform::HostFileSystem& files, platform::ReportOutput& output,
              platform::DiagnosticOutput& errors, files::LineEnds line_ends,

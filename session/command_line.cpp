@@ -31,6 +31,9 @@ constexpr std::string_view kHelp =
     "  -k, --keep-going\n"
     "                 go on past a program that stops, which is left untouched; the\n"
     "                 stops are listed again at the end, and the exit status is 1\n"
+    "  -j N, --jobs N\n"
+    "                 with --check or --diff, read and re-indent up to N programs at\n"
+    "                 once; the output is the same, in the same order\n"
     "  --check        name each file a run would re-indent or stop on, touching\n"
     "                 nothing, and sum them up on standard error\n"
     "  --verbose      with --check, name the files already right too\n"
@@ -107,6 +110,7 @@ enum class Argument {
   kStyleKey,  // a style key's value, as .editorconfig takes it
   kIndent,    // --indent N|tab: indent_style and indent_size at once
   kFile,      // --print-style FILE, --stdin-filename PATH
+  kJobs,      // --jobs N
 };
 
 struct LongOption {
@@ -116,7 +120,7 @@ struct LongOption {
   StyleKey key = StyleKey::kDialect;  // for kStyleKey
 };
 
-constexpr std::array<LongOption, 21> kLongOptions = {{
+constexpr std::array<LongOption, 22> kLongOptions = {{
     {"help", Action::kHelp},
     {"version", Action::kVersion},
     {"check", Action::kCheck},
@@ -138,6 +142,7 @@ constexpr std::array<LongOption, 21> kLongOptions = {{
     {"stdin-filename", Action::kFilter, Argument::kFile},
     {"no-backup", Action::kRun},
     {"keep-going", Action::kRun},
+    {"jobs", Action::kRun, Argument::kJobs},
 }};
 
 void SetFromCommandLine(settings::GivenSettings& style, StyleKey key, std::string_view value) {
@@ -146,6 +151,23 @@ void SetFromCommandLine(settings::GivenSettings& style, StyleKey key, std::strin
 }
 
 // A style key's value as the option takes it, or the refusal's words.
+// -j N: a count from 1 to kMostJobs, in decimal digits only.
+constexpr unsigned kMostJobs = 256;
+std::optional<std::string> SetJobs(CommandLine& result, std::string_view value, std::string_view option) {
+  unsigned jobs = 0;
+  bool fits = !value.empty() && value.size() <= 3;
+  for (const char digit : value) {
+    fits = fits && digit >= '0' && digit <= '9';
+    if (fits) jobs = jobs * 10 + static_cast<unsigned>(digit - '0');
+  }
+  if (!fits || jobs == 0 || jobs > kMostJobs) {
+    return "invalid argument '" + Shown(value) + "' for '" + std::string(option) + "'; give a number of jobs from 1 to " +
+           std::to_string(kMostJobs);
+  }
+  result.jobs = jobs;
+  return std::nullopt;
+}
+
 std::optional<std::string> SetStyleKey(settings::GivenSettings& style, const LongOption& option,
                                        std::string_view value) {
   format::Style tried;
@@ -232,6 +254,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         } else {
           return Refusal("option '--" + std::string(option->name) + "' requires an argument");
         }
+        if (option->argument == Argument::kJobs) {
+          if (const std::optional<std::string> refused = SetJobs(result, value, "--jobs")) return Refusal(*refused);
+          continue;
+        }
         if (option->argument == Argument::kFile) {
           if (value.empty()) return Refusal("option '--" + std::string(option->name) + "' needs a file's name");
           result.style_file = value;
@@ -275,8 +301,19 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         SetFromCommandLine(result.style, StyleKey::kBackup, "false");
       }
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
-      for (const char letter : argument.substr(1)) {
-        if (letter == 'h') {
+      const std::string_view letters = argument.substr(1);
+      for (std::size_t place = 0; place < letters.size(); ++place) {
+        const char letter = letters[place];
+        if (letter == 'j') {
+          // As getopt: "-j4", "-kj 4"; the rest of the word, or the next argument.
+          std::string_view value = letters.substr(place + 1);
+          if (value.empty()) {
+            if (at + 1 >= arguments.size()) return Refusal("option requires an argument -- 'j'");
+            value = arguments[++at];
+          }
+          if (const std::optional<std::string> refused = SetJobs(result, value, "-j")) return Refusal(*refused);
+          break;
+        } else if (letter == 'h') {
           help = true;
         } else if (letter == 'r') {
           result.recursive = true;
@@ -316,6 +353,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     return Refusal("- reads standard input and takes no path ('" + Shown(result.paths.front()) + "')");
   } else if (filter && result.recursive) {
     return Refusal("- and --recursive cannot be used together");
+  } else if (result.jobs > 1 && !check) {
+    // Only the in-memory check and patch read programs side by side so far.
+    return Refusal("-j N with N above 1 is taken by --check and --diff only");
   } else if (check) {
     result.action = Action::kCheck;
   } else if (filter) {

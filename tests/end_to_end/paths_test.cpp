@@ -403,6 +403,66 @@ TEST(EndToEndPaths, KeepGoingPassesOverEachStopAndListsThemAtTheEnd) {
   }
 }
 
+// A folder of more programs than a few jobs take at once: some leave
+// CaseOpenFlag set for the next, some stop, one has another name, one is
+// right already, one is empty.
+void MakeManyPrograms(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (int k = 0; k < 23; ++k) {
+    std::string text;
+    switch (k % 6) {
+      case 0: text = "IF A\r\nX\r\nENDIF\r\n"; break;
+      case 1: text = "DO CASE\r\n"; break;  // the flag set for the next
+      case 2: text = "CASE X\r\nY\r\nENDCASE\r\n"; break;
+      case 3: text = "X\r\nENDDO\r\n"; break;  // a stop
+      case 4: text = "IF A\r\n   X\r\nENDIF\r\n"; break;
+      case 5: text = k == 5 ? "" : "DO WHILE .T.\r\nX\r\n"; break;
+    }
+    WriteBytes(folder / ("P" + std::to_string(100 + k) + ".PRG"), text);
+  }
+  fs::create_hard_link(folder / "P100.PRG", folder / "LINK.PRG");
+}
+
+// -j N gives what one job gives, byte for byte: the lines, the patch, the
+// summary, the stops listed again under -k, and the status; and touches
+// nothing. Each pair runs in one tree, so that both meet its entries in the
+// same order.
+TEST(EndToEndPaths, JobsGiveTheSameCheckAndPatchAsOneJob) {
+  const struct {
+    bool with_stop;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {false, {"--check", "-r"}},
+      {false, {"--diff", "-r"}},
+      {false, {"--check", "--verbose", "src", "linked", "A.PRG"}},
+      {true, {"--check", "-r"}},
+      {true, {"--check", "-k", "-r"}},
+      {true, {"--diff", "-r"}},
+      {true, {"--diff", "-k", "--no-backup", "-r"}},
+      {true, {"--check", "--verbose", "many"}},
+      {true, {"--diff", "many", "src"}},
+      {true, {"--check", "--unix", "--dialect", "xbase", "-r"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* jobs : {"-j2", "-j3", "-j16"}) {
+      SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + jobs);
+      TempDirectory dir;
+      MakeTree(dir.path(), c.with_stop);
+      MakeManyPrograms(dir.path() / "many");
+      const auto before = TreeSnapshot(dir.path());
+      const testing::ProgramRun one = RunQuorvaneWith(dir.path(), c.arguments);
+      std::vector<std::string> with_jobs = c.arguments;
+      with_jobs.insert(with_jobs.begin() + 1, jobs);
+      const testing::ProgramRun several = RunQuorvaneWith(dir.path(), with_jobs);
+      EXPECT_EQ(several.exit_status, one.exit_status);
+      EXPECT_EQ(several.output, one.output);
+      EXPECT_EQ(several.errors, one.errors);
+      EXPECT_NE(one.output + one.errors, "") << "the case shows something to compare";
+      EXPECT_EQ(TreeSnapshot(dir.path()), before) << "--check touches nothing";
+    }
+  }
+}
+
 // --no-backup: no NAME.BAK made or replaced, the same new text as a run
 // with backups, and each program keeps its permissions; a program with
 // another name gets a new file, the other name keeps the old text.

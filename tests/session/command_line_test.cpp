@@ -132,6 +132,45 @@ TEST(SessionCommandLine, TakesNoBackupAndKeepGoing) {
   }
 }
 
+// -j N as getopt takes an option's argument: joined to the letter, the next
+// word, or after --jobs= ; a count from 1 up, for --check and --diff.
+TEST(SessionCommandLine, TakesTheNumberOfJobs) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    unsigned jobs;
+    const char* message;
+  } cases[] = {
+      {{"--check"}, Action::kCheck, 1, ""},
+      {{"--check", "-j", "4"}, Action::kCheck, 4, ""},
+      {{"--check", "-j4", "src"}, Action::kCheck, 4, ""},
+      {{"-rkj8", "--diff"}, Action::kCheck, 8, ""},
+      {{"--jobs=16", "--check"}, Action::kCheck, 16, ""},
+      {{"--jobs", "2", "--diff", "-r"}, Action::kCheck, 2, ""},
+      {{"--jo", "256", "--check"}, Action::kCheck, 256, ""},
+      {{"-j", "1"}, Action::kRun, 1, ""},
+      {{"--check", "-j", "0"}, Action::kRefuse, 1, "invalid argument '0' for '-j'"},
+      {{"--check", "--jobs=257"}, Action::kRefuse, 1, "invalid argument '257' for '--jobs'"},
+      {{"--check", "-j", "-4"}, Action::kRefuse, 1, "invalid argument '-4' for '-j'"},
+      {{"--check", "-j", "4x"}, Action::kRefuse, 1, "invalid argument '4x' for '-j'"},
+      {{"--check", "--jobs="}, Action::kRefuse, 1, "invalid argument '' for '--jobs'"},
+      {{"--check", "-j"}, Action::kRefuse, 1, "option requires an argument -- 'j'"},
+      {{"--check", "--jobs"}, Action::kRefuse, 1, "option '--jobs' requires an argument"},
+      {{"-j", "4", "src"}, Action::kRefuse, 1, "is taken by --check and --diff only"},
+      {{"-j2", "-"}, Action::kRefuse, 1, "is taken by --check and --diff only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::kRefuse) {
+      EXPECT_THAT(parsed.message, ::testing::HasSubstr(c.message));
+    } else {
+      EXPECT_EQ(parsed.jobs, c.jobs);
+    }
+  }
+}
+
 TEST(SessionCommandLine, TakesTheDialectAsGetoptLongTakesAnArgument) {
   using rules::Dialect;
   const struct {
