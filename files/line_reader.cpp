@@ -241,20 +241,26 @@ void LineReader::FillBuffer() {
       position_ = sizeof kByteOrderMark;
       byte_order_mark_ = true;
     } else {
-      // Bytes the reading drops before the mark (NULs, LFs under the DOS
-      // rules, the first line's leading blanks when they are dropped) would
-      // bring it to the start of the rewritten file, where the next run
-      // reads it as one. It is read as one now, so that a rerun changes nothing.
-      std::size_t dropped = 0;
-      for (; dropped < count_; ++dropped) {
-        const char c = buffer_[dropped];
-        if (c != kNUL && !(c == kLF && line_ends_ != LineEnds::kUnix) && !(drop_leading_blanks_ && IsOrdinaryBlank(c))) {
-          break;
-        }
+      // Bytes before the mark that the reading drops (NULs, LFs under the
+      // DOS rules) or the layout may drop (the first line's leading blanks,
+      // its start) would bring it to the start of the rewritten file, where
+      // the next run reads it as one. It is read as one now, so that a rerun
+      // changes nothing. Blanks the reader keeps stay before the first
+      // line's text, moved up over the mark, for the layout to keep or drop
+      // as it does any line's start.
+      std::size_t before = 0;
+      for (; before < count_; ++before) {
+        const char c = buffer_[before];
+        if (c != kNUL && !(c == kLF && line_ends_ != LineEnds::kUnix) && !IsOrdinaryBlank(c)) break;
       }
-      if (dropped != 0 && count_ - dropped >= sizeof kByteOrderMark &&
-          BeginsMark(buffer_.get() + dropped, count_ - dropped)) {
-        position_ = dropped + sizeof kByteOrderMark;
+      if (before != 0 && count_ - before >= sizeof kByteOrderMark &&
+          BeginsMark(buffer_.get() + before, count_ - before)) {
+        std::size_t start = before + sizeof kByteOrderMark;
+        for (std::size_t at = before; at-- > 0;) {
+          const char c = buffer_[at];
+          if (!drop_leading_blanks_ && IsOrdinaryBlank(c)) buffer_[--start] = c;
+        }
+        position_ = start;
         byte_order_mark_ = true;
       }
     }

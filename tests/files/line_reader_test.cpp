@@ -332,10 +332,11 @@ TEST(FilesLineReader, TakesAByteOrderMarkOffTheStartOnly) {
   }
 }
 
-// Bytes the DOS rules drop before a mark at the start (NUL, LF, the first
-// line's leading blanks when the reader drops them): the mark is taken too,
+// Bytes the DOS rules drop before a mark at the start (NUL, LF) or the
+// layout may drop (the first line's leading blanks): the mark is taken too,
 // since dropping them alone would bring it to the start of the rewritten
-// file, where the next reading would take it. Kept blanks keep it as text.
+// file, where the next reading would take it. Blanks the reader keeps stay
+// before the first line's text.
 TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
   const std::string mark = "\xEF\xBB\xBF";
   const struct {
@@ -348,7 +349,9 @@ TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
       {"\t " + mark + "@1,1 SAY x\r\n", true, {"@1,1 SAY x"}, true},
       {" " + mark, true, {}, true},
       {" " + mark + mark + "x\r\n", true, {mark + "x"}, true},
-      {"  " + mark + "IF a\r\n", false, {"  " + mark + "IF a"}, false},
+      {"  " + mark + "IF a\r\n", false, {"  IF a"}, true},
+      {std::string("\t\0 ", 3) + mark + "* x\r\n", false, {"\t * x"}, true},
+      {" " + mark, false, {" "}, true},
       {" x" + mark + "\r\n", true, {"x" + mark}, false},
       {" \r\n" + mark + "x\r\n", true, {"", mark + "x"}, false},
       {std::string("\0\n \0", 4) + mark + "x\r\n", true, {"x"}, true},  // NUL and LF are dropped too
