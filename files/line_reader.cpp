@@ -107,9 +107,28 @@ std::size_t OrdinaryBlanksLength(const char* bytes, std::size_t size) {
 // The UTF-8 byte order mark, which a file may begin with.
 constexpr char kByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
 
-bool BeginsMark(const char* bytes, std::size_t size) {
-  return std::memcmp(bytes, kByteOrderMark, std::min(size, sizeof kByteOrderMark)) == 0;
+// How the bytes from `bytes` stand to a mark whose three bytes may have
+// NULs between them: the reading drops NULs, so such bytes are a mark in the
+// rewritten file and must be one now, or a rerun would read the file anew.
+// kMark with `length` the mark's bytes and NULs; kMaybe while the bytes so
+// far could still become one; kNone otherwise.
+enum class MarkMatch { kNone, kMaybe, kMark };
+MarkMatch MatchMark(const char* bytes, std::size_t size, std::size_t& length) {
+  std::size_t matched = 0;
+  for (std::size_t at = 0; at < size; ++at) {
+    if (bytes[at] == kNUL && matched != 0) continue;
+    if (bytes[at] != kByteOrderMark[matched]) return MarkMatch::kNone;
+    if (++matched == sizeof kByteOrderMark) {
+      length = at + 1;
+      return MarkMatch::kMark;
+    }
+  }
+  return MarkMatch::kMaybe;
 }
+
+// How far the first block reads on past a short one to tell a mark: its
+// three bytes and the NULs between them.
+constexpr std::size_t kMarkRoom = 64;
 
 void DropLast(std::string& line, std::size_t count) { line.resize(line.size() - count); }
 void DropLast(TextBuffer& line, std::size_t count) { line.resize_down(line.size() - count); }
@@ -121,7 +140,7 @@ LineReader::~LineReader() { Abandon(); }
 void LineReader::AllocateBuffer() {
   if (buffer_) return;
   // A mark's bytes may come on after the first block (FillBuffer).
-  buffer_.reset(new (std::nothrow) char[block_size_ + sizeof kByteOrderMark + kCopySlack]);
+  buffer_.reset(new (std::nothrow) char[std::max(block_size_, kMarkRoom) + kCopySlack]);
   if (!buffer_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
 }
 
@@ -232,13 +251,14 @@ void LineReader::FillBuffer() {
     at_start_ = false;
     // A first block too short to tell whether a mark begins the data reads
     // on into the spare bytes, so that no block size cuts the mark.
-    while (count_ != 0 && count_ < sizeof kByteOrderMark && BeginsMark(buffer_.get(), count_)) {
-      const std::size_t more = ReadInto(buffer_.get() + count_, sizeof kByteOrderMark - count_);
+    std::size_t length = 0;
+    while (count_ != 0 && count_ < kMarkRoom && MatchMark(buffer_.get(), count_, length) == MarkMatch::kMaybe) {
+      const std::size_t more = ReadInto(buffer_.get() + count_, kMarkRoom - count_);
       if (more == 0) break;
       count_ += more;
     }
-    if (count_ >= sizeof kByteOrderMark && BeginsMark(buffer_.get(), count_)) {
-      position_ = sizeof kByteOrderMark;
+    if (MatchMark(buffer_.get(), count_, length) == MarkMatch::kMark) {
+      position_ = length;
       byte_order_mark_ = true;
     } else {
       // Bytes before the mark that the reading drops (NULs, LFs under the
@@ -253,9 +273,8 @@ void LineReader::FillBuffer() {
         const char c = buffer_[before];
         if (c != kNUL && !(c == kLF && line_ends_ != LineEnds::kUnix) && !IsOrdinaryBlank(c)) break;
       }
-      if (before != 0 && count_ - before >= sizeof kByteOrderMark &&
-          BeginsMark(buffer_.get() + before, count_ - before)) {
-        std::size_t start = before + sizeof kByteOrderMark;
+      if (before != 0 && MatchMark(buffer_.get() + before, count_ - before, length) == MarkMatch::kMark) {
+        std::size_t start = before + length;
         for (std::size_t at = before; at-- > 0;) {
           const char c = buffer_[at];
           if (!drop_leading_blanks_ && IsOrdinaryBlank(c)) buffer_[--start] = c;

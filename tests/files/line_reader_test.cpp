@@ -356,6 +356,10 @@ TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
       {" \r\n" + mark + "x\r\n", true, {"", mark + "x"}, false},
       {std::string("\0\n \0", 4) + mark + "x\r\n", true, {"x"}, true},  // NUL and LF are dropped too
       {std::string("\0", 1) + mark + "x\r\n", false, {"x"}, true},
+      // NULs among the mark's bytes: the reading drops them, so the rewritten file would begin with a mark.
+      {std::string("\xEF\xBB\0\0\xBFIF a\r\n", 10), true, {"IF a"}, true},
+      {std::string(" \xEF\0\xBB\xBFx\r\n", 8), true, {"x"}, true},
+      {std::string("\xEF\0x\r\n", 5), true, {"\xEFx"}, false},
   };
   for (const auto& c : cases) {
     for (const std::size_t block : {std::size_t{64}, std::size_t{256} * 1024}) {

@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const Style style = StyleOf(data[0], data[1]);
   const std::string_view program(reinterpret_cast<const char*>(data + 2), size - 2);
-  // A byte order mark after other bytes (blanks, a NUL) is the reader's
-  // matter: it is read as one or not by how the first line is stored.
+  // A byte order mark after other bytes (blanks, NULs) is taken as the file's
+  // and put at its start, which the check below that only starts change
+  // cannot follow; the reader's tests and the idempotence tests hold it.
   if (program.find("\xEF\xBB\xBF", 1) != std::string_view::npos) return 0;
   Style default_style = quorvane::format::DefaultStyle(style.dialect);
   default_style.end_of_line = style.end_of_line;
@@ -92,11 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(first.stop->line_number == plain.stop->line_number, "on the same line");
     return 0;
   }
-  // Where the default style does not hold under its own output, the reading
-  // is at fault (a NUL before a byte order mark, which the second pass then
-  // reads as one), not the layout.
+  // The default style holds under its own output, whatever the bytes.
   quorvane::rules::IndentState plain_again_state;
-  if (quorvane::session::ReformatText(plain.text, default_style, plain_again_state).text != plain.text) return 0;
+  Check(quorvane::session::ReformatText(plain.text, default_style, plain_again_state).text == plain.text,
+        "the default style changes nothing over its own output");
   quorvane::rules::IndentState again_state;
   Check(quorvane::session::ReformatText(first.text, style, again_state).text == first.text, "a second pass changes nothing");
   // A byte order mark is no part of the first line: it is put back before it.

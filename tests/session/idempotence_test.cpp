@@ -71,6 +71,8 @@ std::vector<Input> LineEndShapes() {
     shapes.push_back({::testing::PrintToString(blanks_first), blanks_first});
     const std::string dropped_first = "\n\0\xEF\xBB\xBF@1,1 SAY x\r\nIF a"s + last;  // bytes the DOS rules drop
     shapes.push_back({::testing::PrintToString(dropped_first), dropped_first});
+    const std::string nuls_inside = "\xEF\xBB\0\0\xBFIF a\r\n@1,1 SAY x"s + last;  // NULs among the mark's bytes
+    shapes.push_back({::testing::PrintToString(nuls_inside), nuls_inside});
   }
   return shapes;
 }
