@@ -496,6 +496,8 @@ TEST(EndToEndPaths, NoBackupGivesTheSameTextsAndMakesNoBackup) {
 TEST(EndToEndPaths, AFoldersEditorConfigCanTurnBackupsOff) {
   TempDirectory dir;
   MakeTree(dir.path(), false);
+  // The tree's top is EditorConfig's root, so no file above the scratch folder counts.
+  WriteBytes(dir / ".editorconfig", "root = true\n");
   WriteBytes(dir / "src" / ".editorconfig", "[*.PRG]\nquorvane_backup = false\n");
   const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"-r"});
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
