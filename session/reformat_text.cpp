@@ -24,17 +24,26 @@ std::size_t HeldTextLimit(std::size_t bytes) { return bytes + bytes / 4 + (std::
 
 namespace {
 
-ReformatResult ReformatWith(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
-                            rules::IndentState& state, NewText new_text) {
+// Reads `bytes` into the engine and notes in `result` what the reading
+// tells (an LF text read as one line, a stop); gives the line end the new
+// text is written with, or none after a stop.
+std::optional<files::LineEnd> ReadForLayout(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
+                                            rules::IndentState& state, ReformatResult& result) {
   const files::LineEnd first_line_end = ReadBytesInto(engine, bytes, line_ends, state);
-
-  ReformatResult result;
   result.read_as_one_line = line_ends == files::LineEnds::kDos && engine.ReadAsOneLineWithLineFeeds();
   if (engine.stop()) {
     result.stop = engine.stop();
-    return result;
+    return std::nullopt;
   }
-  const files::LineEnd written_end = ReformatEngine::WrittenLineEnd(line_ends, first_line_end);
+  return ReformatEngine::WrittenLineEnd(line_ends, first_line_end);
+}
+
+ReformatResult ReformatWith(ReformatEngine& engine, std::string_view bytes, files::LineEnds line_ends,
+                            rules::IndentState& state, NewText new_text) {
+  ReformatResult result;
+  const std::optional<files::LineEnd> read = ReadForLayout(engine, bytes, line_ends, state, result);
+  if (!read) return result;
+  const files::LineEnd written_end = *read;
   if (new_text == NewText::kComparedOnly) {
     files::CompareLineSink comparison;
     comparison.SetWrittenLineEnd(written_end);
@@ -66,9 +75,7 @@ ReformatResult ReformatText(std::string_view bytes, files::LineEnds line_ends, r
 ReformatResult ReformatText(std::string_view bytes, const format::Style& style, rules::IndentState& state,
                             NewText new_text) {
   ReformatEngine engine(style);
-  const files::LineEnds line_ends =
-      style.end_of_line == format::LineEndStyle::kLf ? files::LineEnds::kUnix : files::LineEnds::kDos;
-  return ReformatWith(engine, bytes, line_ends, state, new_text);
+  return ReformatWith(engine, bytes, LineEndsOf(style), state, new_text);
 }
 
 ReformatResult ReformatTextInto(std::string& bytes, const format::Style& style, rules::IndentState& state,
@@ -76,16 +83,11 @@ ReformatResult ReformatTextInto(std::string& bytes, const format::Style& style, 
   ReformatEngine engine(style);
   const files::LineEnds line_ends = LineEndsOf(style);
   const std::size_t program_size = bytes.size();
-  const files::LineEnd first_line_end = ReadBytesInto(engine, bytes, line_ends, state);
-  std::string().swap(bytes);  // the engine holds the lines now
-
   ReformatResult result;
-  result.read_as_one_line = line_ends == files::LineEnds::kDos && engine.ReadAsOneLineWithLineFeeds();
-  if (engine.stop()) {
-    result.stop = engine.stop();
-    return result;
-  }
-  const files::LineEnd written_end = ReformatEngine::WrittenLineEnd(line_ends, first_line_end);
+  const std::optional<files::LineEnd> read = ReadForLayout(engine, bytes, line_ends, state, result);
+  std::string().swap(bytes);  // the engine holds the lines now
+  if (!read) return result;
+  const files::LineEnd written_end = *read;
   // The same bound as a text held in memory: what passes it stops before a byte is written.
   if (engine.LaidOutSize(written_end) > HeldTextLimit(program_size)) throw HeldTextTooBig();
   sink.SetWrittenLineEnd(written_end);
