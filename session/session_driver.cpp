@@ -425,6 +425,7 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
   };
 
   std::optional<std::size_t> stopped;  // the program whose stop ends the run
+  bool interrupted = false;
   {
     // Held for as long as jobs work: each starts with the hold of this thread.
     const platform::DeferredTermination hold(services_.termination_signals);
@@ -461,18 +462,21 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
         stopped = k;
       }
     }
-  }  // the jobs finish what they took; then an interrupt held back takes effect
-  const bool marker_left = std::any_of(outcomes.begin(), outcomes.end(),
-                                       [](const JobOutcome& outcome) { return outcome.marker_left; });
-  if (jobs_marker.made() && !marker_left) {
-    try {
-      files::MarkJobsDone(services_.files, programs.front().found_name);
-    } catch (const RunError&) {
-      if (!stopped) throw;  // the report of what failed first matters more
+    threads.clear();  // the jobs finish what they took
+    // Before an interrupt held back takes effect, so that none is left behind.
+    const bool marker_left = std::any_of(outcomes.begin(), outcomes.end(),
+                                         [](const JobOutcome& outcome) { return outcome.marker_left; });
+    if (jobs_marker.made() && !marker_left) {
+      try {
+        files::MarkJobsDone(services_.files, programs.front().found_name);
+      } catch (const RunError&) {
+        if (!stopped) throw;  // the report of what failed first matters more
+      }
     }
-  }
+    interrupted = services_.termination_signals.InterruptPending();
+  }  // an interrupt held back takes effect here
   if (!stopped) {
-    if (services_.termination_signals.InterruptPending()) throw RunInterrupted{};
+    if (interrupted) throw RunInterrupted{};
     return;
   }
   JobOutcome& stop = outcomes[*stopped];
