@@ -99,6 +99,8 @@ def main():
         (["-r", "--jobs", "64"], True, True),  # more threads than programs
         (["--no-backup", "--jobs", "4"], False, False),
         (["-r", "--no-backup", "--jobs", "4"], True, False),
+        (["-r", "--jobs", "4", "--by-directory"], True, True),
+        (["-r", "--no-backup", "--jobs", "4", "--by-directory"], True, False),
     ]
     failed = False
     for arguments, recursive, backups in cases:

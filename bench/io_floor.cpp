@@ -2,7 +2,7 @@
 // directory, with the same durability, done as cheaply as the host allows.
 // It is the benchmark's yardstick: a run cannot be faster than this.
 //
-//   quorvane_bench_floor [--no-backup] [--jobs N] [-r] [--sizes FILE]
+//   quorvane_bench_floor [--no-backup] [--jobs N [--by-directory]] [-r] [--sizes FILE]
 //
 // It takes the files a run takes (regular, not hidden, matching "*.prg"
 // without regard to case, in byte order of the names; with -r those of the
@@ -25,7 +25,8 @@
 // the marker ".quorvane-rewrite-K" for thread K), so that several files of
 // one directory can be in work at once; every file still gets every flush.
 // They share the whole tree: the floor does not wait for one directory to be
-// done before it starts on the next.
+// done before it starts on the next, unless --by-directory asks it to, as a
+// run that takes one directory at a time must.
 //
 // The new text is the file's own bytes, cut or padded with blanks to the size
 // a run leaves of it: from --sizes ("PATH SIZE" lines, the path relative to
@@ -338,7 +339,8 @@ class Job {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: quorvane_bench_floor [--no-backup] [--jobs N] [-r] [--sizes FILE]\n");
+  std::fprintf(stderr,
+               "usage: quorvane_bench_floor [--no-backup] [--jobs N [--by-directory]] [-r] [--sizes FILE]\n");
   return 2;
 }
 
@@ -348,6 +350,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::uint64_t> sizes;
   bool replace = false;
   bool recursive = false;
+  bool by_directory = false;
   unsigned jobs = 1;
   for (int at = 1; at < argc; ++at) {
     const std::string option = argv[at];
@@ -355,6 +358,8 @@ int main(int argc, char** argv) {
       replace = true;
     } else if (option == "-r") {
       recursive = true;
+    } else if (option == "--by-directory") {
+      by_directory = true;
     } else if (option == "--jobs" && at + 1 < argc) {
       char* end = nullptr;
       const unsigned long wanted = std::strtoul(argv[++at], &end, 10);
@@ -372,24 +377,37 @@ int main(int argc, char** argv) {
   Tree tree;
   Take(tree, top, "", recursive);
 
-  // The threads take the programs in turn; the main thread is the first job.
-  std::atomic<std::size_t> next{0};
-  const auto take_turns = [&](unsigned number) {
-    Job job(number, jobs == 1, sizes);
-    for (std::size_t i = next.fetch_add(1); i < tree.programs.size(); i = next.fetch_add(1)) {
-      const Program& program = tree.programs[i];
-      const Directory& directory = tree.directories[program.directory];
-      replace ? job.ProcessByReplacing(directory, program.name) : job.Process(directory, program.name);
-    }
-  };
-  {
+  // The threads take the programs of [first, last) in turn; the main thread is
+  // the first job.
+  const auto side_by_side = [&](std::size_t first, std::size_t last) {
+    std::atomic<std::size_t> next{first};
+    const auto take_turns = [&](unsigned number) {
+      Job job(number, jobs == 1, sizes);
+      for (std::size_t i = next.fetch_add(1); i < last; i = next.fetch_add(1)) {
+        const Program& program = tree.programs[i];
+        const Directory& directory = tree.directories[program.directory];
+        replace ? job.ProcessByReplacing(directory, program.name) : job.Process(directory, program.name);
+      }
+    };
     std::vector<std::jthread> helpers;
-    const std::size_t wanted = std::min<std::size_t>(jobs - 1, tree.programs.empty() ? 0 : tree.programs.size() - 1);
+    const std::size_t wanted = std::min<std::size_t>(jobs - 1, last > first ? last - first - 1 : 0);
     for (std::size_t helper = 0; helper < wanted; ++helper) {
       helpers.emplace_back(take_turns, static_cast<unsigned>(helper + 2));
     }
     take_turns(1);
-  }  // the helpers are joined here
+    // The helpers are joined as they go out of scope.
+  };
+  if (!by_directory) {
+    side_by_side(0, tree.programs.size());
+  } else {
+    // A directory's programs are side by side in the list.
+    for (std::size_t first = 0; first < tree.programs.size();) {
+      std::size_t last = first + 1;
+      while (last < tree.programs.size() && tree.programs[last].directory == tree.programs[first].directory) ++last;
+      side_by_side(first, last);
+      first = last;
+    }
+  }
   for (const Directory& directory : tree.directories) close(directory.fd);
   return 0;
 }
