@@ -389,6 +389,8 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
         if (starting && services_.termination_signals.InterruptPending()) starting = false;
         if (!starting || next == count) return;
         k = next++;
+        // Taken, so in work even when a stop ends the run meanwhile: every
+        // program before the first stop in the run's order is done.
         if (after[k]) changed.wait(lock, [&] { return outcomes[*after[k]].done; });
       }
       JobOutcome& outcome = outcomes[k];
