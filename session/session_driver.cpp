@@ -114,7 +114,9 @@ class SessionRun {
                      const platform::FileIdentity& source);
   void KeepEarlierBackup(files::BackupCopy& backup);
   void SetWrittenLineEnd();
-  void ReadLines(const std::string& name, const platform::FileIdentity& source);
+  // `held`: the program's bytes as its backup copy read them, read from there.
+  void ReadLines(const std::string& name, const platform::FileIdentity& source,
+                 std::optional<std::string_view> held = std::nullopt);
   void TakeStyleOf(const std::string& name);
   void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup,
@@ -314,7 +316,7 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   // while the file is read would leave the copy behind under its temporary
   // name. Declared before the copy, so the copy is thrown away first.
   const platform::DeferredTermination hold(services_.termination_signals);
-  files::BackupCopy backup(services_.files, &services_.termination_signals);
+  files::BackupCopy backup(services_.files, &services_.termination_signals, services_.held_copy_limit);
   MakeBackup(backup, found_name, backup_name);
   const platform::FileIdentity source = backup.source_identity();
   if (HandledInADirectoryBefore(source)) {
@@ -326,7 +328,7 @@ void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_lengt
   }
   services_.screens.ShowBackupDone();
   try {
-    ReadLines(found_name, source);
+    ReadLines(found_name, source, backup.HeldBytes());
   } catch (const RunError&) {
     // A stop while the file is read or re-indented leaves it untouched, with
     // a backup.
@@ -489,9 +491,14 @@ void SessionRun::TakeStyleOf(const std::string& name) {
 // The rules run as the lines are stored, on each line while it is still in
 // the cache. A stop is noted and the reading goes on: the whole file is
 // read, and counted, before the stop is reported.
-void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
+void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source,
+                           std::optional<std::string_view> held) {
   line_count_ = 0;
-  reader_.OpenForReading(name, &source);
+  if (held) {
+    reader_.OpenHeldBytes(*held, source);
+  } else {
+    reader_.OpenForReading(name, &source);
+  }
   try {
     engine_.Read(reader_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
       line_count_ = count;
