@@ -24,7 +24,9 @@ std::string TemporaryRewriteName(std::string_view program, int attempt) {
   return Beside(program, ".quorvane-new-" + std::to_string(attempt));
 }
 
-std::string RewriteMarkerName(std::string_view program) { return Beside(program, ".quorvane-rewrite"); }
+std::string RewriteMarkerName(std::string_view program, unsigned job) {
+  return Beside(program, job == 0 ? ".quorvane-rewrite" : ".quorvane-rewrite-" + std::to_string(job));
+}
 
 std::string OldRewriteMarkerName(std::string_view program) {
   return std::string(program) + ".quorvane-rewrite";

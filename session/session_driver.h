@@ -62,6 +62,11 @@ struct SessionServices {
   bool keep_going = false;
   std::vector<std::string>* passed_stops = nullptr;
   platform::DiagnosticOutput* stop_lines = nullptr;
+  // -j: programs of a directory in work at once, each by a job of its own.
+  // With more than one, a stop that ends the run starts no program more
+  // and lets those in work finish; the window, the stops and the notices
+  // come in the order of a run of one job.
+  unsigned jobs = 1;
 };
 
 // The whole run: in each directory, every ordinary file matching "*.prg"
