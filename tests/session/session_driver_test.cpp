@@ -63,6 +63,33 @@ TEST_F(SessionDriverTest, SeveralDirectoriesShareTheScreensButNotTheCaseFlag) {
   EXPECT_EQ(ReadBytes(dir / "three" / "c.prg"), "case x\r\n");
 }
 
+// The copy's one read serves the reading and the comparison of a program it
+// can hold; one too large to hold is read again in blocks, and compared with
+// the file. Both leave the same bytes.
+TEST_F(SessionDriverTest, AProgramIsReadOnceByItsCopyUnlessTooLargeToHold) {
+  const std::string text = RepeatedLines(300, "  ? x");  // 2100 bytes: five blocks of 512
+  const struct {
+    const char* what;
+    std::size_t limit;
+    std::vector<std::size_t> reads;
+  } cases[] = {
+      {"held", files::kHeldCopyLimit, {2100}},
+      // The copy's read, the reading's blocks, the comparison's first block (the first line differs).
+      {"too large to hold", 0, {2100, 512, 512, 512, 512, 52, 0, 512}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(*this / "A.BAK");
+    WriteBytes(*this / "A.PRG", text);
+    host = {};
+    held_copy_limit = c.limit;
+    ASSERT_EQ(Run(), kExitFinished) << transcript.text;
+    EXPECT_THAT(host.reads, ElementsAreArray(c.reads));
+    EXPECT_EQ(ReadBytes(*this / "A.PRG"), RepeatedLines(300, "? x"));
+    EXPECT_EQ(ReadBytes(*this / "A.BAK"), text);
+  }
+}
+
 TEST_F(SessionDriverTest, WithoutMatchingFilesNothingIsTouched) {
   WriteBytes(*this / "notes.txt", "x");
   fs::create_directory(*this / "dir.prg");
