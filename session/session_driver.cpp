@@ -44,7 +44,8 @@ struct NameEntry {
 };
 
 ProgramRunSettings SettingsOf(const SessionServices& services) {
-  return {services.line_ends, services.dialect, services.text_block_size, services.backup};
+  return {services.line_ends, services.dialect, services.text_block_size, services.backup,
+          services.held_copy_limit};
 }
 
 // The signals as the jobs see them: the run holds them back for as long as
