@@ -369,15 +369,24 @@ void ProgramRun::WriteLinesOut(const std::string& name, const platform::FileIden
       replace = true;
     }
   }
-  if (replace) {
-    try {
-      file_sink_.OpenForReplacing(name, source, stamp);
-    } catch (const files::OwnerNotKept&) {
-      // Found here only where the look before the backup could not tell.
-      stop_context_.reason = std::string(kOwnerNotKeptWords);
-      throw;
-    }
+  // Found here only where the look before the backup could not tell.
+  if (replace) OpenNewFile(name, source, stamp, kOwnerNotKeptWords);
+  WriteAllLines();
+}
+
+// The program's new text goes to a new file beside it; `owner_words` say
+// why not where the new file cannot keep the program's owner and group.
+void ProgramRun::OpenNewFile(const std::string& name, const platform::FileIdentity& source,
+                             const platform::FileStamp& stamp, std::string_view owner_words) {
+  try {
+    file_sink_.OpenForReplacing(name, source, stamp);
+  } catch (const files::OwnerNotKept&) {
+    stop_context_.reason = std::string(owner_words);
+    throw;
   }
+}
+
+void ProgramRun::WriteAllLines() {
   engine_.LayOut(file_sink_, [&](std::size_t written) {
     if (written % kCounterStep == 0) screens_->ShowWriteCount(written);
   });
@@ -439,16 +448,8 @@ void ProgramRun::ReplaceLines(const std::string& name, const platform::FileIdent
   const platform::DeferredTermination defer(signals_);
   try {
     SetWrittenLineEnd();
-    try {
-      file_sink_.OpenForReplacing(name, source, stamp);
-    } catch (const files::OwnerNotKept&) {
-      stop_context_.reason = std::string(kOwnerNotKeptWithoutBackupWords);
-      throw;
-    }
-    engine_.LayOut(file_sink_, [&](std::size_t written) {
-      if (written % kCounterStep == 0) screens_->ShowWriteCount(written);
-    });
-    file_sink_.CloseFile();
+    OpenNewFile(name, source, stamp, kOwnerNotKeptWithoutBackupWords);
+    WriteAllLines();
   } catch (...) {
     file_sink_.Abandon();
     // Renamed already (its directory's flush failed): the name holds the new text.

@@ -140,6 +140,9 @@ class ProgramRun {
   // the program has gained a name since its backup).
   void WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
                      const platform::FileStamp& stamp, bool& replace);
+  void OpenNewFile(const std::string& name, const platform::FileIdentity& source, const platform::FileStamp& stamp,
+                   std::string_view owner_words);
+  void WriteAllLines();
   void MarkBegun(const std::string& name, const std::string& backup);
   void MarkDone(const std::string& name);
 
