@@ -83,7 +83,7 @@ void ProgramRun::Process(const ProgramInHand& program, SessionScreens& screens, 
   // while the file is read would leave the copy behind under its temporary
   // name. Declared before the copy, so the copy is thrown away first.
   const platform::DeferredTermination hold(signals_);
-  files::BackupCopy backup(files_, &signals_);
+  files::BackupCopy backup(files_, &signals_, settings_.held_copy_limit);
   MakeBackup(backup, found_name, backup_name);
   const platform::FileIdentity source = backup.source_identity();
   if (HandledInADirectoryBefore(source)) {
@@ -95,7 +95,7 @@ void ProgramRun::Process(const ProgramInHand& program, SessionScreens& screens, 
   }
   screens_->ShowBackupDone();
   try {
-    ReadLines(found_name, source);
+    ReadLines(found_name, source, backup.HeldBytes());
   } catch (const RunError&) {
     // A stop while the file is read or re-indented leaves it untouched, with
     // a backup.
@@ -264,11 +264,12 @@ void ProgramRun::TakeStyleOf(const std::string& name, const settings::SettledSty
 // The rules run as the lines are stored, on each line while it is still in
 // the cache. A stop is noted and the reading goes on: the whole file is
 // read, and counted, before the stop is reported.
-void ProgramRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
+void ProgramRun::ReadLines(const std::string& name, const platform::FileIdentity& source,
+                           std::optional<std::string_view> held) {
   for (;;) {
     const rules::IndentState start = carry_->Start();
     rules::IndentState state = start;
-    ReadOnce(name, source, state);
+    ReadOnce(name, source, held, state);
     if (carry_->Settle(start, state)) break;
   }
   screens_->ShowReadCount(line_count_);
@@ -280,9 +281,13 @@ void ProgramRun::ReadLines(const std::string& name, const platform::FileIdentity
 }
 
 void ProgramRun::ReadOnce(const std::string& name, const platform::FileIdentity& source,
-                          rules::IndentState& state) {
+                          std::optional<std::string_view> held, rules::IndentState& state) {
   line_count_ = 0;
-  reader_.OpenForReading(name, &source);
+  if (held) {
+    reader_.OpenHeldBytes(*held, source);
+  } else {
+    reader_.OpenForReading(name, &source);
+  }
   try {
     engine_.Read(reader_, static_cast<std::size_t>(source.size), state, [&](std::size_t count) {
       line_count_ = count;

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/backup_copy.h"
 #include "files/compare_line_sink.h"
 #include "files/file_line_sink.h"
 #include "files/line_ends.h"
@@ -58,6 +61,8 @@ struct ProgramRunSettings {
   rules::Dialect dialect = rules::Dialect::kDbase;
   std::size_t text_block_size = files::LineSink::kDefaultBlockSize;
   bool backup = true;
+  // A program of up to this many bytes is read by its backup copy alone.
+  std::size_t held_copy_limit = files::kHeldCopyLimit;
 };
 
 // One program of the run, as the window names it.
@@ -122,8 +127,11 @@ class ProgramRun {
   void ShowUnwrittenCounts();
   void KeepEarlierBackup(files::BackupCopy& backup);
   void SetWrittenLineEnd();
-  void ReadLines(const std::string& name, const platform::FileIdentity& source);
-  void ReadOnce(const std::string& name, const platform::FileIdentity& source, rules::IndentState& state);
+  // `held`: the program's bytes as its backup copy read them, read from there.
+  void ReadLines(const std::string& name, const platform::FileIdentity& source,
+                 std::optional<std::string_view> held = std::nullopt);
+  void ReadOnce(const std::string& name, const platform::FileIdentity& source, std::optional<std::string_view> held,
+                rules::IndentState& state);
   void TakeStyleOf(const std::string& name, const settings::SettledStyle* settled);
   void ReportPassStop();
   void WriteLines(const std::string& name, const std::string& backup, const platform::FileIdentity& source,

@@ -92,6 +92,8 @@ class SessionFaultsTest : public ::testing::Test {
   bool backup_ = true;
   // -j: with more than one, the programs are done side by side.
   unsigned jobs_ = 1;
+  // 0: every program read again after its copy, as one too large to hold is.
+  std::size_t held_copy_limit_ = files::kHeldCopyLimit;
   std::vector<Program> Programs() const { return session::Programs(dir_); }
   std::string Notes() const { return dir_ + "NOTES.TXT"; }
 
@@ -118,6 +120,7 @@ class SessionFaultsTest : public ::testing::Test {
                              console, transcript, transcript, signals, screens, &outcome.explanation};
     services.jobs = jobs_;
     services.text_block_size = 512;  // several blocks a file: more calls to fail
+    services.held_copy_limit = held_copy_limit_;
     services.backup = backup_;
     const RunUnit unit{dir_, {}, dir_};
     if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
@@ -589,7 +592,9 @@ TEST_F(SessionFaultsTest, ASecondRunInTheDirectoryStopsAtOnce) {
 }
 
 TEST_F(SessionFaultsTest, OutOfMemoryNamesTheLineBeingStored) {
-  // Lines of 11 bytes: the second block of 512 is read in the middle of line 47.
+  // Lines of 11 bytes: the second block of 512 is read in the middle of line 47,
+  // of a program read again after its copy, as one too large to hold is.
+  held_copy_limit_ = 0;
   MemoryFileSystem files;
   files.AddFile("A.PRG", RepeatedLines(100, "123456789"));
   int opens = 0;
@@ -661,10 +666,15 @@ TEST_F(SessionFaultsTest, AnInterruptDuringTheBackupCopyThrowsTheCopyAwayAtOnce)
 TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAway) {
   const struct {
     const char* when;
-    std::size_t on_open;  // the interrupt comes at the first read after this open of A.PRG
+    std::size_t held_copy_limit;
+    FsCall call;          // the interrupt comes at the first of these calls on A.PRG...
+    std::size_t on_open;  // ...after this open of A.PRG
   } cases[] = {
-      {"while it is read", 2},      // the copy's open, then the reading's
-      {"while it is compared", 3},  // then the compare's
+      // Too large to hold: read again after its copy, and compared with the file.
+      {"while it is read", 0, FsCall::Read, 2},      // the copy's open, then the reading's
+      {"while it is compared", 0, FsCall::Read, 3},  // then the compare's
+      // Held: read and compared in memory, after the copy's last step.
+      {"while its held bytes are read", files::kHeldCopyLimit, FsCall::Close, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
@@ -673,14 +683,15 @@ TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAw
     files.AddFile("A.PRG", original);
     files.AddFile("A.BAK", "an earlier backup");
     signals.interrupt_pending = false;
+    held_copy_limit_ = c.held_copy_limit;
     std::size_t opens = 0;
-    std::size_t reads_after = 0;
+    std::size_t calls_after = 0;
     int holds_then = -1;
     files.before_call = [&](FsCall call, const std::string& name) {
       if (name != "A.PRG") return;
       if (call == FsCall::OpenForReading) ++opens;
-      if (call != FsCall::Read || opens != c.on_open) return;
-      if (reads_after++ == 0) {
+      if (call != c.call || opens != c.on_open) return;
+      if (calls_after++ == 0) {
         holds_then = signals.holds;
         signals.interrupt_pending = true;
       }
@@ -688,7 +699,9 @@ TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAw
     const Outcome outcome = Run(files);
     EXPECT_EQ(outcome.status, kExitInterrupted);
     EXPECT_GT(holds_then, 0) << "held back, so it cannot end the process there";
-    EXPECT_LT(reads_after, RepeatedLines(20000, "? x").size() / 512) << "stopped before the end of the file";
+    if (c.call == FsCall::Read) {
+      EXPECT_LT(calls_after, RepeatedLines(20000, "? x").size() / 512) << "stopped before the end of the file";
+    }
     EXPECT_EQ(files.Contents("A.PRG"), original);
     EXPECT_EQ(files.Contents("A.BAK"), "an earlier backup");
     EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG")) << "no temporary copy left";
@@ -729,6 +742,8 @@ TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
 TEST_F(SessionFaultsTest, AFileAppendedToInPlaceAfterItsBackupIsNotRewritten) {
   for (const FsCall when : {FsCall::OpenForWriting, FsCall::Read}) {
     SCOPED_TRACE(quorvane::testing::FsCallName(when));
+    // Only a program too large to hold is read again after its copy.
+    held_copy_limit_ = when == FsCall::Read ? 0 : files::kHeldCopyLimit;
     MemoryFileSystem files;
     const std::string original = "  if a\r\nx\r\nendif\r\n";
     files.AddFile("A.PRG", original);
