@@ -28,6 +28,12 @@ std::string TemporaryRewriteName(std::string_view program, int attempt);
 // ... by `job`, and ".quorvane-rewrite" then says how many there may be.
 std::string RewriteMarkerName(std::string_view program, unsigned job = 0);
 
+// Whether `name` (without its directory part) is one of the work files above
+// that a run removes or renames itself, a new backup's copy, a program's new
+// text or a marker's draft: one found where no run is at work was left by a
+// run that was cut short and holds nothing that is not somewhere else.
+bool IsWorkFileLeftBehind(std::string_view name);
+
 // The mark that earlier versions made beside each program: "REPORT.PRG.quorvane-rewrite".
 std::string OldRewriteMarkerName(std::string_view program);
 

@@ -111,6 +111,7 @@ class SessionRun {
   void LockDirectory(const std::string& directory_part);
   void CollectNames();
   void RefuseUnfinishedRewrites();
+  void RemoveWorkFilesLeft();
   [[noreturn]] void Refuse(const Refusal& refusal);
   ProgramInHand InHand(const NameEntry& entry, std::size_t directory_length,
                        std::optional<settings::SettledStyle>& settled);
@@ -177,6 +178,7 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
+  if (unit.programs.empty()) RemoveWorkFilesLeft();
   if (const platform::HostError error = entries_met_.EnterDirectory(unit.directory_part)) {
     stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
     throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
@@ -281,6 +283,19 @@ void SessionRun::RefuseUnfinishedRewrites() {
   stop_context_.file = stop.program;
   stop_context_.backup = stop.backup;
   Refuse(stop.refusal);
+}
+
+// The work files of a run that was cut short, which the search met: none
+// holds anything that is not somewhere else (the program is whole until its
+// new text is renamed over it or its backup is in place), and a tree under
+// version control would list them. One that will not go is only clutter.
+void SessionRun::RemoveWorkFilesLeft() {
+  for (const std::string& name : search_.area().work_files_left) {
+    if (services_.files.Remove(name)) continue;
+    if (services_.notices != nullptr) {
+      services_.notices->push_back("quorvane: removed " + QuotedName(name) + ", left by a run that was cut short");
+    }
+  }
 }
 
 // Stops the run with a refusal found before the program was touched.
@@ -390,6 +405,8 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
         if (starting && services_.termination_signals.InterruptPending()) starting = false;
         if (!starting || next == count) return;
         k = next++;
+        // Taken, so in work even when a stop ends the run meanwhile: every
+        // program before the first stop in the run's order is done.
         if (after[k]) changed.wait(lock, [&] { return outcomes[*after[k]].done; });
       }
       JobOutcome& outcome = outcomes[k];

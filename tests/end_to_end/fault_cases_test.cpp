@@ -231,6 +231,7 @@ TEST(EndToEndFaults, ARunOfSeveralJobsKilledWhileRewritingStopsTheNextRunAtThePr
   WriteBytes(dir / "B.PRG", kC);
   WriteBytes(dir / ".quorvane-rewrite", "Quorvane was rewriting programs of this directory\njobs (1 bytes): 4\n");
   WriteBytes(dir / ".quorvane-rewrite-3", "Quorvane was rewriting\nprogram (5 bytes): A.PRG\nbackup (5 bytes): A.BAK\n");
+  WriteBytes(dir / ".quorvane-backup-2", kC);  // a job's copy of B.PRG, not yet its backup
   const auto before = Snapshot(dir.path());
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"-j", "4"}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -253,7 +254,9 @@ TEST(EndToEndFaults, ARunOfSeveralJobsKilledWhileRewritingStopsTheNextRunAtThePr
   fs::remove(dir / ".quorvane-rewrite-3");
   const testing::ProgramRun again = RunQuorvaneIn(dir.path());
   EXPECT_EQ(again.exit_status, 0) << again.errors;
-  EXPECT_THAT(Entries(dir.path()), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG")) << "the idle marker went";
+  EXPECT_EQ(again.errors, "quorvane: removed .quorvane-backup-2, left by a run that was cut short\n");
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG"))
+      << "the idle marker went, and the work file";
   EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA) << "an unchanged program keeps the earlier backup";
 }
 

@@ -405,7 +405,7 @@ TEST(EndToEndPaths, KeepGoingPassesOverEachStopAndListsThemAtTheEnd) {
 
 // A folder of more programs than a few jobs take at once: some leave
 // CaseOpenFlag set for the next, some stop (none `with_stops` false), one
-// has another name, one is right already, one is empty.
+// has another name, one is right already, one is empty, two differ in case.
 void MakeManyPrograms(const fs::path& folder, bool with_stops = true) {
   fs::create_directories(folder);
   for (int k = 0; k < 23; ++k) {
@@ -421,6 +421,9 @@ void MakeManyPrograms(const fs::path& folder, bool with_stops = true) {
     WriteBytes(folder / ("P" + std::to_string(100 + k) + ".PRG"), text);
   }
   fs::create_hard_link(folder / "P100.PRG", folder / "LINK.PRG");
+  // Names that one spelling on a host that folds case: their jobs take them in turn.
+  WriteBytes(folder / "PAIR.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  WriteBytes(folder / "pair.prg", "IF B\r\nY\r\nENDIF\r\n");
 }
 
 // -j N gives what one job gives, byte for byte: the lines, the patch, the
