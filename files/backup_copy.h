@@ -51,8 +51,17 @@ class BackupCopy {
   // source of up to `hold_limit` bytes is read into a buffer of its own size
   // and kept there (HeldBytes): one read and one write where its size comes
   // whole, as for a file smaller than a step.
+  //
+  // With `finish_aside`, the copy of a held source is finished on a thread
+  // of its own: Make gives kCopied once the source is read, looked at again
+  // and closed, and the copy's write, time, flush and close go on while the
+  // caller reads the held bytes. Finish waits for them and gives their
+  // result; every other call waits for them first. The caller makes no call
+  // of the host meanwhile, so the host sees the calls in one order; the
+  // thread is started where the caller holds termination signals back, and
+  // never takes one.
   explicit BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals = nullptr,
-                      std::size_t hold_limit = 0);
+                      std::size_t hold_limit = 0, bool finish_aside = false);
   ~BackupCopy();
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
@@ -62,6 +71,11 @@ class BackupCopy {
   // count must match the size the source had when it was opened.
   std::int16_t Make(const std::string& source, const std::string& destination,
                     platform::HostError* extended_error = nullptr);
+  // Waits for a copy finished aside: kCopied, or -1 with the host's refusal
+  // in `extended_error` (the copy then removed); a fault of the disk, or
+  // whatever else the host threw, is thrown from here. kCopied where nothing
+  // is finished aside.
+  std::int16_t Finish(platform::HostError* extended_error = nullptr);
   // Renames the copy over the destination, which is refused again first
   // when it is not a writable regular file. 0 or -1, as Make.
   std::int16_t PutInPlace(platform::HostError* extended_error = nullptr);
@@ -88,7 +102,18 @@ class BackupCopy {
  private:
   platform::HostFileSystem& host_;
   platform::TerminationSignals* signals_;
+  struct Finishing;
+  // Waits for the finish aside, if any; throws what it threw, once.
+  void Settle();
+  // On the finishing thread: writes the held bytes to `copy`, sets its time,
+  // flushes and closes it; on a failure it closes and removes it.
+  std::int16_t FinishCopy(platform::FileHandle copy, platform::HostError& refusal);
+
   std::size_t hold_limit_;
+  bool finish_aside_;
+  std::unique_ptr<Finishing> finishing_;
+  std::int16_t finished_ = 0;  // the last finish's result, until the next Make
+  platform::HostError finish_refusal_;
   std::unique_ptr<char[]> held_buffer_;
   std::optional<std::string_view> held_;  // into held_buffer_
   std::string destination_;

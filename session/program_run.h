@@ -119,6 +119,7 @@ class ProgramRun {
                     const platform::FileStamp& stamp);
   [[noreturn]] void Refuse(const Refusal& refusal);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
+  void FinishBackup(files::BackupCopy& backup);
   bool HandledInADirectoryBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
   bool WouldChange(const std::string& name, const platform::FileIdentity& source);
