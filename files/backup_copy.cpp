@@ -64,13 +64,13 @@ class CopyInProgress {
   // A source of up to `hold_limit` bytes is read into `held`, made to fit.
   CopyInProgress(platform::HostFileSystem& host, platform::TerminationSignals* signals,
                  HostError* extended_error, std::size_t hold_limit, std::unique_ptr<char[]>& held,
-                 bool finish_aside)
+                 std::size_t finish_aside_from)
       : host_(host),
         signals_(signals),
         extended_error_(extended_error),
         hold_limit_(hold_limit),
         held_buffer_(held),
-        finish_aside_(finish_aside) {}
+        finish_aside_from_(finish_aside_from) {}
   // Whatever way the copy ends, an exception included.
   ~CopyInProgress() { Abandon(); }
   CopyInProgress(const CopyInProgress&) = delete;
@@ -100,7 +100,8 @@ class CopyInProgress {
   HostError* extended_error_;
   std::size_t hold_limit_;
   std::unique_ptr<char[]>& held_buffer_;
-  bool finish_aside_;  // a held source's bytes are written by the finish, not as they are read
+  std::size_t finish_aside_from_;
+  bool aside_ = false;  // a held source's bytes are written by the finish, not as they are read
   std::optional<FileHandle> from_;
   std::optional<FileHandle> to_;
   std::string temporary_;
@@ -162,6 +163,7 @@ HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& 
     if (held_buffer_) {
       held = true;
       held_room = static_cast<std::size_t>(expected_size) + 1;
+      aside_ = expected_size >= finish_aside_from_;
     }
   }
   std::unique_ptr<char[]> step_buffer;
@@ -187,7 +189,7 @@ HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& 
     std::size_t got = 0;
     if (const HostError error = host_.Read(*from_, into, room, got)) return error;
     if (got == 0) return {};
-    if (!(held && finish_aside_)) {
+    if (!(held && aside_)) {
       std::size_t written = 0;
       if (const HostError error = host_.Write(*to_, into, got, written)) return error;
       if (written != got) return HostError{HostErrorKind::NoSpace, 0};
@@ -246,7 +248,7 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
   const HostError closed_source = host_.Close(*from_);
   from_.reset();
   if (closed_source) return Fail(copy_result::kCopyFailed, closed_source);
-  if (held && finish_aside_) {
+  if (held && aside_) {
     left_open = to_;
     to_.reset();
     source_identity = before;
@@ -285,8 +287,8 @@ struct BackupCopy::Finishing {
 };
 
 BackupCopy::BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals,
-                       std::size_t hold_limit, bool finish_aside)
-    : host_(host), signals_(signals), hold_limit_(hold_limit), finish_aside_(finish_aside) {}
+                       std::size_t hold_limit, std::size_t finish_aside_from)
+    : host_(host), signals_(signals), hold_limit_(hold_limit), finish_aside_from_(finish_aside_from) {}
 
 BackupCopy::~BackupCopy() {
   try {
@@ -363,7 +365,7 @@ std::int16_t BackupCopy::Make(const std::string& source, const std::string& dest
   bool held = false;
   std::int16_t result = 0;
   {
-    CopyInProgress copy(host_, signals_, extended_error, hold_limit_, held_buffer_, finish_aside_);
+    CopyInProgress copy(host_, signals_, extended_error, hold_limit_, held_buffer_, finish_aside_from_);
     result = copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_, temporary_,
                       destination_existed_, held, left_open);
   }

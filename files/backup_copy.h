@@ -40,6 +40,12 @@ inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
 // under a memory limit that held a program's lines still holds this one's.
 inline constexpr std::size_t kHeldCopyLimit = 16 * 1024 * 1024;
 
+// The smallest held program whose copy a run finishes on a thread of its
+// own: below it, starting the thread costs more than the write it takes
+// off the run's way.
+inline constexpr std::size_t kFinishAsideFrom = 1024 * 1024;
+inline constexpr std::size_t kNeverAside = static_cast<std::size_t>(-1);
+
 // A backup made in two steps (with the program's owner and group as far as
 // the host lets, and its access control list): the copy under a temporary name beside the
 // destination, flushed to the disk and closed (Make), then, once the caller
@@ -52,8 +58,8 @@ class BackupCopy {
   // and kept there (HeldBytes): one read and one write where its size comes
   // whole, as for a file smaller than a step.
   //
-  // With `finish_aside`, the copy of a held source is finished on a thread
-  // of its own: Make gives kCopied once the source is read, looked at again
+  // A held source of at least `finish_aside_from` bytes has its copy
+  // finished on a thread of its own: Make gives kCopied once the source is read, looked at again
   // and closed, and the copy's write, time, flush and close go on while the
   // caller reads the held bytes. Finish waits for them and gives their
   // result; every other call waits for them first. The caller makes no call
@@ -61,7 +67,7 @@ class BackupCopy {
   // thread is started where the caller holds termination signals back, and
   // never takes one.
   explicit BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals = nullptr,
-                      std::size_t hold_limit = 0, bool finish_aside = false);
+                      std::size_t hold_limit = 0, std::size_t finish_aside_from = kNeverAside);
   ~BackupCopy();
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
@@ -110,7 +116,7 @@ class BackupCopy {
   std::int16_t FinishCopy(platform::FileHandle copy, platform::HostError& refusal);
 
   std::size_t hold_limit_;
-  bool finish_aside_;
+  std::size_t finish_aside_from_;
   std::unique_ptr<Finishing> finishing_;
   std::int16_t finished_ = 0;  // the last finish's result, until the next Make
   platform::HostError finish_refusal_;

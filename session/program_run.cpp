@@ -83,7 +83,7 @@ void ProgramRun::Process(const ProgramInHand& program, SessionScreens& screens, 
   // while the file is read would leave the copy behind under its temporary
   // name. Declared before the copy, so the copy is thrown away first.
   const platform::DeferredTermination hold(signals_);
-  files::BackupCopy backup(files_, &signals_, settings_.held_copy_limit, /*finish_aside=*/true);
+  files::BackupCopy backup(files_, &signals_, settings_.held_copy_limit, settings_.finish_aside_from);
   MakeBackup(backup, found_name, backup_name);
   const platform::FileIdentity source = backup.source_identity();
   if (HandledInADirectoryBefore(source)) {

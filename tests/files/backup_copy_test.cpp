@@ -230,7 +230,7 @@ TEST(FilesBackupCopy, ACopyFinishedAsideGivesItsResultAtFinish) {
     SetOldTime(dir / "S.PRG");
     testing::FaultyFileSystem host;
     host.write_fault = c.write_fault;
-    BackupCopy backup(host, nullptr, kHeldCopyLimit, true);
+    BackupCopy backup(host, nullptr, kHeldCopyLimit, 0);
     ASSERT_EQ(backup.Make((dir / "S.PRG").string(), (dir / "S.BAK").string()), copy_result::kCopied);
     ASSERT_TRUE(backup.HeldBytes().has_value());
     EXPECT_TRUE(*backup.HeldBytes() == bytes) << "held while the copy is finished";
@@ -273,7 +273,7 @@ TEST(FilesBackupCopy, ACopyFinishedAsideIsWaitedForByEveryOtherCall) {
     WriteBytes(dir / "S.PRG", bytes);
     testing::FaultyFileSystem host;
     {
-      BackupCopy backup(host, nullptr, kHeldCopyLimit, true);
+      BackupCopy backup(host, nullptr, kHeldCopyLimit, 0);
       ASSERT_EQ(backup.Make((dir / "S.PRG").string(), (dir / "S.BAK").string()), copy_result::kCopied);
       if (way == 0) {
         ASSERT_EQ(backup.PutInPlace(), copy_result::kCopied);
