@@ -539,6 +539,45 @@ TEST_P(SessionFaultsWithJobsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackup
   ExpectAKilledRunLosesNothing();
 }
 
+// An interrupt held back while the jobs work ends the run once the programs
+// in work are done, wherever a job meets it: as it looks for its next
+// program (where one held back before the jobs began is met first), or in a
+// program's steps. The run must end even when its own thread already waits
+// for a program that no job will take as the last job leaves, an order of
+// the threads that no call of the files can bring about: that case is run a
+// few times over.
+TEST_P(SessionFaultsWithJobsTest, AnInterruptEndsTheRunWhereverAJobMeetsIt) {
+  const struct {
+    const char* when;
+    FsCall call;  // the interrupt comes at the first of these calls...
+    const char* name_part;  // ...on a name that holds this
+    int tries;
+  } cases[] = {
+      {"before the jobs begin", FsCall::ListDirectory, "", 20},
+      {"once a program is rewritten in place", FsCall::Remove, ".quorvane-rewrite-", 1},
+      {"as a new text takes a program's name", FsCall::Rename, ".quorvane-new-", 1},
+      {"as a program is backed up or looked at", FsCall::OpenForReading, ".PRG", 1},
+  };
+  for (const auto& c : cases) {
+    for (int attempt = 1; attempt <= c.tries; ++attempt) {
+      SCOPED_TRACE(std::string(c.when) + ", try " + std::to_string(attempt));
+      MemoryFileSystem files;
+      Fresh(files);
+      signals.interrupt_pending = false;
+      files.before_call = [&](FsCall call, const std::string& name) {
+        if (call == c.call && name.find(c.name_part) != std::string::npos) signals.interrupt_pending = true;
+      };
+      const Outcome outcome = Run(files);
+      // Without backups no program is marked: that interrupt never comes.
+      EXPECT_EQ(outcome.status, signals.interrupt_pending ? kExitInterrupted : kExitFinished) << outcome.report;
+      ExpectNoTextLost(files);
+      EXPECT_EQ(MarkedProgram(files), std::nullopt);
+      EXPECT_THAT(WorkFiles(files), ::testing::IsEmpty()) << "nothing of the run's own left";
+      EXPECT_EQ(files.open_handles(), 0u);
+    }
+  }
+}
+
 TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun) {
   MemoryFileSystem files;
   files.AddFile("A.PRG", RepeatedLines(200, "  ? x"));
