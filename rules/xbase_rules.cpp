@@ -6,6 +6,7 @@
 #include "rules/xbase_keyword_match.h"
 #include "rules/text_block.h"
 #include "rules/xbase_scan.h"
+#include "rules/xbase_statement_scan.h"
 
 namespace quorvane::rules {
 namespace {
@@ -70,7 +71,7 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
       carry_ &= static_cast<std::uint8_t>(~kInText);
       return at_depth_;
     }
-    return NextOfCarriedLine(line);
+    return NextOfCarriedLine(line, may_hold_separators);
   }
   if (line[0] == '#') {  // an empty line is plain
     carried_line_ = line_number_;
@@ -78,18 +79,20 @@ std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_sep
   }
   // Most lines that begin with a keyword's initial hold no keyword, and most
   // hold one statement.
-  const KeywordMatch match = keyword_detail::Match(line);
-  if (!may_hold_separators || !MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
-    return match.count == 0 ? at_depth_ : LayOutStatement(match);
-  }
-  return LayOutStatements(line, 0, kUnfixed, false, &match);
+  const KeywordMatch match = MayBeginKeywordHere(line) ? keyword_detail::Match(line) : KeywordMatch{};
+  if (!may_hold_separators) return LayOutStatement(match);
+  LineBits bits(line);
+  if (!bits.HoldsSeparatorFrom(match.end)) return LayOutStatement(match);  // a keyword holds neither
+  return LayOutStatements(bits, 0, kUnfixed, false, &match);
 }
 
-std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
+std::size_t XbaseRules::NextOfCarriedLine(std::string_view line, bool may_hold_separators) {
   std::size_t pos = 0;
   std::size_t stands = kUnfixed;
   if ((carry_ & kInComment) != 0) {
-    // The comment's lines stand at the depth in hand; code after its end counts.
+    // The comment's lines stand at the depth in hand; code after its end
+    // counts. Without a "/" the comment goes on.
+    if (!may_hold_separators) return line_depth::As(line_depth::LineKind::kInComment, at_depth_);
     const std::size_t close = CommentCloseEnd(line, 0);
     if (close == std::string_view::npos) return line_depth::As(line_depth::LineKind::kInComment, at_depth_);
     carry_ &= static_cast<std::uint8_t>(~kInComment);
@@ -109,10 +112,17 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
     return line_depth::As(line_depth::LineKind::kDirective, stands == kUnfixed ? line_depth::Of(1) : stands);
   }
   if ((carry_ & kContinues) != 0) {
-    const std::size_t stands_at = LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+    // A continuation line without a ";" and a "/" ends its statement where the line ends.
+    if (!may_hold_separators) {
+      carry_ &= static_cast<std::uint8_t>(~kContinues);
+      return line_depth::As(line_depth::LineKind::kContinued, continuation_depth_);
+    }
+    LineBits bits(line);
+    const std::size_t stands_at = LayOutStatements(bits, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
     return stands_at == kStopped ? kStopped : line_depth::As(line_depth::LineKind::kContinued, stands_at);
   }
-  const std::size_t stands_at = LayOutStatements(line, pos, stands, false);
+  LineBits bits(line);
+  const std::size_t stands_at = LayOutStatements(bits, pos, stands, false);
   // A line that holds nothing after the comment it ends is one of the comment's lines.
   if (stands != kUnfixed && stands_at != kStopped && SkipBlanks(line, pos) >= line.size()) {
     return line_depth::As(line_depth::LineKind::kInComment, stands_at);
@@ -153,14 +163,15 @@ void XbaseRules::ContinueDirective(std::string_view line, std::size_t pos) {
   if (end.kind == StatementEnd::kContinued) carry_ |= kDirectiveContinues;
 }
 
-std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos, std::size_t stands,
-                                         bool continuing, const KeywordMatch* first_match) {
+std::size_t XbaseRules::LayOutStatements(LineBits& bits, std::size_t pos, std::size_t stands, bool continuing,
+                                         const KeywordMatch* first_match) {
+  const std::string_view line = bits.text();
   carry_ &= static_cast<std::uint8_t>(~kContinues);
   bool statement_begins = !continuing;
   bool began_here = false;
   for (;;) {
     bool opens_comment = false;
-    pos = SkipBlanksAndComments(line, pos, opens_comment);
+    pos = scan_detail::SkipBlanksAndComments(bits, pos, opens_comment);
     if (opens_comment) {
       carry_ |= kInComment;
       break;
@@ -171,14 +182,16 @@ std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos,
       const std::string_view statement = line.substr(pos);
       // The caller that matched the first word has seen a separator after it.
       const bool matched_before = first_match != nullptr && pos == 0;
-      const std::size_t at = LayOutStatement(matched_before ? *first_match : MatchKeyword(statement));
+      const std::size_t at = LayOutStatement(matched_before          ? *first_match
+                                             : MayBeginKeywordHere(statement) ? MatchKeyword(statement)
+                                                                              : KeywordMatch{});
       first_match = nullptr;
       if (at == kStopped) return kStopped;
       if (stands == kUnfixed) stands = at;
       began_here = true;
-      if (!matched_before && !MayHoldSeparator(statement)) break;
+      if (!matched_before && !bits.HoldsSeparatorFrom(pos)) break;
     }
-    const StatementEnd end = FindStatementEnd(line, pos);
+    const StatementEnd end = scan_detail::FindStatementEnd(bits, pos);
     if (end.opens_comment) carry_ |= kInComment;
     if (end.kind == StatementEnd::kJoined) {
       pos = end.next;

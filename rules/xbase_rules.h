@@ -11,6 +11,7 @@
 #include "rules/block_stop.h"
 #include "rules/line_depth.h"
 #include "rules/xbase_keywords.h"
+#include "rules/xbase_line_bits.h"
 #include "rules/xbase_scan.h"
 
 namespace quorvane::rules {
@@ -136,7 +137,9 @@ class XbaseRules {
   static constexpr std::uint8_t kHasStopped = 32;
 
   // A line that begins no keyword and no directive and holds no ";" and no
-  // "/*": an ordinary statement, or a comment line, or an empty line.
+  // "/" (as far as the caller knows): an ordinary statement, or a comment
+  // line, or an empty line. A line that may hold them is looked at more
+  // closely by NextOfOtherLine, which finds its bits once for every search.
   static bool IsPlainLine(std::string_view line, bool may_hold_separators) {
     using enum xbase_detail::FirstByte;
     if (line.empty()) return true;
@@ -150,18 +153,25 @@ class XbaseRules {
       if (first == kHash) return false;
       if (line.size() > 1 && line[1] == line[0]) return true;  // "//" or "&&"
     }
-    return !may_hold_separators || !MayHoldSeparator(line);
+    return !may_hold_separators;
+  }
+
+  // Whether the statement at the start of `statement` may begin with a
+  // keyword, by its first three bytes: false for most that do not.
+  static bool MayBeginKeywordHere(std::string_view statement) {
+    return xbase_detail::kFirstByteClasses[static_cast<unsigned char>(statement[0])] == xbase_detail::kLetter &&
+           MayBeginKeyword(statement);
   }
 
   std::size_t NextOfOtherLine(std::string_view line, bool may_hold_separators);
-  std::size_t NextOfCarriedLine(std::string_view line);
+  std::size_t NextOfCarriedLine(std::string_view line, bool may_hold_separators);
   std::size_t NextOfDirective(std::string_view line);
   void ContinueDirective(std::string_view line, std::size_t pos);
   // Lays out the statements from `pos`; `stands` is the line's depth when
   // already fixed (kUnfixed otherwise), `continuing` whether the text at
   // `pos` continues the statement of the line before, `first_match` the
   // keywords of the statement at `pos` when already found.
-  std::size_t LayOutStatements(std::string_view line, std::size_t pos, std::size_t stands, bool continuing,
+  std::size_t LayOutStatements(LineBits& line, std::size_t pos, std::size_t stands, bool continuing,
                                const KeywordMatch* first_match = nullptr);
   // Applies the keyword a statement begins with (none when `match` is
   // empty); gives the depth the statement stands at.
