@@ -1,6 +1,7 @@
 #include "rules/xbase_line_bits.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -58,6 +59,25 @@ LineBits::Masks LineBits::BytewiseMasks(const char* bytes, std::size_t size) {
     masks.separators |= std::uint64_t{(bits & kSeparatorBit) != 0} << i;
   }
   return masks;
+}
+
+std::size_t LineBits::NextSpecialElsewhere(std::size_t pos) {
+  for (;;) {
+    if (pos >= text_.size()) return text_.size();
+    Cover(pos);
+    const std::uint64_t ahead = specials_ >> (pos - base_);
+    if (ahead != 0) return pos + static_cast<std::size_t>(std::countr_zero(ahead));
+    pos = base_ + kSpan;
+  }
+}
+
+bool LineBits::HoldsSeparatorElsewhere(std::size_t pos) {
+  for (;;) {
+    if (pos >= text_.size()) return false;
+    Cover(pos);
+    if (SeparatorIn(pos, separators_ >> (pos - base_))) return true;
+    pos = base_ + kSpan;
+  }
 }
 
 void LineBits::Find(std::size_t pos) {

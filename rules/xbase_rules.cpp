@@ -57,36 +57,40 @@ bool IsBlockKind(BlockKind kind) { return kind != BlockKind::kRoutine && kind !=
 
 }  // namespace
 
-std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_separators) {
-  if (carry_ != 0) {
-    carried_line_ = line_number_;
-    if ((carry_ & kHasStopped) != 0) return kStopped;
-    if ((carry_ & kInDump) != 0) {
-      if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
-      carry_ &= static_cast<std::uint8_t>(~kInDump);
-      return line_depth::As(line_depth::LineKind::kDirective, 0);
-    }
-    if ((carry_ & kInText) != 0) {
-      if (!EndsTextBlock(line)) return kKeepBytes;
-      carry_ &= static_cast<std::uint8_t>(~kInText);
-      return at_depth_;
-    }
-    return NextOfCarriedLine(line, may_hold_separators);
+std::size_t XbaseRules::NextOfCarriedLine(std::string_view line, bool may_hold_separators) {
+  carried_line_ = line_number_;
+  if ((carry_ & kHasStopped) != 0) return kStopped;
+  if ((carry_ & kInDump) != 0) {
+    if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
+    carry_ &= static_cast<std::uint8_t>(~kInDump);
+    return line_depth::As(line_depth::LineKind::kDirective, 0);
   }
-  if (line[0] == '#') {  // an empty line is plain
-    carried_line_ = line_number_;
-    return NextOfDirective(line);
+  if ((carry_ & kInText) != 0) {
+    if (!EndsTextBlock(line)) return kKeepBytes;
+    carry_ &= static_cast<std::uint8_t>(~kInText);
+    return at_depth_;
   }
-  // Most lines that begin with a keyword's initial hold no keyword, and most
-  // hold one statement.
-  const KeywordMatch match = MayBeginKeywordHere(line) ? keyword_detail::Match(line) : KeywordMatch{};
+  return NextOfContinuedLine(line, may_hold_separators);
+}
+
+std::size_t XbaseRules::NextOfKeywordLine(std::string_view line, bool may_hold_separators) {
+  // Most lines that begin with a keyword's first letters hold no keyword,
+  // and most hold one statement.
+  const KeywordMatch match = keyword_detail::Match(line);
   if (!may_hold_separators) return LayOutStatement(match);
   LineBits bits(line);
   if (!bits.HoldsSeparatorFrom(match.end)) return LayOutStatement(match);  // a keyword holds neither
   return LayOutStatements(bits, 0, kUnfixed, false, &match);
 }
 
-std::size_t XbaseRules::NextOfCarriedLine(std::string_view line, bool may_hold_separators) {
+std::size_t XbaseRules::NextOfStatementLine(std::string_view line) {
+  LineBits bits(line);
+  if (!bits.HoldsSeparatorFrom(0)) return at_depth_;
+  static constexpr KeywordMatch kNoKeyword{};
+  return LayOutStatements(bits, 0, kUnfixed, false, &kNoKeyword);
+}
+
+std::size_t XbaseRules::NextOfContinuedLine(std::string_view line, bool may_hold_separators) {
   std::size_t pos = 0;
   std::size_t stands = kUnfixed;
   if ((carry_ & kInComment) != 0) {

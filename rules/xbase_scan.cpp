@@ -29,10 +29,8 @@ std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos, bool& 
   return scan_detail::SkipBlanksAndComments(line, pos, opens_comment);
 }
 
-bool IsCommentStatement(std::string_view text, std::size_t pos) {
+bool scan_detail::IsNoteAt(std::string_view text, std::size_t pos) {
   const char c = At(text, pos);
-  if (c == '*') return true;
-  if (StartsTrailingComment(text, pos)) return true;
   if (c != 'N' && c != 'n') return false;
   if (WordEnd(text, pos) != pos + 4) return false;
   const char o = At(text, pos + 1), t = At(text, pos + 2), e = At(text, pos + 3);
