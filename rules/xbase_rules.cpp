@@ -183,12 +183,14 @@ std::size_t XbaseRules::LayOutStatements(LineBits& bits, std::size_t pos, std::s
     if (pos >= line.size()) break;
     if (statement_begins) {
       if (IsCommentStatement(line, pos)) break;  // a comment never continues
-      const std::string_view statement = line.substr(pos);
       // The caller that matched the first word has seen a separator after it.
       const bool matched_before = first_match != nullptr && pos == 0;
-      const std::size_t at = LayOutStatement(matched_before          ? *first_match
-                                             : MayBeginKeywordHere(statement) ? MatchKeyword(statement)
-                                                                              : KeywordMatch{});
+      std::size_t at = at_depth_;
+      if (matched_before) {
+        at = LayOutStatement(*first_match);
+      } else if (const std::string_view statement = line.substr(pos); MayBeginKeywordHere(statement)) {
+        at = LayOutStatement(MatchKeyword(statement));
+      }
       first_match = nullptr;
       if (at == kStopped) return kStopped;
       if (stands == kUnfixed) stands = at;
