@@ -171,16 +171,11 @@ std::size_t XbaseRules::LayOutStatements(LineBits& bits, std::size_t pos, std::s
                                          const KeywordMatch* first_match) {
   const std::string_view line = bits.text();
   carry_ &= static_cast<std::uint8_t>(~kContinues);
-  bool statement_begins = !continuing;
+  bool opens_comment = false;
+  pos = scan_detail::SkipBlanksAndComments(bits, pos, opens_comment);
+  if (opens_comment) carry_ |= kInComment;
   bool began_here = false;
-  for (;;) {
-    bool opens_comment = false;
-    pos = scan_detail::SkipBlanksAndComments(bits, pos, opens_comment);
-    if (opens_comment) {
-      carry_ |= kInComment;
-      break;
-    }
-    if (pos >= line.size()) break;
+  for (bool statement_begins = !continuing; pos < line.size(); statement_begins = true) {
     if (statement_begins) {
       if (IsCommentStatement(line, pos)) break;  // a comment never continues
       // The caller that matched the first word has seen a separator after it.
@@ -200,8 +195,7 @@ std::size_t XbaseRules::LayOutStatements(LineBits& bits, std::size_t pos, std::s
     const StatementEnd end = scan_detail::FindStatementEnd(bits, pos);
     if (end.opens_comment) carry_ |= kInComment;
     if (end.kind == StatementEnd::kJoined) {
-      pos = end.next;
-      statement_begins = true;
+      pos = end.next;  // the next statement's first byte: the blanks and comments before it are passed
       continue;
     }
     if (end.kind == StatementEnd::kContinued) {
