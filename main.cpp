@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     services.recursive = command.recursive;
     services.styles = &styles;
     services.keep_going = command.keep_going;
+    services.jobs = command.jobs;
     services.passed_stops = &passed_stops;
     services.stop_lines = host.standard_error.get();  // no screen to spoil: each at once
     const int status = session::RunSession(services);
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
   services.recursive = command.recursive;
   services.styles = &styles;
   services.keep_going = command.keep_going;
+  services.jobs = command.jobs;
   services.passed_stops = &passed_stops;
   const int status = session::RunSession(services);
   screens.EndOfRun();

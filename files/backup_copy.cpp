@@ -1,11 +1,13 @@
 #include "files/backup_copy.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "files/failure_texts.h"
 #include "files/run_error.h"
+#include "files/short_copy.h"
 #include "files/work_files.h"
 
 namespace quorvane::files {
@@ -58,19 +60,21 @@ HostError RefuseDestination(platform::HostFileSystem& host, const std::string& d
 // way out closes and removes what it made.
 class CopyInProgress {
  public:
+  // A source of up to `hold_limit` bytes is read into `held`, made to fit.
   CopyInProgress(platform::HostFileSystem& host, platform::TerminationSignals* signals,
-                 HostError* extended_error)
-      : host_(host), signals_(signals), extended_error_(extended_error) {}
+                 HostError* extended_error, std::size_t hold_limit, std::unique_ptr<char[]>& held)
+      : host_(host), signals_(signals), extended_error_(extended_error), hold_limit_(hold_limit), held_buffer_(held) {}
   // Whatever way the copy ends, an exception included.
   ~CopyInProgress() { Abandon(); }
   CopyInProgress(const CopyInProgress&) = delete;
   CopyInProgress& operator=(const CopyInProgress&) = delete;
 
-  // Makes the copy; on success `temporary` names it, closed and flushed.
+  // Makes the copy; on success `temporary` names it, closed and flushed,
+  // and `held` is set when the source's bytes are all in the held buffer.
   std::int16_t Run(const std::string& source, const std::string& destination,
                    platform::FileIdentity& source_identity, platform::FileStamp& source_stamp,
                    platform::FileIdentity& copy_identity, std::string& temporary,
-                   bool& destination_exists);
+                   bool& destination_exists, bool& held);
 
  private:
   // Closes the open files and removes the temporary one.
@@ -78,12 +82,15 @@ class CopyInProgress {
   std::int16_t Fail(std::int16_t result, const HostError& error);
   HostError CreateTemporary(const std::string& destination, std::uint32_t permissions);
   // Copies to the end of the file; `copied` counts the bytes. `interrupted`
-  // is set when a held-back signal stopped it between steps.
-  HostError CopyBytes(std::uint64_t expected_size, std::uint64_t& copied, bool& interrupted);
+  // is set when a held-back signal stopped it between steps; `held` when
+  // every byte copied is in the held buffer.
+  HostError CopyBytes(std::uint64_t expected_size, std::uint64_t& copied, bool& interrupted, bool& held);
 
   platform::HostFileSystem& host_;
   platform::TerminationSignals* signals_;
   HostError* extended_error_;
+  std::size_t hold_limit_;
+  std::unique_ptr<char[]>& held_buffer_;
   std::optional<FileHandle> from_;
   std::optional<FileHandle> to_;
   std::string temporary_;
@@ -124,31 +131,56 @@ HostError CopyInProgress::CreateTemporary(const std::string& destination,
 }
 
 // A small file is copied through a buffer one byte longer than the file, so
-// its copy takes one read; the buffer is
-// left unset, since zeroing a whole step for a few kilobytes costs more than
-// the copy. Only a read of nothing ends the file: some file systems give
-// less than asked long before it.
+// its copy takes one read; so is a file held, into a buffer it keeps, unless
+// it grows past its size as it is copied (then the rest goes through a step,
+// and the copy, of no one version of the file, is thrown away afterwards).
+// Buffers are left unset, since zeroing a whole step for a few kilobytes
+// costs more than the copy. Only a read of nothing ends the file: some file
+// systems give less than asked long before it.
 HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& copied,
-                                    bool& interrupted) {
-  const std::size_t step = expected_size < kCopyStep ? static_cast<std::size_t>(expected_size) + 1 : kCopyStep;
-  const std::unique_ptr<char[]> buffer(new char[step]);
+                                    bool& interrupted, bool& held) {
   copied = 0;
   interrupted = false;
+  held = false;
+  std::size_t held_room = 0;
+  if (expected_size <= hold_limit_) {
+    // Without the memory for it, the file is copied a step at a time as any other.
+    held_buffer_.reset(new (std::nothrow) char[static_cast<std::size_t>(expected_size) + 1 + kCopySlack]);
+    if (held_buffer_) {
+      held = true;
+      held_room = static_cast<std::size_t>(expected_size) + 1;
+    }
+  }
+  std::unique_ptr<char[]> step_buffer;
   for (;;) {
     if (signals_ != nullptr && signals_->InterruptPending()) {
       interrupted = true;
       return {};
     }
+    if (held && copied == held_room) {
+      held = false;  // it grew: its bytes no longer fit
+      held_buffer_.reset();
+    }
+    char* into = nullptr;
+    std::size_t room = 0;
+    if (held) {
+      into = held_buffer_.get() + copied;
+      room = held_room - static_cast<std::size_t>(copied);
+    } else {
+      room = expected_size < kCopyStep ? static_cast<std::size_t>(expected_size) + 1 : kCopyStep;
+      if (!step_buffer) step_buffer.reset(new char[room]);
+      into = step_buffer.get();
+    }
     std::size_t got = 0;
-    if (const HostError error = host_.Read(*from_, buffer.get(), step, got)) return error;
+    if (const HostError error = host_.Read(*from_, into, room, got)) return error;
     if (got == 0) return {};
     std::size_t written = 0;
-    if (const HostError error = host_.Write(*to_, buffer.get(), got, written)) return error;
+    if (const HostError error = host_.Write(*to_, into, got, written)) return error;
     if (written != got) return HostError{HostErrorKind::NoSpace, 0};
     copied += got;
     // A short read that completes the size seen at the open saves the read
     // that would find the end; a file that grew since fails the identity check.
-    if (got < step && copied >= expected_size) return {};
+    if (got < room && copied >= expected_size) return {};
   }
 }
 
@@ -156,7 +188,7 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
                                  platform::FileIdentity& source_identity,
                                  platform::FileStamp& source_stamp,
                                  platform::FileIdentity& copy_identity, std::string& temporary,
-                                 bool& destination_exists) {
+                                 bool& destination_exists, bool& held) {
   if (const HostError error = RefuseDestination(host_, destination, destination_exists)) {
     return Fail(copy_result::kCopyFailed, error);
   }
@@ -182,7 +214,7 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
   if (const HostError error = host_.CopyAccessControl(*from_, *to_)) return Fail(copy_result::kCopyFailed, error);
   std::uint64_t copied = 0;
   bool interrupted = false;
-  if (const HostError error = CopyBytes(before.size, copied, interrupted)) {
+  if (const HostError error = CopyBytes(before.size, copied, interrupted, held)) {
     return Fail(copy_result::kCopyFailed, error);
   }
   if (interrupted) return Fail(copy_result::kInterrupted, {});
@@ -221,8 +253,9 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
 
 }  // namespace
 
-BackupCopy::BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals)
-    : host_(host), signals_(signals) {}
+BackupCopy::BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals,
+                       std::size_t hold_limit)
+    : host_(host), signals_(signals), hold_limit_(hold_limit) {}
 
 BackupCopy::~BackupCopy() { Discard(); }
 
@@ -231,9 +264,17 @@ std::int16_t BackupCopy::Make(const std::string& source, const std::string& dest
   Discard();
   if (extended_error != nullptr) *extended_error = {};
   destination_ = destination;
-  CopyInProgress copy(host_, signals_, extended_error);
-  return copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_, temporary_,
-                  destination_existed_);
+  held_.reset();
+  CopyInProgress copy(host_, signals_, extended_error, hold_limit_, held_buffer_);
+  bool held = false;
+  const std::int16_t result = copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_,
+                                       temporary_, destination_existed_, held);
+  if (result == copy_result::kCopied && held) {
+    held_ = std::string_view(held_buffer_.get(), static_cast<std::size_t>(source_identity_.size));
+  } else {
+    held_buffer_.reset();
+  }
+  return result;
 }
 
 std::int16_t BackupCopy::PutInPlace(HostError* extended_error) {

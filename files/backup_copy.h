@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,13 @@ inline constexpr std::int16_t kInterrupted = -3;
 // The backup copy's step: large, so the calls stay few.
 inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
 
+// The largest program a run's backup copy holds in memory whole, so that the
+// reading and the comparison take its bytes from there instead of reading the
+// file twice more. A held program needs its size in memory again beside its
+// lines: far more than any program written by hand, small enough that a run
+// under a memory limit that held a program's lines still holds this one's.
+inline constexpr std::size_t kHeldCopyLimit = 16 * 1024 * 1024;
+
 // A backup made in two steps (with the program's owner and group as far as
 // the host lets, and its access control list): the copy under a temporary name beside the
 // destination, flushed to the disk and closed (Make), then, once the caller
@@ -38,8 +47,12 @@ inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
 // put in place is removed, whatever way the object goes.
 class BackupCopy {
  public:
-  // With `signals`, a held-back interrupt stops the copy between steps.
-  explicit BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals = nullptr);
+  // With `signals`, a held-back interrupt stops the copy between steps. A
+  // source of up to `hold_limit` bytes is read into a buffer of its own size
+  // and kept there (HeldBytes): one read and one write where its size comes
+  // whole, as for a file smaller than a step.
+  explicit BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals = nullptr,
+                      std::size_t hold_limit = 0);
   ~BackupCopy();
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
@@ -61,6 +74,12 @@ class BackupCopy {
   // host's refusal stops the run.
   bool DestinationExists(platform::FileIdentity* identity);
 
+  // After Make gave kCopied: every byte of the source as it was copied, when
+  // it was held (see the constructor), with kCopySlack readable bytes after
+  // them; valid until the next Make or the end of the object, whether the
+  // copy is put in place or thrown away.
+  std::optional<std::string_view> HeldBytes() const { return held_; }
+
   // Of the source as it was copied, and of the copy (its file, not its content).
   const platform::FileIdentity& source_identity() const { return source_identity_; }
   const platform::FileStamp& source_stamp() const { return source_stamp_; }
@@ -69,6 +88,9 @@ class BackupCopy {
  private:
   platform::HostFileSystem& host_;
   platform::TerminationSignals* signals_;
+  std::size_t hold_limit_;
+  std::unique_ptr<char[]> held_buffer_;
+  std::optional<std::string_view> held_;  // into held_buffer_
   std::string destination_;
   std::string temporary_;  // the copy, until it is put in place or removed
   bool destination_existed_ = false;

@@ -5,6 +5,7 @@
 #include "files/failure_texts.h"
 #include "files/run_error.h"
 #include "files/wildcard_match.h"
+#include "files/work_files.h"
 #include "platform/path_names.h"
 
 namespace quorvane::files {
@@ -38,18 +39,24 @@ std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*a
                      {FailureStep::DirectorySearch, DetailOf(last_error_.code)}, last_error_);
     }
     area_.matches.clear();
+    area_.work_files_left.clear();
     area_.next_match = 0;
     return ListingResult(last_error_);
   }
 
   area_.matches.clear();
+  area_.work_files_left.clear();
   area_.next_match = 0;
   for (platform::DirectoryEntry& entry : entries) {
+    if (entry.is_regular_file && IsWorkFileLeftBehind(entry.name)) {
+      area_.work_files_left.push_back(directory_prefix + entry.name);
+    }
     if (!entry.is_regular_file || entry.name.front() == '.') continue;
     if (!MatchesWildcard(mask, entry.name)) continue;
     area_.matches.push_back(directory_prefix + entry.name);
   }
   std::sort(area_.matches.begin(), area_.matches.end());
+  std::sort(area_.work_files_left.begin(), area_.work_files_left.end());
   return FindNext();
 }
 

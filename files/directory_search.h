@@ -31,6 +31,9 @@ inline constexpr std::size_t kNameField = 12;
 // found last. Written by FindFirst and FindNext alone.
 struct FindArea {
   std::vector<std::string> matches;
+  // The work files of a run that was cut short (IsWorkFileLeftBehind) that
+  // the directory holds, with the mask's directory part, in byte order.
+  std::vector<std::string> work_files_left;
   std::size_t next_match = 0;
   std::string name;
 };

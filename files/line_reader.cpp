@@ -170,6 +170,7 @@ void LineReader::OpenForReading(const std::string& name, const platform::FileIde
   }
   open_ = true;
   bytes_.reset();
+  in_place_ = false;
   Reset();
   has_read_identity_ = must_be != nullptr;
   if (must_be == nullptr) return;
@@ -193,8 +194,22 @@ void LineReader::OpenBytesForReading(std::string_view bytes) {
   AllocateBuffer();
   open_ = true;
   has_read_identity_ = false;
+  in_place_ = false;
   bytes_ = bytes;
   Reset();
+}
+
+void LineReader::OpenHeldBytes(std::string_view bytes, const platform::FileIdentity& identity) {
+  AllocateBuffer();
+  open_ = true;
+  bytes_.reset();
+  Reset();
+  in_place_ = true;
+  held_taken_ = false;
+  held_ = bytes;
+  has_read_identity_ = true;
+  read_identity_ = identity;
+  read_whole_ = bytes.size() == identity.size;
 }
 
 void LineReader::FailClosed(std::string_view text, FailureStep step, const platform::HostError& cause) {
@@ -205,7 +220,7 @@ void LineReader::FailClosed(std::string_view text, FailureStep step, const platf
 void LineReader::CloseFile() {
   if (!open_) return;
   open_ = false;
-  if (bytes_) {
+  if (bytes_ || in_place_) {  // nothing of the host's is open
     bytes_.reset();
     return;
   }
@@ -218,7 +233,7 @@ void LineReader::CloseFile() {
 void LineReader::Abandon() {
   if (!open_) return;
   open_ = false;
-  if (bytes_) {
+  if (bytes_ || in_place_) {  // nothing of the host's is open
     bytes_.reset();
     return;
   }
@@ -226,6 +241,7 @@ void LineReader::Abandon() {
 }
 
 std::size_t LineReader::ReadInto(char* into, std::size_t size) {
+  if (in_place_) return 0;  // FillBuffer gives the held bytes whole
   if (bytes_) {
     const std::size_t got = bytes_->copy(into, size);
     bytes_->remove_prefix(got);
@@ -246,18 +262,26 @@ std::size_t LineReader::ReadInto(char* into, std::size_t size) {
 void LineReader::FillBuffer() {
   position_ = 0;
   window_end_ = 0;
-  count_ = ReadInto(buffer_.get(), block_size_);
+  if (in_place_ && !held_taken_) {
+    held_taken_ = true;
+    data_ = held_.data();
+    count_ = held_.size();
+  } else {
+    data_ = buffer_.get();
+    count_ = ReadInto(buffer_.get(), block_size_);
+  }
   if (at_start_) [[unlikely]] {
     at_start_ = false;
     // A first block too short to tell whether a mark begins the data reads
     // on into the spare bytes, so that no block size cuts the mark.
     std::size_t length = 0;
-    while (count_ != 0 && count_ < kMarkRoom && MatchMark(buffer_.get(), count_, length) == MarkMatch::kMaybe) {
+    while (!in_place_ && count_ != 0 && count_ < kMarkRoom &&
+           MatchMark(buffer_.get(), count_, length) == MarkMatch::kMaybe) {
       const std::size_t more = ReadInto(buffer_.get() + count_, kMarkRoom - count_);
       if (more == 0) break;
       count_ += more;
     }
-    if (MatchMark(buffer_.get(), count_, length) == MarkMatch::kMark) {
+    if (MatchMark(data_, count_, length) == MarkMatch::kMark) {
       position_ = length;
       byte_order_mark_ = true;
     } else {
@@ -270,20 +294,31 @@ void LineReader::FillBuffer() {
       // as it does any line's start.
       std::size_t before = 0;
       for (; before < count_; ++before) {
-        const char c = buffer_[before];
+        const char c = data_[before];
         if (c != kNUL && !(c == kLF && line_ends_ != LineEnds::kUnix) && !IsOrdinaryBlank(c)) break;
       }
-      if (before != 0 && MatchMark(buffer_.get() + before, count_ - before, length) == MarkMatch::kMark) {
+      if (before != 0 && MatchMark(data_ + before, count_ - before, length) == MarkMatch::kMark) {
         std::size_t start = before + length;
+        char* block = WritableBlock();
         for (std::size_t at = before; at-- > 0;) {
-          const char c = buffer_[at];
-          if (!drop_leading_blanks_ && IsOrdinaryBlank(c)) buffer_[--start] = c;
+          const char c = block[at];
+          if (!drop_leading_blanks_ && IsOrdinaryBlank(c)) block[--start] = c;
         }
         position_ = start;
         byte_order_mark_ = true;
       }
     }
   }
+}
+
+char* LineReader::WritableBlock() {
+  if (data_ == buffer_.get()) return buffer_.get();
+  // Held bytes stay as they are: the comparison reads them after the reading.
+  held_copy_.reset(new (std::nothrow) char[count_ + kCopySlack]);
+  if (!held_copy_) throw RunError(failure_text::kOutOfMemory, {FailureStep::OpenForReading, 0});
+  std::memcpy(held_copy_.get(), data_, count_ + kCopySlack);
+  data_ = held_copy_.get();
+  return held_copy_.get();
 }
 
 int LineReader::TakeByte() {
@@ -295,7 +330,7 @@ int LineReader::TakeByte() {
       return kEnd;
     }
   }
-  const char c = buffer_[position_++];
+  const char c = data_[position_++];
   if (c == kCtrlZ) {
     GiveBack();
     at_end_ = true;
@@ -307,7 +342,7 @@ int LineReader::TakeByte() {
 // Appends the ordinary bytes that follow in the buffer in one go.
 template <typename Line>
 void LineReader::AppendOrdinaryRun(Line& line) {
-  const char* bytes = buffer_.get();
+  const char* bytes = data_;
   if (drop_leading_blanks_ && line.size() == line_start_) {
     position_ += OrdinaryBlanksLength(bytes + position_, count_ - position_);
   }
@@ -317,7 +352,7 @@ void LineReader::AppendOrdinaryRun(Line& line) {
 }
 
 bool LineReader::AtEndOfFile() {
-  if (position_ < count_ && !at_end_ && buffer_[position_] != kCtrlZ) return false;
+  if (position_ < count_ && !at_end_ && data_[position_] != kCtrlZ) return false;
   if (TakeByte() == kEnd) return true;
   GiveBack();
   return false;
@@ -329,7 +364,7 @@ void LineReader::LoadWindow(std::size_t start) {
   std::uint64_t blanks = 0;
   std::uint64_t separators = 0;
   for (std::size_t part = 0; part < kWindow / 16; ++part) {
-    const __m128i block = LoadBlock(buffer_.get() + start + 16 * part);
+    const __m128i block = LoadBlock(data_ + start + 16 * part);
     const auto special = static_cast<unsigned>(SpecialBytes(block));
     const auto blank = static_cast<unsigned>(BlankBytes(block)) & ~special;
     specials |= std::uint64_t{special} << (16 * part);
@@ -358,7 +393,7 @@ inline std::size_t LineReader::EndInNextWindow(unsigned offset) {
   LoadWindow(window_end_);
   if (window_specials_ == 0) {
     line_may_hold_separators_ = true;
-    return window_end_ + OrdinaryRunLength(buffer_.get() + window_end_, count_ - window_end_);
+    return window_end_ + OrdinaryRunLength(data_ + window_end_, count_ - window_end_);
   }
   const auto length = static_cast<unsigned>(std::countr_zero(window_specials_));
   const std::uint64_t within = (std::uint64_t{1} << length) - 1;  // length < kWindow
@@ -375,7 +410,7 @@ inline std::size_t LineReader::EndInNextWindow(unsigned offset) {
 template <bool kNoteSeparators>
 bool LineReader::TakeLine(std::string_view& line) {
   if (position_ >= count_ || at_end_) return false;
-  const char* bytes = buffer_.get();
+  const char* bytes = data_;
   std::size_t start = position_;
   std::size_t end = 0;
 #if defined(__SSE2__)

@@ -47,6 +47,11 @@ class LineReader {
   void OpenForReading(const std::string& name, const platform::FileIdentity* must_be = nullptr);
   // Reads `bytes`, which must outlive the reading, as if they were a file.
   void OpenBytesForReading(std::string_view bytes);
+  // Reads the bytes of the file `identity` names, held in memory already
+  // (the backup copy's), in place: no block is copied, and no host call
+  // made. They must have kCopySlack readable bytes after them and outlive
+  // the reading; WholeFileHeld(identity) gives them afterwards.
+  void OpenHeldBytes(std::string_view bytes, const platform::FileIdentity& identity);
   void SetLineEnds(LineEnds rules) { line_ends_ = rules; }
   // Leaves out blanks (bytes 0 to 32) at the start of a line where that is
   // cheap, for a caller that strips them anyway: what StripBlanks leaves of
@@ -91,11 +96,12 @@ class LineReader {
   bool IsOpen() const { return open_; }
 
   // The bytes of the file last read, when it was opened tied to `identity`
-  // and came whole in its first block: they stay in the buffer until the
-  // next open, so a comparison with the file need not read it again.
+  // and came whole in its first block, or was held: they stay where they
+  // are until the next open, so a comparison with the file need not read it
+  // again.
   std::optional<std::string_view> WholeFileHeld(const platform::FileIdentity& identity) const {
     if (!read_whole_ || open_ || read_identity_ != identity) return std::nullopt;
-    return std::string_view(buffer_.get(), static_cast<std::size_t>(read_identity_.size));
+    return std::string_view(in_place_ ? held_.data() : buffer_.get(), static_cast<std::size_t>(read_identity_.size));
   }
 
  private:
@@ -120,6 +126,8 @@ class LineReader {
   // and gives the line's end.
   [[gnu::always_inline]] inline std::size_t EndInNextWindow(unsigned offset);
   void FillBuffer();
+  // The block, to write into: held bytes are copied first.
+  char* WritableBlock();
   // Reads up to `size` bytes into `into`, from memory or the host; 0 at the end.
   std::size_t ReadInto(char* into, std::size_t size);
   void AllocateBuffer();
@@ -131,12 +139,20 @@ class LineReader {
   platform::FileHandle handle_;
   bool open_ = false;
   std::unique_ptr<char[]> buffer_;
-  std::size_t count_ = 0;     // valid bytes in the buffer
+  // The block being read: buffer_, the held bytes read in place, or a copy
+  // of those that the reading may write into (a byte order mark's blanks).
+  const char* data_ = nullptr;
+  std::size_t count_ = 0;     // valid bytes in the block
   std::size_t position_ = 0;  // next byte to take
   bool at_end_ = false;       // the end of the data has been met
   bool at_start_ = true;      // no byte taken yet: a byte order mark may come
   bool byte_order_mark_ = false;
   std::optional<std::string_view> bytes_;  // reading from memory instead of the host
+  // Reading held bytes in place (OpenHeldBytes): they are the first block.
+  bool in_place_ = false;
+  bool held_taken_ = false;
+  std::string_view held_;
+  std::unique_ptr<char[]> held_copy_;
   LineEnds line_ends_ = LineEnds::kDos;
   bool drop_leading_blanks_ = false;
   std::size_t line_start_ = 0;  // where the line being read begins in its string

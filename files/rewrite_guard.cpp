@@ -25,6 +25,7 @@ constexpr std::size_t kRestoreStep = 65536;
 // (a newline too) reads back as it was.
 constexpr std::string_view kProgramField = "program (";
 constexpr std::string_view kBackupField = "backup (";
+constexpr std::string_view kJobsField = "jobs (";
 constexpr std::string_view kFieldEnd = " bytes): ";
 
 std::string NamedField(std::string_view field, const std::string& name) {
@@ -57,11 +58,27 @@ std::string MarkerNote(const std::string& source, const std::string& backup) {
          NamedField(kProgramField, source) + NamedField(kBackupField, backup);
 }
 
-// The names a marker holds; none when it cannot tell them.
-UnfinishedRewrite ReadMarker(platform::HostFileSystem& host, const std::string& marker) {
-  UnfinishedRewrite found{"", "", marker};
+// The directory's marker while several jobs rewrite its programs.
+std::string JobsMarkerNote(unsigned jobs) {
+  return "Quorvane was rewriting programs of this directory with several jobs when it stopped.\n"
+         "The program each job was rewriting is named in .quorvane-rewrite-1, -2 and so on beside\n"
+         "this file; where none of them is left, nothing was cut short. Deal with those first\n"
+         "(each says how), then remove this file.\n" +
+         NamedField(kJobsField, std::to_string(jobs));
+}
+
+// What a marker says: the names it holds, or the number of jobs whose
+// markers may be beside it; neither when it cannot tell.
+struct MarkerText {
+  UnfinishedRewrite found;
+  unsigned jobs = 0;
+};
+
+MarkerText ReadMarker(platform::HostFileSystem& host, const std::string& marker) {
+  MarkerText said{{"", "", marker}};
+  UnfinishedRewrite& found = said.found;
   FileHandle handle;
-  if (host.OpenForReading(marker, handle)) return found;
+  if (host.OpenForReading(marker, handle)) return said;
   std::string text;
   std::array<char, 4096> buffer;
   for (;;) {
@@ -71,15 +88,28 @@ UnfinishedRewrite ReadMarker(platform::HostFileSystem& host, const std::string& 
     if (text.size() > 65536) break;  // no marker of ours is that long
   }
   host.Close(handle);
+  if (const std::size_t jobs_field = text.find(kJobsField); jobs_field != std::string::npos) {
+    std::size_t at = jobs_field;
+    const std::optional<std::string> jobs = ReadField(text, kJobsField, at);
+    unsigned count = 0;
+    for (const char digit : jobs.value_or("")) {
+      if (digit < '0' || digit > '9' || count > 100000) return said;
+      count = count * 10 + static_cast<unsigned>(digit - '0');
+    }
+    // No run takes more jobs than that: a marker that says more is not ours to read.
+    constexpr unsigned kMostJobs = 256;
+    said.jobs = jobs && !jobs->empty() && count <= kMostJobs ? count : 0;
+    if (said.jobs > 0) return said;
+  }
   const std::size_t fields = text.find(kProgramField);
-  if (fields == std::string::npos) return found;
+  if (fields == std::string::npos) return said;
   std::size_t at = fields;
   const std::optional<std::string> program = ReadField(text, kProgramField, at);
-  if (!program) return found;
+  if (!program) return said;
   const std::optional<std::string> backup = ReadField(text, kBackupField, at);
   found.program = *program;
   found.backup = backup.value_or("");
-  return found;
+  return said;
 }
 
 bool EntryExists(platform::HostFileSystem& host, const std::string& name) {
@@ -98,18 +128,12 @@ HostError WriteAll(platform::HostFileSystem& host, FileHandle handle, const std:
   return {};
 }
 
-}  // namespace
-
-void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
-                      const std::string& backup) {
-  const std::string marker = RewriteMarkerName(source);
-  // Written whole under a name of its own, then renamed: a marker that exists
-  // names its program, however the run ends.
+// Writes `note` whole under a name of its own, then renames it to `marker`
+// and flushes the directory of `beside`: a marker that exists says what it
+// says, however the run ends.
+void WriteMarker(platform::HostFileSystem& host, const std::string& marker, const std::string& note,
+                 const std::string& beside) {
   const std::string draft = marker + "-new";
-  // The names as the directory holds them, so the marker reads the same
-  // whatever directory the run was started in.
-  const std::string note = MarkerNote(source.substr(platform::DirectoryPartLength(source)),
-                                      backup.substr(platform::DirectoryPartLength(backup)));
   FileHandle handle;
   HostError created = host.CreateExclusive(draft, kMarkerPermissions, handle);
   if (created.kind == platform::HostErrorKind::AlreadyExists) {
@@ -128,7 +152,7 @@ void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
     if (const HostError closed = host.Close(handle); !error) error = closed;
     if (!error) error = host.Rename(draft, marker);
     renamed = !error;
-    if (!error) error = host.FlushDirectory(DirectoryOf(source));
+    if (!error) error = host.FlushDirectory(DirectoryOf(beside));
     if (error) StopMarking(error);
   } catch (...) {
     if (open) host.Close(handle);
@@ -137,16 +161,50 @@ void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
   }
 }
 
-void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source) {
-  if (const HostError error = host.Remove(RewriteMarkerName(source))) StopMarking(error);
+}  // namespace
+
+void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
+                      const std::string& backup, unsigned job) {
+  // The names as the directory holds them, so the marker reads the same
+  // whatever directory the run was started in.
+  WriteMarker(host, RewriteMarkerName(source, job),
+              MarkerNote(source.substr(platform::DirectoryPartLength(source)),
+                         backup.substr(platform::DirectoryPartLength(backup))),
+              source);
+}
+
+void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source, unsigned job) {
+  if (const HostError error = host.Remove(RewriteMarkerName(source, job))) StopMarking(error);
+}
+
+void MarkJobsAtWork(platform::HostFileSystem& host, const std::string& program, unsigned jobs) {
+  WriteMarker(host, RewriteMarkerName(program), JobsMarkerNote(jobs), program);
+}
+
+void MarkJobsDone(platform::HostFileSystem& host, const std::string& program) {
+  MarkRewriteDone(host, program);
 }
 
 std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem& host,
-                                                       const std::vector<std::string>& programs) {
+                                                       const std::vector<std::string>& programs,
+                                                       std::string* idle_marker) {
   if (programs.empty()) return std::nullopt;
   const std::string marker = RewriteMarkerName(programs.front());
   if (EntryExists(host, marker)) {
-    UnfinishedRewrite found = ReadMarker(host, marker);
+    MarkerText said = ReadMarker(host, marker);
+    // A run of several jobs: the first job's marker left says which program.
+    for (unsigned job = 1; job <= said.jobs && said.jobs > 0; ++job) {
+      const std::string job_marker = RewriteMarkerName(programs.front(), job);
+      if (!EntryExists(host, job_marker)) continue;
+      said = ReadMarker(host, job_marker);
+      said.jobs = 0;
+      break;
+    }
+    if (said.jobs > 0) {
+      if (idle_marker != nullptr) *idle_marker = marker;
+      return std::nullopt;
+    }
+    UnfinishedRewrite& found = said.found;
     // Names in the marker are of its directory; the run's have its directory part.
     const std::string directory_part = marker.substr(0, platform::DirectoryPartLength(marker));
     if (!found.program.empty()) found.program.insert(0, directory_part);

@@ -20,11 +20,22 @@ namespace quorvane::files {
 // Makes the marker of `source`, whose original is in `backup`, and puts it
 // and every entry of the directory on the disk. Stops the run (RunError) when
 // it cannot, before anything is cut; a half-made marker is removed.
+// With several jobs, `job` (from 1) is the one at work on `source`: each job
+// has a marker of its own.
 void MarkRewriteBegun(platform::HostFileSystem& host, const std::string& source,
-                      const std::string& backup);
+                      const std::string& backup, unsigned job = 0);
 
 // Removes the marker of `source`. Stops the run when it cannot.
-void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source);
+void MarkRewriteDone(platform::HostFileSystem& host, const std::string& source, unsigned job = 0);
+
+// Before the first job's marker in the directory of `program`: the
+// directory's own marker, which says that up to `jobs` jobs' markers may be
+// beside it, made and flushed as MarkRewriteBegun does, so that a job's
+// marker is never on the disk without it. Stops the run when it cannot.
+void MarkJobsAtWork(platform::HostFileSystem& host, const std::string& program, unsigned jobs);
+
+// Removes that marker, once no job's marker is left. Stops the run when it cannot.
+void MarkJobsDone(platform::HostFileSystem& host, const std::string& program);
 
 // A marker left by an earlier run: the program it names (empty when a
 // power cut took its text), its backup as the marker names it (empty for a
@@ -37,10 +48,13 @@ struct UnfinishedRewrite {
 };
 
 // The marker an earlier run left beside `programs` (found names of one
-// directory): the directory's own, or the old form beside one of them.
-// Stops the run when the directory cannot tell.
+// directory): the directory's own, a job's that it names, or the old form
+// beside one of them. A directory's marker of several jobs without any job's
+// marker beside it marks nothing: none is given, and its name goes to
+// `idle_marker` when given. Stops the run when the directory cannot tell.
 std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem& host,
-                                                       const std::vector<std::string>& programs);
+                                                       const std::vector<std::string>& programs,
+                                                       std::string* idle_marker = nullptr);
 
 // Puts the bytes of `backup` back into `target` and gives it the backup's
 // time of last change, after a rewrite that failed once its text was cut.

@@ -22,9 +22,17 @@ std::string TemporaryBackupName(std::string_view backup, int attempt);
 std::string TemporaryRewriteName(std::string_view program, int attempt);
 
 // The mark that a program of the directory of `program` is being rewritten:
-// ".quorvane-rewrite" there; it names the program inside. One is enough,
-// since one run at a time holds the directory.
-std::string RewriteMarkerName(std::string_view program);
+// ".quorvane-rewrite" there; it names the program inside. One is enough for
+// a run with one job, since one run at a time holds the directory. A run
+// with several jobs marks each job's program in ".quorvane-rewrite-1", "-2",
+// ... by `job`, and ".quorvane-rewrite" then says how many there may be.
+std::string RewriteMarkerName(std::string_view program, unsigned job = 0);
+
+// Whether `name` (without its directory part) is one of the work files above
+// that a run removes or renames itself, a new backup's copy, a program's new
+// text or a marker's draft: one found where no run is at work was left by a
+// run that was cut short and holds nothing that is not somewhere else.
+bool IsWorkFileLeftBehind(std::string_view name);
 
 // The mark that earlier versions made beside each program: "REPORT.PRG.quorvane-rewrite".
 std::string OldRewriteMarkerName(std::string_view program);

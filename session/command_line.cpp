@@ -32,8 +32,8 @@ constexpr std::string_view kHelp =
     "                 go on past a program that stops, which is left untouched; the\n"
     "                 stops are listed again at the end, and the exit status is 1\n"
     "  -j N, --jobs N\n"
-    "                 with --check or --diff, read and re-indent up to N programs at\n"
-    "                 once; the output is the same, in the same order\n"
+    "                 work on up to N programs of a directory at once, each with its\n"
+    "                 own backup; the output is the same, in the same order\n"
     "  --check        name each file a run would re-indent or stop on, touching\n"
     "                 nothing, and sum them up on standard error\n"
     "  --verbose      with --check, name the files already right too\n"
@@ -353,9 +353,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     return Refusal("- reads standard input and takes no path ('" + Shown(result.paths.front()) + "')");
   } else if (filter && result.recursive) {
     return Refusal("- and --recursive cannot be used together");
-  } else if (result.jobs > 1 && !check) {
-    // Only the in-memory check and patch read programs side by side so far.
-    return Refusal("-j N with N above 1 is taken by --check and --diff only");
+  } else if (result.jobs > 1 && filter) {
+    return Refusal("- reads one program: -j N with N above 1 is for runs, --check and --diff");
   } else if (check) {
     result.action = Action::kCheck;
   } else if (filter) {

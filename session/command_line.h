@@ -32,7 +32,7 @@ struct CommandLine {
   bool recursive = false;                             // -r, --recursive: subdirectories too
   bool no_backup = false;   // --no-backup (also in `style`, as quorvane_backup = false)
   bool keep_going = false;  // -k, --keep-going: a program that stops is passed over, the run goes on
-  unsigned jobs = 1;        // -j N, --jobs N: programs read and re-indented at once (--check, --diff)
+  unsigned jobs = 1;        // -j N, --jobs N: programs of a directory in work at once
   // The style's settings the options give (--indent, --case-indent, ...;
   // --dialect and --unix among them), each said to come from the command line.
   settings::GivenSettings style;

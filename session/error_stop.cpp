@@ -20,6 +20,15 @@ std::string ReportLine(const files::RunError& error) {
   return error.text() + " in module QUORVANE at address " + FormatLocation(error.location());
 }
 
+void CloseAfterStop(files::LineSink& open_file) {
+  if (!open_file.IsOpen()) return;
+  try {
+    open_file.CloseFile();
+  } catch (const files::RunError&) {
+    // The run is already stopping with its report; a second one would hide the first.
+  }
+}
+
 int ReportRunError(const files::RunError& error, files::LineSink& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key) {
@@ -27,14 +36,7 @@ int ReportRunError(const files::RunError& error, files::LineSink& open_file,
   output.Write(ReportLine(error));
   output.EndLine();
 
-  if (open_file.IsOpen()) {
-    try {
-      open_file.CloseFile();
-    } catch (const files::RunError&) {
-      // The run is already stopping with its report; a second one would hide the first.
-    }
-  }
-
+  CloseAfterStop(open_file);
   if (wait_for_key) WaitForKeyAfterStop(output, keyboard);
   return kExitFailed;
 }

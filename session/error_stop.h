@@ -17,6 +17,10 @@ std::string ReportLine(const files::RunError& error);
 // "Hit any key to return to system", and the wait for a fresh key.
 void WaitForKeyAfterStop(platform::ReportOutput& output, platform::Keyboard& keyboard);
 
+// Closes the file a stop left open, as the report does: a second failure
+// there would hide the first, so it is not reported.
+void CloseAfterStop(files::LineSink& open_file);
+
 int ReportRunError(const files::RunError& error, files::LineSink& open_file,
                    platform::ReportOutput& output, platform::Keyboard& keyboard,
                    bool wait_for_key);

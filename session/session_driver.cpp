@@ -1,48 +1,34 @@
 #include "session/session_driver.h"
-#include "session/run_styles.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "files/backup_copy.h"
 #include "files/directory_search.h"
-#include "files/line_reader.h"
 #include "files/failure_texts.h"
-#include "files/replacement_file.h"
 #include "files/rewrite_guard.h"
 #include "files/run_error.h"
-#include "files/compare_line_sink.h"
-#include "files/file_line_sink.h"
-#include "files/work_files.h"
-#include "format/habits.h"
+#include "platform/ascii_case.h"
+#include "session/depth_carry.h"
 #include "session/entries_met.h"
 #include "session/error_stop.h"
 #include "session/file_names.h"
-#include "session/files_by_identity.h"
-#include "platform/path_names.h"
+#include "session/program_run.h"
 #include "session/quoted_name.h"
-#include "rules/dbase_rules.h"
-#include "session/reformat_engine.h"
 #include "session/rewrite_refusals.h"
+#include "session/run_ledger.h"
+#include "session/screen_recording.h"
 #include "session/stop_explanation.h"
 
 namespace quorvane::session {
 namespace {
-
-// An interrupt held back while a file was copied, read or compared, before
-// anything of it was cut: the copy is thrown away. On the real hosts the
-// signal ends the process as soon as it is let through; this ends the run
-// where it does not.
-struct RunInterrupted {};
-
-// The report of a backup that could not be made or put in place, as
-// CopyFileKeepingDate's `result` and the host's `refusal` tell it.
-[[noreturn]] void StopBackingUp(std::int16_t result, const platform::HostError& refusal) {
-  throw files::RunError(files::BackupFailureText(result, refusal),
-                        {files::FailureStep::BackupCopy, files::DetailOf(refusal.code)}, refusal);
-}
 
 using files::FailureStep;
 using files::RunError;
@@ -57,23 +43,54 @@ struct NameEntry {
   std::string FoundName() const { return field.substr(0, name_length); }
 };
 
-constexpr std::size_t kCounterStep = 10;
-// Lines read or compared between two looks for an interrupt held back.
-constexpr std::size_t kInterruptLookStep = 4096;
+ProgramRunSettings SettingsOf(const SessionServices& services) {
+  return {services.line_ends, services.dialect, services.text_block_size, services.backup,
+          services.held_copy_limit};
+}
+
+// The signals as the jobs see them: the run holds them back for as long as
+// its jobs work in a directory (threads take the hold of the one that starts
+// them), so a job's own holds have nothing to add; an interrupt held back
+// still ends the work that has cut nothing yet.
+class HeldForTheJobs final : public platform::TerminationSignals {
+ public:
+  explicit HeldForTheJobs(platform::TerminationSignals& run) : run_(run) {}
+  void Defer() override {}
+  void Allow() override {}
+  bool InterruptPending() override { return run_.InterruptPending(); }
+
+ private:
+  platform::TerminationSignals& run_;
+};
+
+// What became of one program a job took, for the run to say in its turn.
+struct JobOutcome {
+  ScreenRecording screens;
+  std::vector<std::string> notices;
+  std::exception_ptr failure;  // a stop: RunError, RunInterrupted, or out of memory
+  StopContext stop_context;
+  bool left_whole = false;  // of a RunError: the run may go on past it
+  bool marker_left = false;
+  bool rewritten = false;
+  bool done = false;
+};
+
+// Whether `a` and `b` may be one backup's name: programs whose backups may
+// meet are taken one after the other, in the run's order, so that the run
+// says of them what one job says.
+bool MayBeOneName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return platform::AsciiUpper(x) == platform::AsciiUpper(y);
+         });
+}
 
 class SessionRun {
  public:
   explicit SessionRun(SessionServices& services)
       : services_(services),
         search_(services.files),
-        reader_(services.files, services.text_block_size),
-        comparison_(services.files, services.text_block_size),
-        file_sink_(services.files, services.text_block_size),
-        engine_(services.dialect),
         entries_met_(services.files),
-        refusals_(services.files) {
-    reader_.SetLineEnds(line_ends_);
-  }
+        program_(services.files, services.termination_signals, ledger_, SettingsOf(services)) {}
 
   ~SessionRun();
   SessionRun(const SessionRun&) = delete;
@@ -82,11 +99,10 @@ class SessionRun {
   int Run();
   bool passed_stops() const { return stops_passed_ > 0; }
   // The sink still open when the run stops, for the report to close.
-  files::LineSink& open_sink() {
-    if (comparison_.IsOpen()) return comparison_;
-    return file_sink_;
-  }
+  files::LineSink& open_sink() { return program_.open_sink(); }
   const StopContext& stop_context() const { return stop_context_; }
+  // With several jobs, what stopped besides the stop that ended the run.
+  const std::vector<std::string>& other_stops() const { return other_stops_; }
 
  private:
   bool RunDirectory(const RunUnit& unit, bool units_after);
@@ -95,58 +111,34 @@ class SessionRun {
   void LockDirectory(const std::string& directory_part);
   void CollectNames();
   void RefuseUnfinishedRewrites();
+  void RemoveWorkFilesLeft();
+  [[noreturn]] void Refuse(const Refusal& refusal);
+  ProgramInHand InHand(const NameEntry& entry, std::size_t directory_length,
+                       std::optional<settings::SettledStyle>& settled);
   void ProcessFile(const NameEntry& entry, std::size_t directory_length);
   // ProcessFile, or under keep_going the stop of a program left whole noted
   // and reported, and the run goes on.
   void ProcessOrPassOver(const NameEntry& entry, std::size_t directory_length);
-  bool LeftWhole(const RunError& error) const;
-  void ProcessWithoutBackup(const std::string& name);
-  void LookAtProgram(const std::string& name, platform::FileIdentity& identity, platform::FileStamp& stamp);
-  void ReplaceLines(const std::string& name, const platform::FileIdentity& source,
-                    const platform::FileStamp& stamp);
-  [[noreturn]] void Refuse(const Refusal& refusal);
-  void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
-  bool HandledInADirectoryBefore(const platform::FileIdentity& source);
-  void PlaceBackup(files::BackupCopy& backup);
-  bool WouldChange(const std::string& name, const platform::FileIdentity& source);
-  void StopIfInterrupted(std::size_t lines);
-  void KeepUnchanged(files::BackupCopy& backup, const std::string& name,
-                     const platform::FileIdentity& source);
-  void KeepEarlierBackup(files::BackupCopy& backup);
-  void SetWrittenLineEnd();
-  void ReadLines(const std::string& name, const platform::FileIdentity& source);
-  void TakeStyleOf(const std::string& name);
-  void ReportPassStop();
-  void WriteLines(const std::string& name, const std::string& backup,
-                  const platform::FileIdentity& source, const platform::FileStamp& stamp);
-  // Writes the program in place, or as a new file (`replace`, set too when
-  // the program has gained a name since its backup).
-  void WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
-                     const platform::FileStamp& stamp, bool& replace);
+  void PassOver(const RunError& error, StopContext context);
+  void ProcessSideBySide(std::size_t directory_length, bool units_after);
 
   SessionServices& services_;
   platform::FileHandle directory_lock_;
   bool directory_locked_ = false;
   files::DirectorySearch search_;
-  files::LineReader reader_;
-  files::CompareLineSink comparison_;  // whether a rewrite would change the file
-  files::FileLineSink file_sink_;      // the rewrite
   std::vector<NameEntry> name_table_;  // of the directory in hand
   bool title_shown_ = false;
   std::size_t files_done_ = 0;  // in the directories before
-  ReformatEngine engine_;  // the lines of the file in hand
-  files::LineEnds line_ends_ = services_.line_ends;  // the file in hand's
-  std::size_t line_count_ = 0;
   rules::IndentState indent_state_;  // lives for a directory: CaseOpenFlag carries over
   StopContext stop_context_;
-  FilesByIdentity handled_;       // the files this run has rewritten, as they are now
   std::size_t directories_done_ = 0;
-  FilesByIdentity backups_made_;  // the backups this run put in place, under their programs' names
-  EntriesMet entries_met_;        // as --check passes over an entry reached again
-  RefusalFinder refusals_;        // what the run refuses before it touches a program, as --check finds it
-  bool backup_ = true;            // the file in hand gets a backup
-  bool marker_left_ = false;      // a failed rewrite could not drop its mark
+  EntriesMet entries_met_;  // as --check passes over an entry reached again
+  RunLedger ledger_;        // what the run has rewritten and backed up, by file
+  ProgramRun program_;      // the one job's
+  HeldForTheJobs held_signals_{services_.termination_signals};
+  std::vector<std::unique_ptr<ProgramRun>> jobs_;  // with several, each job's, made as needed
   std::size_t stops_passed_ = 0;  // under keep_going
+  std::vector<std::string> other_stops_;
 };
 
 SessionRun::~SessionRun() {
@@ -186,6 +178,7 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
   RefuseUnfinishedRewrites();
+  if (unit.programs.empty()) RemoveWorkFilesLeft();
   if (const platform::HostError error = entries_met_.EnterDirectory(unit.directory_part)) {
     stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
     throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
@@ -193,10 +186,14 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   }
   if (!title_shown_) services_.screens.ShowTitle();
   title_shown_ = true;
-  for (std::size_t k = 0; k < name_table_.size(); ++k) {
-    stop_context_.files_before = files_done_ + k;
-    stop_context_.files_after = name_table_.size() - k - 1 + (units_after ? 1 : 0);
-    ProcessOrPassOver(name_table_[k], unit.directory_part.size());
+  if (services_.jobs > 1 && name_table_.size() > 1) {
+    ProcessSideBySide(unit.directory_part.size(), units_after);
+  } else {
+    for (std::size_t k = 0; k < name_table_.size(); ++k) {
+      stop_context_.files_before = files_done_ + k;
+      stop_context_.files_after = name_table_.size() - k - 1 + (units_after ? 1 : 0);
+      ProcessOrPassOver(name_table_[k], unit.directory_part.size());
+    }
   }
   files_done_ += name_table_.size();
   ++directories_done_;
@@ -273,7 +270,13 @@ void SessionRun::CollectNames() {
 void SessionRun::RefuseUnfinishedRewrites() {
   std::vector<std::string> names;
   for (const NameEntry& entry : name_table_) names.push_back(entry.FoundName());
-  const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(services_.files, names);
+  std::string idle_marker;
+  const std::optional<files::UnfinishedRewrite> found =
+      files::FindUnfinishedRewrite(services_.files, names, &idle_marker);
+  // Left by a run of several jobs that ended between its last program and
+  // the marker's removal: it marks nothing. A marker of the next run of
+  // several jobs would replace it all the same.
+  if (!idle_marker.empty()) services_.files.Remove(idle_marker);
   if (!found) return;
   const UnfinishedRewriteStop stop = StopOfUnfinishedRewrite(*found);
   stop_context_.marker = found->marker;
@@ -282,395 +285,59 @@ void SessionRun::RefuseUnfinishedRewrites() {
   Refuse(stop.refusal);
 }
 
+// The work files of a run that was cut short, which the search met: none
+// holds anything that is not somewhere else (the program is whole until its
+// new text is renamed over it or its backup is in place), and a tree under
+// version control would list them. One that will not go is only clutter.
+void SessionRun::RemoveWorkFilesLeft() {
+  for (const std::string& name : search_.area().work_files_left) {
+    if (services_.files.Remove(name)) continue;
+    if (services_.notices != nullptr) {
+      services_.notices->push_back("quorvane: removed " + QuotedName(name) + ", left by a run that was cut short");
+    }
+  }
+}
+
 // Stops the run with a refusal found before the program was touched.
 void SessionRun::Refuse(const Refusal& refusal) {
   stop_context_.reason = RefusalWords(refusal);
   throw refusal.error;
 }
 
-// The window names the file as a run in its directory would.
+// The program of `entry` as a job takes it; its style is settled into `settled`.
+ProgramInHand SessionRun::InHand(const NameEntry& entry, std::size_t directory_length,
+                                 std::optional<settings::SettledStyle>& settled) {
+  ProgramInHand program;
+  program.found_name = entry.FoundName();
+  program.shown_name = PreparedName(std::string_view(entry.field).substr(directory_length));
+  program.directory = directories_done_;
+  if (services_.styles != nullptr) {
+    settled = services_.styles->For(program.found_name);
+    program.settled = &*settled;
+  }
+  return program;
+}
+
 void SessionRun::ProcessFile(const NameEntry& entry, std::size_t directory_length) {
-  const std::string found_name = entry.FoundName();
-  const std::string backup_name = BackupName(found_name);
-  services_.screens.ShowFileStart(PreparedName(std::string_view(entry.field).substr(directory_length)));
-  stop_context_.file = found_name;
-  stop_context_.backup = backup_name;
-  stop_context_.stage = StopContext::Stage::BackingUp;
+  std::optional<settings::SettledStyle> settled;
+  const ProgramInHand program = InHand(entry, directory_length, settled);
   // Reached again through another path to its directory: done already, and
   // its backup holds its original.
-  if (!entries_met_.FirstTime(found_name)) {
-    stop_context_ = {};
+  if (!entries_met_.FirstTime(program.found_name)) {
+    services_.screens.ShowFileStart(program.shown_name);
     return;
   }
-  TakeStyleOf(found_name);
-  if (!backup_) {
-    ProcessWithoutBackup(found_name);
-    stop_context_ = {};
-    return;
-  }
-  if (const std::optional<Refusal> refusal = refusals_.BeforeBackup(found_name)) Refuse(*refusal);
-  // From the copy until the copy is in place or thrown away, interrupts are
-  // held back and looked for between steps: one that ended the process
-  // while the file is read would leave the copy behind under its temporary
-  // name. Declared before the copy, so the copy is thrown away first.
-  const platform::DeferredTermination hold(services_.termination_signals);
-  files::BackupCopy backup(services_.files, &services_.termination_signals);
-  MakeBackup(backup, found_name, backup_name);
-  const platform::FileIdentity source = backup.source_identity();
-  if (HandledInADirectoryBefore(source)) {
-    // Reached again through another path (a symbolic link to a directory of
-    // the run): done already, and its backup holds its original.
-    if (const platform::HostError error = backup.Discard()) StopBackingUp(files::copy_result::kCopyFailed, error);
-    stop_context_ = {};
-    return;
-  }
-  services_.screens.ShowBackupDone();
+  CarriedInTurn carry(indent_state_);
   try {
-    ReadLines(found_name, source);
-  } catch (const RunError&) {
-    // A stop while the file is read or re-indented leaves it untouched, with
-    // a backup.
-    KeepEarlierBackup(backup);
-    stop_context_.stage = StopContext::Stage::BackedUp;
-    throw;
-  }
-  if (!WouldChange(found_name, source)) {
-    KeepUnchanged(backup, found_name, source);
-  } else {
-    if (backup.source_stamp().links > 1) {
-      if (const std::optional<Refusal> refusal = refusals_.BeforeReplacing(found_name)) Refuse(*refusal);
-    }
-    PlaceBackup(backup);
-    stop_context_.stage = StopContext::Stage::BackedUp;
-    stop_context_.backup_made = true;
-    WriteLines(found_name, backup_name, source, backup.source_stamp());
-  }
-  stop_context_ = {};
-}
-
-// A file is rewritten only once its backup exists: a failed copy stops the
-// run before the file is read, and the file stays as it was. An interrupt
-// during the copy throws the copy away and takes effect at once.
-void SessionRun::MakeBackup(files::BackupCopy& backup, const std::string& source,
-                            const std::string& destination) {
-  platform::HostError refusal;
-  std::int16_t result = 0;
-  {
-    const platform::DeferredTermination defer(services_.termination_signals);
-    result = backup.Make(source, destination, &refusal);
-  }
-  if (result == files::copy_result::kInterrupted) throw RunInterrupted{};
-  if (result == files::copy_result::kSourceChanged) {
-    throw RunError(files::failure_text::kFileChanged,
-                   {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::BackupCopy)});
-  }
-  if (result != files::copy_result::kCopied) StopBackingUp(result, refusal);
-}
-
-// A name the host leads to a file this run has rewritten already in this
-// directory (two spellings of one name on a host that folds them) would be
-// handled twice, and the program behind the other spelling never: the run
-// stops. One rewritten in a directory before, reached again by another path
-// to it, is passed over.
-bool SessionRun::HandledInADirectoryBefore(const platform::FileIdentity& source) {
-  const FilesByIdentity::Met* handled = handled_.Find(source);
-  if (handled == nullptr) return false;
-  if (handled->directory != directories_done_) return true;
-  stop_context_.reason = "the host gives the file that " + QuotedName(handled->name) +
-                         " was, which this run has rewritten already";
-  throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
-}
-
-// Renames the new copy over the backup's name, unless that name leads to the
-// backup this run made for another program (two spellings of one name on a
-// host that folds them): that backup would be lost.
-void SessionRun::PlaceBackup(files::BackupCopy& backup) {
-  platform::FileIdentity existing;
-  if (!backups_made_.empty() && backup.DestinationExists(&existing)) {
-    if (const FilesByIdentity::Met* made = backups_made_.Find(existing)) {
-      backup.Discard();
-      stop_context_.reason = "its backup " + QuotedName(stop_context_.backup) +
-                             " is the one this run made of " + QuotedName(made->name);
-      throw RunError(files::failure_text::kBadFileName, {FailureStep::BackupCopy, 0});
-    }
-  }
-  platform::HostError refusal;
-  if (backup.PutInPlace(&refusal) != files::copy_result::kCopied) {
-    StopBackingUp(files::copy_result::kCopyFailed, refusal);
-  }
-  backups_made_.Note(backup.copy_identity(), stop_context_.file);
-}
-
-// A new copy replaces an existing backup only when the program is rewritten,
-// so a backup always holds the text from before the last rewrite: a rerun,
-// or a stop before the rewrite, keeps what an earlier run saved. A program
-// without a backup gets its copy as one.
-void SessionRun::KeepEarlierBackup(files::BackupCopy& backup) {
-  // The copy refused a backup's name that is no writable regular file already.
-  if (backup.DestinationExists(nullptr)) {
-    if (const platform::HostError error = backup.Discard()) StopBackingUp(files::copy_result::kCopyFailed, error);
-    return;
-  }
-  PlaceBackup(backup);
-  stop_context_.backup_made = true;
-  const std::string directory = files::DirectoryOf(stop_context_.file);
-  if (const platform::HostError error = services_.files.FlushDirectory(directory)) {
-    StopBackingUp(files::copy_result::kCopyFailed, error);
-  }
-}
-
-// Lays the lines out as they would be written and compares them with the
-// file, which stays closed to writing: most files differ within the first block.
-bool SessionRun::WouldChange(const std::string& name, const platform::FileIdentity& source) {
-  SetWrittenLineEnd();
-  comparison_.OpenForComparing(name, source, reader_.WholeFileHeld(source));
-  try {
-    engine_.LayOutWhileSame(comparison_, [&](std::size_t count) { StopIfInterrupted(count); });
-  } catch (const RunInterrupted&) {
-    comparison_.Abandon();
-    throw;
-  }
-  comparison_.CloseFile();
-  return comparison_.Differs();
-}
-
-// Ends the run where an interrupt is held back, every kInterruptLookStep lines.
-void SessionRun::StopIfInterrupted(std::size_t lines) {
-  if (lines % kInterruptLookStep == 0 && services_.termination_signals.InterruptPending()) throw RunInterrupted{};
-}
-
-// A file a rewrite would leave as it is: nothing is written to it, so it
-// keeps its time, and an existing backup keeps the original of an earlier
-// run. What a rewrite checks before it cuts still holds, so the reports do
-// not depend on whether the file changes: the file must be writable, and
-// the backup's name a writable regular file.
-void SessionRun::KeepUnchanged(files::BackupCopy& backup, const std::string& name,
-                               const platform::FileIdentity& source) {
-  file_sink_.OpenForWriting(name, &source);
-  file_sink_.CloseUnwritten();
-  KeepEarlierBackup(backup);
-  // The window counts the lines laid out as a rewrite counts those it writes,
-  // so the screens do not depend on whether a file changes.
-  for (std::size_t written = kCounterStep; written <= line_count_; written += kCounterStep) {
-    services_.screens.ShowWriteCount(written);
-  }
-  services_.screens.ShowWriteCount(line_count_);
-}
-
-void SessionRun::SetWrittenLineEnd() {
-  const files::LineEnd end = ReformatEngine::WrittenLineEnd(line_ends_, reader_.FirstLineEnd());
-  comparison_.SetWrittenLineEnd(end);
-  file_sink_.SetWrittenLineEnd(end);
-}
-
-// The layout, line ends and backup of the program in hand, from its own
-// style; the habits it asks for read from the program's bytes before its
-// backup (a read more, only then).
-void SessionRun::TakeStyleOf(const std::string& name) {
-  backup_ = services_.backup;
-  if (services_.styles == nullptr) return;
-  settings::SettledStyle settled = services_.styles->For(name);
-  format::Style style = settled.style;
-  backup_ = services_.backup && style.backup;
-  if (style.habits) {
-    std::string bytes;
-    platform::FileStamp stamp;
-    if (const platform::HostError error = ReadFileHead(services_.files, name, format::kHabitLinesRead, bytes, stamp)) {
-      throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
-                     {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
-    }
-    style = WithProgramHabits(std::move(settled), bytes);
-  }
-  engine_.SetStyle(style);
-  line_ends_ = LineEndsOf(style);
-  reader_.SetLineEnds(line_ends_);
-}
-
-// The rules run as the lines are stored, on each line while it is still in
-// the cache. A stop is noted and the reading goes on: the whole file is
-// read, and counted, before the stop is reported.
-void SessionRun::ReadLines(const std::string& name, const platform::FileIdentity& source) {
-  line_count_ = 0;
-  reader_.OpenForReading(name, &source);
-  try {
-    engine_.Read(reader_, static_cast<std::size_t>(source.size), indent_state_, [&](std::size_t count) {
-      line_count_ = count;
-      if (count % kCounterStep == 0) services_.screens.ShowReadCount(count);
-      StopIfInterrupted(count);
-    });
-  } catch (const std::bad_alloc&) {
-    reader_.Abandon();
-    throw RunError(files::failure_text::kOutOfStringSpace,
-                   {FailureStep::StoreLine, files::DetailOf(line_count_ + 1)});
+    program_.Process(program, services_.screens, carry, services_.notices);
   } catch (...) {
-    reader_.Abandon();
+    const std::size_t before = stop_context_.files_before;
+    const std::size_t after = stop_context_.files_after;
+    stop_context_ = program_.stop_context();
+    stop_context_.files_before = before;
+    stop_context_.files_after = after;
     throw;
   }
-  reader_.CloseFile();
-  services_.screens.ShowReadCount(line_count_);
-  if (services_.notices != nullptr && line_ends_ == files::LineEnds::kDos &&
-      engine_.ReadAsOneLineWithLineFeeds()) {
-    services_.notices->push_back("quorvane: " + QuotedName(name) +
-                                 " has Unix line ends and was read as one line; run with --unix");
-  }
-  ReportPassStop();
-}
-
-void SessionRun::ReportPassStop() {
-  if (engine_.out_of_space()) {
-    throw RunError(files::failure_text::kOutOfStringSpace, {FailureStep::Reformat, 0});
-  }
-  if (const std::optional<EngineStop>& stop = engine_.stop()) {
-    stop_context_.line_number = stop->line_number;
-    stop_context_.keyword = stop->keyword;
-    stop_context_.explanation = stop->explanation;
-    throw RunError(files::failure_text::kIllegalFunctionCall,
-                   {FailureStep::Reformat, files::DetailOf(stop->line_number)});
-  }
-}
-
-// The rewrite is marked on the disk before the file's text is cut, so a run
-// killed half way is never followed by a backup of the half-written file.
-// A rewrite that fails puts the original back from the backup before the
-// report, and only then drops the mark; a file that cannot be put back keeps
-// it. Interrupts wait until the file is whole again, either way.
-void SessionRun::WriteLines(const std::string& name, const std::string& backup,
-                            const platform::FileIdentity& source, const platform::FileStamp& stamp) {
-  const platform::DeferredTermination defer(services_.termination_signals);
-  files::MarkRewriteBegun(services_.files, name, backup);
-  // A program with other names is written as a new file, so they keep their
-  // text; WriteLinesOut looks at the names again as it opens the program.
-  bool replace = stamp.links > 1;
-  try {
-    WriteLinesOut(name, source, stamp, replace);
-  } catch (...) {
-    file_sink_.Abandon();
-    // A new file that has taken the program's name holds its whole new text.
-    const bool replaced = replace && file_sink_.FormerTextCut();
-    const bool cut = file_sink_.FormerTextCut() && !replace;
-    const bool whole = !cut || files::RestoreFromBackup(services_.files, backup, name, source);
-    if (replaced) stop_context_.stage = StopContext::Stage::Rewritten;
-    if (cut) stop_context_.stage = whole ? StopContext::Stage::PutBack : StopContext::Stage::NotPutBack;
-    marker_left_ = !whole;
-    if (whole) {
-      try {
-        files::MarkRewriteDone(services_.files, name);
-      } catch (const RunError&) {
-        // The report of what failed first matters more; the mark stays.
-        marker_left_ = true;
-      }
-    }
-    throw;
-  }
-  stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.Note(replace ? file_sink_.replacement_identity() : source, name, directories_done_);
-  files::MarkRewriteDone(services_.files, name);
-  services_.screens.ShowWriteCount(line_count_);
-}
-
-void SessionRun::WriteLinesOut(const std::string& name, const platform::FileIdentity& source,
-                               const platform::FileStamp& stamp, bool& replace) {
-  SetWrittenLineEnd();
-  if (!replace) {
-    file_sink_.OpenForWriting(name, &source);
-    // A name made since the backup: the rewrite in place would change it too.
-    if (file_sink_.LinksAtOpen() > 1) {
-      file_sink_.CloseUnwritten();
-      replace = true;
-    }
-  }
-  if (replace) {
-    try {
-      file_sink_.OpenForReplacing(name, source, stamp);
-    } catch (const files::OwnerNotKept&) {
-      // Found here only where the look before the backup could not tell.
-      stop_context_.reason = std::string(kOwnerNotKeptWords);
-      throw;
-    }
-  }
-  engine_.LayOut(file_sink_, [&](std::size_t written) {
-    if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
-  });
-  file_sink_.CloseFile();
-}
-
-// A program with no backup: read through, compared, and when it changes
-// written as a new file beside it, which is flushed and renamed over it.
-// Until the rename the program is never touched; a failure before it
-// removes the new file, so the name holds the old text or the new, whole.
-void SessionRun::ProcessWithoutBackup(const std::string& name) {
-  stop_context_.no_backup = true;
-  if (const std::optional<Refusal> refusal = refusals_.BeforeRewrite(name)) Refuse(*refusal);
-  const platform::DeferredTermination hold(services_.termination_signals);
-  platform::FileIdentity source;
-  platform::FileStamp stamp;
-  LookAtProgram(name, source, stamp);
-  if (HandledInADirectoryBefore(source)) return;
-  // The screens do not depend on the mode: the window goes on as after a backup.
-  services_.screens.ShowBackupDone();
-  ReadLines(name, source);
-  if (!WouldChange(name, source)) {
-    // As KeepUnchanged without a backup: the program must be writable all the same.
-    file_sink_.OpenForWriting(name, &source);
-    file_sink_.CloseUnwritten();
-    for (std::size_t written = kCounterStep; written <= line_count_; written += kCounterStep) {
-      services_.screens.ShowWriteCount(written);
-    }
-    services_.screens.ShowWriteCount(line_count_);
-    return;
-  }
-  if (const std::optional<Refusal> refusal = refusals_.BeforeReplacing(name, false)) Refuse(*refusal);
-  ReplaceLines(name, source, stamp);
-}
-
-// The program's identity and stamp, as a backup's copy would take them, for
-// the checks that the file read and replaced is the one looked at.
-void SessionRun::LookAtProgram(const std::string& name, platform::FileIdentity& identity,
-                               platform::FileStamp& stamp) {
-  platform::FileHandle handle;
-  const auto stop = [](const platform::HostError& error) {
-    throw RunError(files::TextForHostError(error, files::FileCall::OpenForReading),
-                   {FailureStep::OpenForReading, files::DetailOf(error.code)}, error);
-  };
-  if (const platform::HostError error = services_.files.OpenForReading(name, handle)) stop(error);
-  platform::HostError error;
-  try {
-    error = services_.files.GetIdentity(handle, identity);
-    if (!error) error = services_.files.GetStamp(handle, stamp);
-  } catch (...) {
-    services_.files.Close(handle);
-    throw;
-  }
-  const platform::HostError closed = services_.files.Close(handle);
-  if (error) stop(error);
-  if (closed) stop(closed);
-}
-
-// Interrupts wait until the new file has taken the name or is gone.
-void SessionRun::ReplaceLines(const std::string& name, const platform::FileIdentity& source,
-                              const platform::FileStamp& stamp) {
-  const platform::DeferredTermination defer(services_.termination_signals);
-  try {
-    SetWrittenLineEnd();
-    try {
-      file_sink_.OpenForReplacing(name, source, stamp);
-    } catch (const files::OwnerNotKept&) {
-      stop_context_.reason = std::string(kOwnerNotKeptWithoutBackupWords);
-      throw;
-    }
-    engine_.LayOut(file_sink_, [&](std::size_t written) {
-      if (written % kCounterStep == 0) services_.screens.ShowWriteCount(written);
-    });
-    file_sink_.CloseFile();
-  } catch (...) {
-    file_sink_.Abandon();
-    // Renamed already (its directory's flush failed): the name holds the new text.
-    if (file_sink_.FormerTextCut()) stop_context_.stage = StopContext::Stage::Rewritten;
-    throw;
-  }
-  stop_context_.stage = StopContext::Stage::Rewritten;
-  handled_.Note(file_sink_.replacement_identity(), name, directories_done_);
-  services_.screens.ShowWriteCount(line_count_);
 }
 
 void SessionRun::ProcessOrPassOver(const NameEntry& entry, std::size_t directory_length) {
@@ -678,34 +345,176 @@ void SessionRun::ProcessOrPassOver(const NameEntry& entry, std::size_t directory
   try {
     ProcessFile(entry, directory_length);
   } catch (const RunError& error) {
-    if (!LeftWhole(error)) throw;
-    StopContext context = stop_context_;
-    context.run_goes_on = true;
-    const std::string line = ExplainStop(error, context);
-    ++stops_passed_;
-    if (services_.passed_stops != nullptr) services_.passed_stops->push_back(line);
-    if (services_.stop_lines != nullptr) services_.stop_lines->WriteLine(line);
+    if (!program_.LeftWhole(error)) throw;
+    PassOver(error, stop_context_);
     ReportRunError(error, open_sink(), services_.report_output, services_.keyboard, false);
     stop_context_ = {};
   }
 }
 
-// Whether the program a stop left is whole, as it was or with its whole new
-// text, and the directory without a mark: the run may go on. A disk fault
-// ends it all the same, as on DOS: the next program would meet it too.
-bool SessionRun::LeftWhole(const RunError& error) const {
-  if (marker_left_) return false;
-  if (error.cause().kind == platform::HostErrorKind::IoFault) return false;
-  switch (error.location().step) {
-    case FailureStep::LockDirectory:
-    case FailureStep::UnfinishedRewrite:
-    case FailureStep::MarkRewrite:
-    case FailureStep::DirectorySearch:
-      return false;
-    default:
-      break;
+// A stop the run goes on past: said in plain words now and listed again at the end.
+void SessionRun::PassOver(const RunError& error, StopContext context) {
+  context.run_goes_on = true;
+  const std::string line = ExplainStop(error, context);
+  ++stops_passed_;
+  if (services_.passed_stops != nullptr) services_.passed_stops->push_back(line);
+  if (services_.stop_lines != nullptr) services_.stop_lines->WriteLine(line);
+}
+
+// The programs of the directory in hand on up to `jobs` jobs at once, each
+// with every promise of a run of one job, and the window, the stops and the
+// notices in the order of a run of one job, as the programs finish. A stop
+// that ends the run starts no program more; those in work finish, and the
+// stop says which of them were rewritten.
+void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_after) {
+  const std::size_t count = name_table_.size();
+  const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(services_.jobs, count));
+  // Settled here, where the styles are read: the jobs only take them.
+  std::vector<std::optional<settings::SettledStyle>> settled(count);
+  std::vector<ProgramInHand> programs;
+  std::vector<bool> first_time(count);
+  std::vector<std::optional<std::size_t>> after(count);  // the program whose backup's name it may share
+  for (std::size_t k = 0; k < count; ++k) {
+    programs.push_back(InHand(name_table_[k], directory_length, settled[k]));
+    first_time[k] = entries_met_.FirstTime(programs[k].found_name);
+    if (!first_time[k]) continue;
+    const std::string backup = BackupName(programs[k].found_name);
+    for (std::size_t j = k; j-- > 0;) {
+      if (first_time[j] && MayBeOneName(BackupName(programs[j].found_name), backup)) {
+        after[k] = j;
+        break;
+      }
+    }
   }
-  return stop_context_.stage != StopContext::Stage::NotPutBack;
+  while (jobs_.size() < jobs) {
+    jobs_.push_back(std::make_unique<ProgramRun>(services_.files, held_signals_, ledger_, SettingsOf(services_)));
+  }
+  JobsMarker jobs_marker(services_.files, jobs);
+  DepthChain chain(count);
+  std::vector<JobOutcome> outcomes(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;
+  bool starting = true;  // false once a stop ends the run or an interrupt is held back
+
+  const auto work = [&](ProgramRun& run) {
+    for (;;) {
+      std::size_t k = 0;
+      {
+        std::unique_lock lock(mutex);
+        if (starting && services_.termination_signals.InterruptPending()) starting = false;
+        if (!starting || next == count) return;
+        k = next++;
+        // Taken, so in work even when a stop ends the run meanwhile: every
+        // program before the first stop in the run's order is done.
+        if (after[k]) changed.wait(lock, [&] { return outcomes[*after[k]].done; });
+      }
+      JobOutcome& outcome = outcomes[k];
+      DepthChain::Link link(chain, k);
+      bool ends_run = false;
+      if (!first_time[k]) {
+        outcome.screens.ShowFileStart(programs[k].shown_name);
+      } else {
+        try {
+          run.Process(programs[k], outcome.screens, link, &outcome.notices);
+        } catch (const RunError& error) {
+          outcome.failure = std::current_exception();
+          outcome.left_whole = run.LeftWhole(error);
+          ends_run = !services_.keep_going || !outcome.left_whole;
+        } catch (...) {
+          outcome.failure = std::current_exception();
+          ends_run = true;
+        }
+        if (outcome.failure) {
+          outcome.stop_context = run.stop_context();
+          CloseAfterStop(run.open_sink());
+        }
+        outcome.marker_left = run.marker_left();
+        outcome.rewritten = run.rewritten() || outcome.stop_context.stage == StopContext::Stage::Rewritten;
+      }
+      link.HandOn();
+      {
+        const std::lock_guard lock(mutex);
+        outcome.done = true;
+        if (ends_run) starting = false;
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::optional<std::size_t> stopped;  // the program whose stop ends the run
+  bool interrupted = false;
+  {
+    // Held for as long as jobs work: each starts with the hold of this thread.
+    const platform::DeferredTermination hold(services_.termination_signals);
+    std::vector<std::jthread> threads;
+    threads.reserve(jobs);
+    for (unsigned job = 0; job < jobs; ++job) {
+      jobs_[job]->SetJob(job + 1, &jobs_marker);
+      threads.emplace_back(work, std::ref(*jobs_[job]));
+    }
+    for (std::size_t k = 0; k < count && !stopped; ++k) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return outcomes[k].done || (!starting && next <= k); });
+        if (!outcomes[k].done) break;  // never started: an interrupt ends the run
+      }
+      JobOutcome& outcome = outcomes[k];
+      outcome.screens.ShowOn(services_.screens);
+      if (services_.notices != nullptr) {
+        for (std::string& notice : outcome.notices) services_.notices->push_back(std::move(notice));
+      }
+      outcome.stop_context.files_before = files_done_ + k;
+      outcome.stop_context.files_after = count - k - 1 + (units_after ? 1 : 0);
+      if (!outcome.failure) continue;
+      try {
+        std::rethrow_exception(outcome.failure);
+      } catch (const RunError& error) {
+        if (!services_.keep_going || !outcome.left_whole) {
+          stopped = k;
+          continue;
+        }
+        PassOver(error, outcome.stop_context);
+        ReportRunError(error, open_sink(), services_.report_output, services_.keyboard, false);
+      } catch (...) {
+        stopped = k;
+      }
+    }
+    threads.clear();  // the jobs finish what they took
+    // Before an interrupt held back takes effect, so that none is left behind.
+    const bool marker_left = std::any_of(outcomes.begin(), outcomes.end(),
+                                         [](const JobOutcome& outcome) { return outcome.marker_left; });
+    if (jobs_marker.made() && !marker_left) {
+      try {
+        files::MarkJobsDone(services_.files, programs.front().found_name);
+      } catch (const RunError&) {
+        if (!stopped) throw;  // the report of what failed first matters more
+      }
+    }
+    interrupted = services_.termination_signals.InterruptPending();
+  }  // an interrupt held back takes effect here
+  if (!stopped) {
+    if (interrupted) throw RunInterrupted{};
+    return;
+  }
+  JobOutcome& stop = outcomes[*stopped];
+  for (std::size_t k = *stopped + 1; k < count; ++k) {
+    if (!outcomes[k].done) continue;
+    if (outcomes[k].rewritten) stop.stop_context.rewritten_after.push_back(programs[k].found_name);
+    if (!outcomes[k].failure) continue;
+    try {
+      std::rethrow_exception(outcomes[k].failure);
+    } catch (const RunError& error) {
+      StopContext context = outcomes[k].stop_context;
+      context.run_goes_on = false;
+      context.files_before = 0;
+      context.files_after = 0;
+      other_stops_.push_back(ExplainStop(error, context));
+    } catch (...) {
+    }
+  }
+  stop_context_ = stop.stop_context;
+  std::rethrow_exception(stop.failure);
 }
 
 }  // namespace
@@ -729,6 +538,8 @@ int RunSession(SessionServices& services) {
   } catch (const RunError& error) {
     if (services.stop_explanation != nullptr) {
       *services.stop_explanation = ExplainStop(error, run.stop_context());
+      // Programs that jobs at work then stopped on too, each on a line of its own.
+      for (const std::string& line : run.other_stops()) *services.stop_explanation += "\n" + line;
     }
     return ReportRunError(error, run.open_sink(), services.report_output, services.keyboard,
                           wait_for_key);

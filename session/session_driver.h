@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/backup_copy.h"
 #include "files/line_ends.h"
 #include "files/line_sink.h"
 #include "platform/console_device.h"
@@ -35,6 +36,10 @@ struct SessionServices {
   rules::Dialect dialect = rules::Dialect::kDbase;
   // The text-file layer's block; tests make it small to cross many blocks.
   std::size_t text_block_size = files::LineSink::kDefaultBlockSize;
+  // A program of up to this many bytes is read once, by its backup copy,
+  // whose bytes the reading and the comparison take from memory; a larger
+  // one is read again a block at a time. Tests set 0 to read every one so.
+  std::size_t held_copy_limit = files::kHeldCopyLimit;
   // When given, receives lines for standard error about files the run read
   // in a way their author may not have meant (Unix line ends read the DOS
   // way), to be written once the screen is given back.
@@ -57,6 +62,11 @@ struct SessionServices {
   bool keep_going = false;
   std::vector<std::string>* passed_stops = nullptr;
   platform::DiagnosticOutput* stop_lines = nullptr;
+  // -j: programs of a directory in work at once, each by a job of its own.
+  // With more than one, a stop that ends the run starts no program more
+  // and lets those in work finish; the window, the stops and the notices
+  // come in the order of a run of one job.
+  unsigned jobs = 1;
 };
 
 // The whole run: in each directory, every ordinary file matching "*.prg"

@@ -74,6 +74,14 @@ std::string WhatItLeft(const files::RunError& error, const StopContext& context)
   }
   if (context.run_goes_on) {
     left += "; the run went on";
+  } else if (!context.rewritten_after.empty()) {
+    std::string names;
+    for (const std::string& name : context.rewritten_after) {
+      names += (names.empty() ? "" : ", ") + QuotedName(name);
+    }
+    left += context.files_before > 0 ? "; the files before it were rewritten" : "";
+    left += "; of those after it, jobs at work rewrote " + names +
+            (context.rewritten_after.size() < context.files_after ? ", the others are untouched" : "");
   } else if (context.files_before > 0 && context.files_after > 0) {
     left += "; the files before it were rewritten, those after it are untouched";
   } else if (context.files_before > 0) {

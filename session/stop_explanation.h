@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "files/run_error.h"
 
@@ -41,6 +42,8 @@ struct StopContext {
   // The run goes on past this stop (-k): nothing is said of the files
   // before and after it.
   bool run_goes_on = false;
+  // With several jobs: the files after it that jobs in work then rewrote.
+  std::vector<std::string> rewritten_after = {};
 };
 
 // One line for standard error: where the run stopped, why, in the host's own

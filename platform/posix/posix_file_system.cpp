@@ -71,6 +71,15 @@ int OpenLongDirectory(int at, const std::string& path, int last_flags) {
   return fd;
 }
 
+// The file last opened by OpenForReading or OpenForWriting on this thread,
+// and its look then: until anything else is done with it. Per thread, since
+// jobs open files side by side; a descriptor is one file for all of them.
+struct OpenedLook {
+  int fd = -1;
+  struct stat info {};
+};
+thread_local OpenedLook opened_look;
+
 HostError DirectoryError() {
   HostError error = LastError();
   if (error.kind == HostErrorKind::NotFound) error.kind = HostErrorKind::PathNotFound;
@@ -365,23 +374,27 @@ HostError PosixFileSystem::OpenChecked(const std::string& name, int flags, bool 
 }
 
 HostError PosixFileSystem::OpenForReading(const std::string& name, FileHandle& handle) {
-  return Opened(OpenChecked(name, O_RDONLY, false, handle, opened_info_), handle);
+  return Opened(OpenChecked(name, O_RDONLY, false, handle, opened_look.info), handle);
 }
 
 HostError PosixFileSystem::OpenForWriting(const std::string& name, FileHandle& handle) {
-  return Opened(OpenChecked(name, O_WRONLY, true, handle, opened_info_), handle);
+  return Opened(OpenChecked(name, O_WRONLY, true, handle, opened_look.info), handle);
 }
 
 // The look at a file just opened answers for its stamp and identity until
 // anything else is done with it: they would be taken in the same instant.
 HostError PosixFileSystem::Opened(HostError error, FileHandle handle) {
-  opened_fd_ = error ? -1 : Fd(handle);
+  opened_look.fd = error ? -1 : Fd(handle);
   return error;
 }
 
+void PosixFileSystem::Touched(FileHandle handle) {
+  if (Fd(handle) == opened_look.fd) opened_look.fd = -1;
+}
+
 HostError PosixFileSystem::StatOf(FileHandle handle, struct stat& info) {
-  if (Fd(handle) == opened_fd_) {
-    info = opened_info_;
+  if (Fd(handle) == opened_look.fd) {
+    info = opened_look.info;
     return {};
   }
   if (fstat(Fd(handle), &info) != 0) return LastError();

@@ -13,7 +13,9 @@ namespace quorvane::platform::posix {
 // Names are reached by descriptor: a name in the directory held by
 // EnterDirectory through that directory's descriptor (the *at() calls), any
 // other name whole when it is shorter than PATH_MAX, and a longer one through
-// its directory opened a piece of the path at a time.
+// its directory opened a piece of the path at a time. Several threads may
+// call it at once, each with files of its own, once the directory is
+// entered and its lock taken (those are the run's, between its jobs).
 class PosixFileSystem final : public HostFileSystem {
  public:
   PosixFileSystem() = default;
@@ -70,14 +72,9 @@ class PosixFileSystem final : public HostFileSystem {
                         struct stat& info);
   HostError Opened(HostError error, FileHandle handle);
   HostError StatOf(FileHandle handle, struct stat& info);
-  void Touched(FileHandle handle) {
-    if (handle.value == opened_fd_) opened_fd_ = -1;
-  }
+  // Anything done with a file but a look at it: the look taken at its open no longer answers.
+  static void Touched(FileHandle handle);
 
-  // The file last opened by OpenForReading or OpenForWriting, and its look
-  // then: until anything else is done with it.
-  int opened_fd_ = -1;
-  struct stat opened_info_ {};
   // Who runs the program: only root may give a file away.
   uid_t effective_user_ = geteuid();
   // The directory held by EnterDirectory, and its directory part and name.

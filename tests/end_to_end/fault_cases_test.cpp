@@ -28,6 +28,7 @@ using testing::RepeatedLines;
 using testing::RunOptions;
 using testing::RunQuorvaneIn;
 using testing::TempDirectory;
+using ::testing::HasSubstr;
 using testing::WriteBytes;
 using ::testing::ElementsAre;
 
@@ -216,6 +217,47 @@ TEST(EndToEndFaults, ARunKilledWhileRewritingLeavesAMarkThatStopsTheNextRun) {
             "touched; look at A.PRG, and if it is cut short copy A.BAK over it, then remove "
             "A.PRG.quorvane-rewrite\n");
   EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is touched, B.PRG included";
+}
+
+// What a run of several jobs killed half way leaves: the directory's marker,
+// which says how many jobs there were, and a marker of each job that was
+// rewriting a program. The next run, of any number of jobs, and --check stop
+// on the program a job's marker names; once the user has dealt with it and
+// removed that marker, the directory's marker marks nothing and goes.
+TEST(EndToEndFaults, ARunOfSeveralJobsKilledWhileRewritingStopsTheNextRunAtTheProgramAJobMarked) {
+  TempDirectory dir;
+  WriteBytes(dir / "A.PRG", "if a\r\n   x\r\n");
+  WriteBytes(dir / "A.BAK", kA);
+  WriteBytes(dir / "B.PRG", kC);
+  WriteBytes(dir / ".quorvane-rewrite", "Quorvane was rewriting programs of this directory\njobs (1 bytes): 4\n");
+  WriteBytes(dir / ".quorvane-rewrite-3", "Quorvane was rewriting\nprogram (5 bytes): A.PRG\nbackup (5 bytes): A.BAK\n");
+  WriteBytes(dir / ".quorvane-backup-2", kC);  // a job's copy of B.PRG, not yet its backup
+  const auto before = Snapshot(dir.path());
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"-j", "4"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunOptions options;
+    options.arguments = arguments;
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, Report("Unfinished rewrite of A.PRG: its original is in A.BAK", "000D:0000"));
+    EXPECT_EQ(run.errors,
+              "quorvane: A.PRG: an earlier run was cut short while it rewrote it; nothing was "
+              "touched; look at A.PRG, and if it is cut short copy A.BAK over it, then remove "
+              ".quorvane-rewrite-3\n");
+    EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is touched, B.PRG included";
+  }
+  RunOptions check;
+  check.arguments = {"--check"};
+  EXPECT_THAT(RunQuorvaneIn(dir.path(), check).output,
+              HasSubstr("A.PRG: an earlier run was cut short while it rewrote it; a run would stop here\n"));
+
+  fs::remove(dir / ".quorvane-rewrite-3");
+  const testing::ProgramRun again = RunQuorvaneIn(dir.path());
+  EXPECT_EQ(again.exit_status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "quorvane: removed .quorvane-backup-2, left by a run that was cut short\n");
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("A.BAK", "A.PRG", "B.BAK", "B.PRG"))
+      << "the idle marker went, and the work file";
+  EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA) << "an unchanged program keeps the earlier backup";
 }
 
 // The owner and group of each name, as stat gives them.

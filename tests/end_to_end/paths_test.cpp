@@ -404,23 +404,26 @@ TEST(EndToEndPaths, KeepGoingPassesOverEachStopAndListsThemAtTheEnd) {
 }
 
 // A folder of more programs than a few jobs take at once: some leave
-// CaseOpenFlag set for the next, some stop, one has another name, one is
-// right already, one is empty.
-void MakeManyPrograms(const fs::path& folder) {
+// CaseOpenFlag set for the next, some stop (none `with_stops` false), one
+// has another name, one is right already, one is empty, two differ in case.
+void MakeManyPrograms(const fs::path& folder, bool with_stops = true) {
   fs::create_directories(folder);
   for (int k = 0; k < 23; ++k) {
     std::string text;
     switch (k % 6) {
       case 0: text = "IF A\r\nX\r\nENDIF\r\n"; break;
       case 1: text = "DO CASE\r\n"; break;  // the flag set for the next
-      case 2: text = "CASE X\r\nY\r\nENDCASE\r\n"; break;
-      case 3: text = "X\r\nENDDO\r\n"; break;  // a stop
+      case 2: text = with_stops ? "CASE X\r\nY\r\nENDCASE\r\n" : "CASE X\r\nY\r\n"; break;
+      case 3: text = with_stops ? "X\r\nENDDO\r\n" : "X\r\n  IF B\r\nENDIF\r\n"; break;  // a stop
       case 4: text = "IF A\r\n   X\r\nENDIF\r\n"; break;
       case 5: text = k == 5 ? "" : "DO WHILE .T.\r\nX\r\n"; break;
     }
     WriteBytes(folder / ("P" + std::to_string(100 + k) + ".PRG"), text);
   }
   fs::create_hard_link(folder / "P100.PRG", folder / "LINK.PRG");
+  // Names that one spelling on a host that folds case: their jobs take them in turn.
+  WriteBytes(folder / "PAIR.PRG", "IF A\r\nX\r\nENDIF\r\n");
+  WriteBytes(folder / "pair.prg", "IF B\r\nY\r\nENDIF\r\n");
 }
 
 // -j N gives what one job gives, byte for byte: the lines, the patch, the
@@ -460,6 +463,90 @@ TEST(EndToEndPaths, JobsGiveTheSameCheckAndPatchAsOneJob) {
       EXPECT_NE(one.output + one.errors, "") << "the case shows something to compare";
       EXPECT_EQ(TreeSnapshot(dir.path()), before) << "--check touches nothing";
     }
+  }
+}
+
+// A run with -j N leaves what one job leaves, byte for byte, backups
+// included, and says the same: where nothing stops, and under -k where
+// programs stop. Each pair runs in two copies of one tree.
+TEST(EndToEndPaths, JobsGiveTheSameRunAsOneJob) {
+  const struct {
+    bool with_stops;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {false, {"-r"}},
+      {false, {"--no-backup", "-r"}},
+      {false, {"many", "src", "A.PRG"}},
+      {true, {"-k", "-r"}},
+      {true, {"-k", "--no-backup", "-r"}},
+      {true, {"-k", "--unix", "--dialect", "xbase", "-r"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* jobs : {"-j2", "-j16"}) {
+      SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + jobs);
+      TempDirectory one_job;
+      TempDirectory jobs_dir;
+      for (const fs::path& root : {one_job.path(), jobs_dir.path()}) {
+        MakeTree(root, c.with_stops);
+        MakeManyPrograms(root / "many", c.with_stops);
+      }
+      const testing::ProgramRun one = RunQuorvaneWith(one_job.path(), c.arguments);
+      std::vector<std::string> with_jobs = c.arguments;
+      with_jobs.insert(with_jobs.begin(), jobs);
+      const testing::ProgramRun several = RunQuorvaneWith(jobs_dir.path(), with_jobs);
+      EXPECT_EQ(one.exit_status, c.with_stops ? 1 : 0) << one.errors;
+      EXPECT_EQ(several.exit_status, one.exit_status);
+      EXPECT_EQ(several.output, one.output);
+      EXPECT_EQ(several.errors, one.errors);
+      EXPECT_EQ(TreeSnapshot(jobs_dir.path()), TreeSnapshot(one_job.path())) << "no work file left either";
+    }
+  }
+}
+
+// Without -k a stop with several jobs starts no program more; those in work
+// finish, and the stop line names those of them it rewrote. Which were in
+// work depends on the moment, so the test holds every program to what it
+// may be: before the stop, rewritten; the one that stopped, untouched;
+// after it, untouched or rewritten whole with its backup, and named in the
+// stop line exactly when rewritten.
+TEST(EndToEndPaths, AStopWithSeveralJobsSaysWhichProgramsAfterItWereRewritten) {
+  TempDirectory dir;
+  TempDirectory reference;
+  MakeManyPrograms(dir / "many");
+  MakeManyPrograms(reference / "many");
+  const auto before = TreeSnapshot(dir.path());
+  ASSERT_EQ(RunQuorvaneWith(reference.path(), {"-k", "many"}).exit_status, 1);
+  const auto rewritten = TreeSnapshot(reference.path());
+
+  const testing::ProgramRun run = RunQuorvaneWith(dir.path(), {"-j16", "many"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n', 1)),
+            "\nIllegal function call in module QUORVANE at address 0007:0003");
+  const std::string first_line = run.errors.substr(0, run.errors.find('\n'));
+  EXPECT_THAT(first_line, ::testing::StartsWith(
+                              "quorvane: many/P102.PRG line 3: ENDCASE closes a block that is not open; many/P102.PRG "
+                              "was left as it was (its copy is many/P102.BAK); the files before it were rewritten"));
+  const auto after = TreeSnapshot(dir.path());
+  const std::vector<std::string> order = {"LINK", "P100", "P101"};
+  for (const std::string& program : order) {
+    EXPECT_EQ(after.at("many/" + program + ".PRG"), rewritten.at("many/" + program + ".PRG")) << program;
+  }
+  EXPECT_EQ(after.at("many/P102.PRG"), before.at("many/P102.PRG"));
+  for (int k = 3; k < 23; ++k) {
+    const std::string name = "many/P" + std::to_string(100 + k) + ".PRG";
+    SCOPED_TRACE(name);
+    const std::string& now = after.at(name);
+    const bool changed = now != before.at(name);
+    const bool named = first_line.find(" " + name + ",") != std::string::npos ||
+                       first_line.find(" " + name) + name.size() + 1 == first_line.size();
+    if (changed) {
+      EXPECT_EQ(now, rewritten.at(name)) << "rewritten whole";
+      EXPECT_EQ(after.at("many/P" + std::to_string(100 + k) + ".BAK"), before.at(name));
+    }
+    EXPECT_EQ(named, changed) << first_line;
+  }
+  for (const auto& [name, bytes] : after) {
+    EXPECT_EQ(name.find(".quorvane-"), std::string::npos) << "a work file left: " << name;
   }
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "files/run_error.h"
 #include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/temp_directory.h"
 
 namespace quorvane::files {
@@ -111,6 +113,96 @@ TEST(FilesBackupCopy, ASourceWrittenToDuringTheCopyGivesNoBackup) {
     EXPECT_EQ(host.open_handles, 0u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
         << "no temporary file is left";
+  }
+}
+
+// A source of up to the copy's limit is read into memory whole and kept
+// there for the reading after the copy: one read and one write, however many
+// steps it spans; a larger one is copied a step at a time and not kept.
+TEST(FilesBackupCopy, ASourceUpToTheLimitIsReadOnceAndItsBytesKept) {
+  constexpr std::size_t kLimit = 3 * kBackupCopyStep + 5;
+  const struct {
+    std::size_t size;
+    std::vector<std::size_t> reads;
+    std::vector<std::size_t> writes;
+    bool held;
+  } cases[] = {
+      {0, {0}, {}, true},
+      {10, {10}, {10}, true},
+      {kLimit, {kLimit}, {kLimit}, true},
+      {kLimit + 1, {kBackupCopyStep, kBackupCopyStep, kBackupCopyStep, 6},
+       {kBackupCopyStep, kBackupCopyStep, kBackupCopyStep, 6}, false},
+  };
+  TempDirectory dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string bytes(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
+    WriteBytes(dir / "S.PRG", bytes);
+    testing::FaultyFileSystem host;
+    BackupCopy backup(host, nullptr, kLimit);
+    ASSERT_EQ(backup.Make((dir / "S.PRG").string(), (dir / "S.BAK").string()), copy_result::kCopied);
+    EXPECT_THAT(host.reads, ElementsAreArray(c.reads));
+    EXPECT_THAT(host.writes, ElementsAreArray(c.writes));
+    ASSERT_EQ(backup.HeldBytes().has_value(), c.held);
+    if (c.held) {
+      EXPECT_TRUE(*backup.HeldBytes() == bytes);
+    }
+    ASSERT_EQ(backup.PutInPlace(), copy_result::kCopied);
+    EXPECT_EQ(ReadBytes(dir / "S.BAK"), bytes);
+    if (c.held) {
+      EXPECT_TRUE(*backup.HeldBytes() == bytes) << "kept once the copy is in place";
+    }
+    EXPECT_EQ(host.open_handles, 0u);
+  }
+}
+
+// Reads that give less than asked fill the held buffer piece by piece; a
+// source that grows while it is copied is no version of itself to hold.
+TEST(FilesBackupCopy, AHeldSourceInShortReadsIsHeldWholeAndOneThatGrowsIsNot) {
+  {
+    testing::MemoryFileSystem files;
+    const std::string bytes = testing::RepeatedLines(300, "  ? x");  // 2100 bytes: 21 reads of 100
+    files.AddFile("S.PRG", bytes);
+    files.longest_read = 100;
+    BackupCopy backup(files, nullptr, kHeldCopyLimit);
+    ASSERT_EQ(backup.Make("S.PRG", "S.BAK"), copy_result::kCopied);
+    ASSERT_TRUE(backup.HeldBytes().has_value());
+    EXPECT_TRUE(*backup.HeldBytes() == bytes);
+    ASSERT_EQ(backup.PutInPlace(), copy_result::kCopied);
+    EXPECT_EQ(files.Contents("S.BAK"), bytes);
+  }
+  // Appended to after its first read, or, once its size is taken, before it
+  // (the read then fills the held buffer and the rest goes a step at a time).
+  for (const bool before_the_read : {false, true}) {
+    for (const std::size_t size : {std::size_t{10}, kBackupCopyStep + 100}) {
+      SCOPED_TRACE(std::to_string(size) + (before_the_read ? " grown before the read" : " grown after a read"));
+      TempDirectory dir;
+      WriteBytes(dir / "S.PRG", std::string(size, 's'));
+      testing::FaultyFileSystem host;
+      bool appended = false;
+      const auto append = [&] {
+        if (appended) return;
+        appended = true;
+        std::ofstream(dir / "S.PRG", std::ios::binary | std::ios::app) << std::string(2 * kBackupCopyStep, 'g');
+      };
+      if (before_the_read) {
+        host.before_call = [&](std::string_view call, const std::string&) {
+          if (call == "CreateExclusive") append();
+        };
+      } else {
+        host.after_read = append;
+      }
+      BackupCopy backup(host, nullptr, kHeldCopyLimit);
+      EXPECT_EQ(backup.Make((dir / "S.PRG").string(), (dir / "S.BAK").string()), copy_result::kSourceChanged);
+      EXPECT_FALSE(backup.HeldBytes().has_value());
+      if (before_the_read) {
+        EXPECT_GT(host.reads.size(), 2u) << "read to its end all the same";
+      }
+      EXPECT_EQ(host.open_handles, 0u);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+          << "no temporary file is left";
+    }
   }
 }
 

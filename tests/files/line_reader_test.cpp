@@ -36,6 +36,10 @@ std::vector<std::string> ReadAllLines(platform::HostFileSystem& host, const std:
 }
 
 using quorvane::testing::ExpectRunError;
+
+// Where a table's block sizes stand for bytes held in memory and read in place.
+constexpr std::size_t kHeldInPlace = 0;
+
 // With Unix line ends read, LF, CR LF and a lone CR each end a line, and the
 // first of them is the file's own; NUL and Ctrl-Z keep their meaning. The
 // same bytes come through a file and through memory alike.
@@ -123,21 +127,30 @@ TEST(FilesLineReader, LinesTakenFromTheBufferAreTheLinesRead) {
       if (i % 3 == 0) bytes.insert(random() % (bytes.size() + 1), std::string(random() % 150, ' '));
       if (i % 4 == 0) bytes.insert(random() % (bytes.size() + 1), std::string(random() % 150, 'x'));
     }
-    for (const std::size_t block_size : {std::size_t{7}, std::size_t{64}, std::size_t{100}, LineReader::kDefaultBlockSize}) {
+    // The held bytes a backup copy keeps, with the slack after them that it gives them.
+    const std::string held = bytes + std::string(kCopySlack, 'x');
+    const platform::FileIdentity identity{1, 2, bytes.size(), 3, 4};
+    for (const std::size_t block_size : {std::size_t{7}, std::size_t{64}, std::size_t{100}, LineReader::kDefaultBlockSize,
+                                         kHeldInPlace}) {
       for (const LineEnds rules : {LineEnds::kDos, LineEnds::kUnix}) {
         for (const bool drop : {false, true}) {
-          SCOPED_TRACE(::testing::PrintToString(bytes) + " in blocks of " + std::to_string(block_size));
+          SCOPED_TRACE(::testing::PrintToString(bytes) +
+                       (block_size == kHeldInPlace ? " held" : " in blocks of " + std::to_string(block_size)));
           // Read byte by byte, taken, taken noting separators.
           std::vector<std::string> lines[3];
           LineEnd first[3];
           for (const int way : {0, 1, 2}) {
             const bool take = way != 0;
             const bool noting = way == 2;
-            LineReader file(host, take ? block_size : 1);
+            LineReader file(host, take && block_size != kHeldInPlace ? block_size : 1);
             file.SetLineEnds(rules);
             file.SetDropLeadingBlanks(drop);
             file.SetNoteSeparators(noting);
-            file.OpenBytesForReading(bytes);
+            if (take && block_size == kHeldInPlace) {
+              file.OpenHeldBytes(std::string_view(held).substr(0, bytes.size()), identity);
+            } else {
+              file.OpenBytesForReading(bytes);
+            }
             for (;;) {
               std::string_view taken;
               std::string& line = lines[way].emplace_back();
@@ -362,12 +375,19 @@ TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
       {std::string("\xEF\0x\r\n", 5), true, {"\xEFx"}, false},
   };
   for (const auto& c : cases) {
-    for (const std::size_t block : {std::size_t{64}, std::size_t{256} * 1024}) {
-      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " in blocks of " + std::to_string(block));
+    for (const std::size_t block : {std::size_t{64}, std::size_t{256} * 1024, kHeldInPlace}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) +
+                   (block == kHeldInPlace ? " held" : " in blocks of " + std::to_string(block)));
       testing::FaultyFileSystem host;
-      LineReader reader(host, block);
+      LineReader reader(host, block == kHeldInPlace ? LineReader::kDefaultBlockSize : block);
       reader.SetDropLeadingBlanks(c.drop_blanks);
-      reader.OpenBytesForReading(c.bytes);
+      const std::string held = c.bytes + std::string(kCopySlack, 'x');
+      const platform::FileIdentity identity{1, 2, c.bytes.size(), 3, 4};
+      if (block == kHeldInPlace) {
+        reader.OpenHeldBytes(std::string_view(held).substr(0, c.bytes.size()), identity);
+      } else {
+        reader.OpenBytesForReading(c.bytes);
+      }
       std::vector<std::string> lines;
       while (!reader.AtEndOfFile()) {
         std::string& line = lines.emplace_back();
@@ -377,6 +397,14 @@ TEST(FilesLineReader, TakesAByteOrderMarkAfterTheBytesTheReadingDrops) {
       }
       EXPECT_THAT(lines, ElementsAreArray(c.lines));
       EXPECT_EQ(reader.ByteOrderMark(), c.mark);
+      if (block == kHeldInPlace) {
+        // The comparison after the reading takes the held bytes as the file's: they must be.
+        reader.CloseFile();
+        EXPECT_EQ(held.substr(0, c.bytes.size()), c.bytes) << "the held bytes are left as they were";
+        ASSERT_TRUE(reader.WholeFileHeld(identity).has_value());
+        EXPECT_EQ(*reader.WholeFileHeld(identity), c.bytes);
+        EXPECT_FALSE(reader.WholeFileHeld({1, 2, c.bytes.size(), 3, 5}).has_value()) << "another version";
+      }
     }
   }
 }

@@ -156,8 +156,9 @@ TEST(SessionCommandLine, TakesTheNumberOfJobs) {
       {{"--check", "--jobs="}, Action::kRefuse, 1, "invalid argument '' for '--jobs'"},
       {{"--check", "-j"}, Action::kRefuse, 1, "option requires an argument -- 'j'"},
       {{"--check", "--jobs"}, Action::kRefuse, 1, "option '--jobs' requires an argument"},
-      {{"-j", "4", "src"}, Action::kRefuse, 1, "is taken by --check and --diff only"},
-      {{"-j2", "-"}, Action::kRefuse, 1, "is taken by --check and --diff only"},
+      {{"-j", "4", "src"}, Action::kRun, 4, ""},
+      {{"-rkj3"}, Action::kRun, 3, ""},
+      {{"-j2", "-"}, Action::kRefuse, 1, "- reads one program: -j N with N above 1 is for runs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

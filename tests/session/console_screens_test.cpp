@@ -82,6 +82,7 @@ class SessionScreensTest : public ::testing::Test {
     ConsoleReportOutput report(screens_, display_);
     WindowSnapshots snapshots(screens_, adapter_);
     SessionServices services{files_, console_check_, transcript_, report, signals_, snapshots};
+    services.held_copy_limit = held_copy_limit_;
     const int status = RunSession(services);
     screens_.EndOfRun();
     windows_ = snapshots.windows;
@@ -98,6 +99,8 @@ class SessionScreensTest : public ::testing::Test {
   }
 
   quorvane::testing::TempDirectory dir_;
+  // 0: every program read again after its copy, as one too large to hold is.
+  std::size_t held_copy_limit_ = files::kHeldCopyLimit;
   quorvane::testing::FaultyFileSystem files_;
   quorvane::testing::FakeConsoleCheck console_check_;
   quorvane::testing::ReportTranscript transcript_;
@@ -327,7 +330,8 @@ TEST_F(SessionScreensTest, CountsThatNoRefreshWouldShowWaitForTheNextOneOrARepor
 
 TEST_F(SessionScreensTest, AnErrorIsReportedOverTheWindow) {
   WriteBytes(dir_ / "GONE.PRG", "X\r\n");
-  files_.open_read_fault = {2, {platform::HostErrorKind::IoFault, 5}};  // after the backup
+  held_copy_limit_ = 0;
+  files_.open_read_fault = {2, {platform::HostErrorKind::IoFault, 5}};  // the reading's, after the backup
   console_check_.input_is_console = true;
   console_check_.output_is_console = true;
 

@@ -28,6 +28,7 @@ class SessionDriverTest : public ::testing::Test {
     const quorvane::testing::CurrentDirectory here(dir.path());
     SessionServices services{host, console, transcript, transcript, signals, screens};
     services.text_block_size = 512;  // many blocks: the faults pick one
+    services.held_copy_limit = held_copy_limit;
     services.units = units;
     return RunSession(services);
   }
@@ -51,6 +52,8 @@ class SessionDriverTest : public ::testing::Test {
   quorvane::testing::FakeTerminationSignals signals;
   quorvane::testing::RecordingScreens screens;
   std::vector<RunUnit> units;  // none: the plain run
+  // 0: every program read again after its copy, as one too large to hold is.
+  std::size_t held_copy_limit = files::kHeldCopyLimit;
 };
 
 }  // namespace quorvane::session

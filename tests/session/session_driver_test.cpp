@@ -63,6 +63,33 @@ TEST_F(SessionDriverTest, SeveralDirectoriesShareTheScreensButNotTheCaseFlag) {
   EXPECT_EQ(ReadBytes(dir / "three" / "c.prg"), "case x\r\n");
 }
 
+// The copy's one read serves the reading and the comparison of a program it
+// can hold; one too large to hold is read again in blocks, and compared with
+// the file. Both leave the same bytes.
+TEST_F(SessionDriverTest, AProgramIsReadOnceByItsCopyUnlessTooLargeToHold) {
+  const std::string text = RepeatedLines(300, "  ? x");  // 2100 bytes: five blocks of 512
+  const struct {
+    const char* what;
+    std::size_t limit;
+    std::vector<std::size_t> reads;
+  } cases[] = {
+      {"held", files::kHeldCopyLimit, {2100}},
+      // The copy's read, the reading's blocks, the comparison's first block (the first line differs).
+      {"too large to hold", 0, {2100, 512, 512, 512, 512, 52, 0, 512}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(*this / "A.BAK");
+    WriteBytes(*this / "A.PRG", text);
+    host = {};
+    held_copy_limit = c.limit;
+    ASSERT_EQ(Run(), kExitFinished) << transcript.text;
+    EXPECT_THAT(host.reads, ElementsAreArray(c.reads));
+    EXPECT_EQ(ReadBytes(*this / "A.PRG"), RepeatedLines(300, "? x"));
+    EXPECT_EQ(ReadBytes(*this / "A.BAK"), text);
+  }
+}
+
 TEST_F(SessionDriverTest, WithoutMatchingFilesNothingIsTouched) {
   WriteBytes(*this / "notes.txt", "x");
   fs::create_directory(*this / "dir.prg");
@@ -165,18 +192,21 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
     Fault read_fault, write_fault, close_fault, flush_fault;
     std::string report;
     bool backup_made;
+    std::size_t held_copy_limit = files::kHeldCopyLimit;
   } cases[] = {
       {"disk full during the backup", {}, {1, DiskFull()}, {}, {}, Report("Disk full", "0002:001C"), false},
       {"short write during the backup", {}, {1, {}, true}, {}, {}, Report("Disk full", "0002:0000"), false},
       {"disk fault during the backup", {1, IoFault()}, {}, {}, {}, Report("Device I/O error", "0002:0005"), false},
       {"the backup's close refused", {}, {}, {2, access_refused}, {}, Report("Path/File access error", "0002:000D"), false},
       {"the backup's flush fails", {}, {}, {}, {1, IoFault()}, Report("Device I/O error", "0002:0005"), false},
-      {"disk fault while reading", {3, IoFault()}, {}, {}, {}, Report("Device I/O error", "0004:0005"), true},
+      // Only a program too large to be held is read again after its copy.
+      {"disk fault while reading", {3, IoFault()}, {}, {}, {}, Report("Device I/O error", "0004:0005"), true, 0},
       {"disk full writing the marker", {}, {2, DiskFull()}, {}, {}, Report("Disk full", "000E:001C"), true},
       {"disk full at the first block", {}, {3, DiskFull()}, {}, {}, Report("Disk full", "0009:001C"), true},
       {"short write of a later block", {}, {5, {}, true}, {}, {}, Report("Disk full", "0009:0000"), true},
       {"the rewrite's flush fails", {}, {}, {}, {2, IoFault()}, Report("Device I/O error", "000A:0005"), true},
-      {"the rewrite's close refused", {}, {}, {6, access_refused}, {}, Report("Path/File access error", "000A:000D"), true},
+      // The copy's two closes and the marker's (the program is read and compared where the copy holds it).
+      {"the rewrite's close refused", {}, {}, {4, access_refused}, {}, Report("Path/File access error", "000A:000D"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +218,7 @@ TEST_F(SessionDriverTest, HostFaultsStopTheRunAndLoseNoText) {
     host.write_fault = c.write_fault;
     host.close_fault = c.close_fault;
     host.flush_fault = c.flush_fault;
+    held_copy_limit = c.held_copy_limit;
     transcript.text.clear();
 
     EXPECT_EQ(Run(), kExitFailed);

@@ -12,6 +12,7 @@
 #include "files/rewrite_guard.h"
 #include "session/session_driver.h"
 #include "support/memory_file_system.h"
+#include "support/one_at_a_time_file_system.h"
 #include "support/session_fakes.h"
 #include "support/temp_directory.h"
 
@@ -89,6 +90,10 @@ class SessionFaultsTest : public ::testing::Test {
   std::string dir_;
   // false: --no-backup, each program that changes replaced by a new file.
   bool backup_ = true;
+  // -j: with more than one, the programs are done side by side.
+  unsigned jobs_ = 1;
+  // 0: every program read again after its copy, as one too large to hold is.
+  std::size_t held_copy_limit_ = files::kHeldCopyLimit;
   std::vector<Program> Programs() const { return session::Programs(dir_); }
   std::string Notes() const { return dir_ + "NOTES.TXT"; }
 
@@ -110,9 +115,12 @@ class SessionFaultsTest : public ::testing::Test {
     quorvane::testing::ReportTranscript transcript;
     quorvane::testing::RecordingScreens screens;
     Outcome outcome;
-    SessionServices services{files,   console, transcript,           transcript,
-                             signals, screens, &outcome.explanation};
+    quorvane::testing::OneAtATimeFileSystem one_at_a_time(files);
+    SessionServices services{jobs_ > 1 ? static_cast<platform::HostFileSystem&>(one_at_a_time) : files,
+                             console, transcript, transcript, signals, screens, &outcome.explanation};
+    services.jobs = jobs_;
     services.text_block_size = 512;  // several blocks a file: more calls to fail
+    services.held_copy_limit = held_copy_limit_;
     services.backup = backup_;
     const RunUnit unit{dir_, {}, dir_};
     if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
@@ -121,6 +129,9 @@ class SessionFaultsTest : public ::testing::Test {
     } catch (const quorvane::testing::SimulatedCrash&) {
       outcome.crashed = true;
     }
+    // With several jobs the crash may end a job whose program comes after
+    // another's stop: the process is dead all the same.
+    outcome.crashed = outcome.crashed || files.crashed();
     outcome.report = transcript.text;
     return outcome;
   }
@@ -134,9 +145,8 @@ class SessionFaultsTest : public ::testing::Test {
       SCOPED_TRACE(program.name);
       const std::optional<std::string> text = files.Contents(program.name);
       ASSERT_TRUE(text.has_value());
-      const std::optional<std::string> marker = MarkedProgram(files);
       // A marker whose text a power cut took names no program: it stands for all.
-      const bool marked = marker && (marker->empty() || *marker == program.name);
+      const bool marked = Marked(files, program.name);
       if (*text == program.rewritten && !marked) {
         EXPECT_EQ(files.Contents(program.backup), ExpectedBackup(program));
       } else if (*text != program.original) {
@@ -181,6 +191,84 @@ class SessionFaultsTest : public ::testing::Test {
     if (!found) return std::nullopt;
     return found->program;
   }
+  // Whether a marker a run leaves marks `program`: the one the next run
+  // finds, or with several jobs any job's marker, which the next run must
+  // find too while it is there (MarkedProgram checks that it does).
+  bool Marked(const MemoryFileSystem& files, const std::string& program) const {
+    const std::optional<std::string> marker = MarkedProgram(files);
+    if (marker && (marker->empty() || *marker == program)) return true;
+    for (const std::string& name : files.Names()) {
+      const std::string job_marker = dir_ + ".quorvane-rewrite-";
+      if (!name.starts_with(job_marker) || name.ends_with("-new")) continue;
+      const std::string text = files.Contents(name).value_or("");
+      const std::string field = "program (" + std::to_string(program.size() - dir_.size()) + " bytes): " +
+                                program.substr(dir_.size()) + "\n";
+      if (text.find(field) != std::string::npos || text.find("program (") == std::string::npos) {
+        EXPECT_TRUE(marker.has_value()) << name << " is there, and the next run must find a marker";
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Killed, or its power cut, at each call of a run in turn: then each
+  // program holds its text or its new text whole, or is marked, and the
+  // next run stops on the mark or finishes the work.
+  void ExpectAKilledRunLosesNothing() {
+  MemoryFileSystem clean;
+  Fresh(clean);
+  ASSERT_EQ(Run(clean).status, kExitFinished);
+  const std::size_t call_count = clean.calls();
+
+  for (std::size_t call = 1; call <= call_count; ++call) {
+    for (const bool power_cut : {false, true}) {
+      SCOPED_TRACE((power_cut ? "power cut at call " : "killed at call ") + std::to_string(call));
+      MemoryFileSystem files;
+      Fresh(files);
+      files.crash_at_call = call;
+      const bool crashed = Run(files).crashed;
+      // With several jobs the calls of a run are not always as many.
+      if (jobs_ > 1 && !crashed) {
+        files.EndProcess();
+        ExpectNoTextLost(files);
+        continue;
+      }
+      ASSERT_TRUE(crashed);
+      power_cut ? files.LosePower() : files.EndProcess();
+      ExpectNoTextLost(files);
+
+      // The natural next step: run again.
+      std::map<std::string, std::optional<std::string>> before;
+      for (const std::string& name : files.Names()) before[name] = files.Contents(name);
+      const std::vector<Program> programs = Programs();
+      const bool marked =
+          std::any_of(programs.begin(), programs.end(), [&](const Program& p) { return Marked(files, p.name); });
+      if (marked && !dir_.empty()) {
+        // Names of its own directory: a run started there reads it the same.
+        const std::string marker = files.Contents(dir_ + ".quorvane-rewrite").value_or("");
+        EXPECT_EQ(marker.find(dir_), std::string::npos) << marker;
+      }
+      const Outcome again = Run(files);
+      if (marked) {
+        EXPECT_EQ(again.status, kExitFailed);
+        EXPECT_THAT(again.report, ::testing::HasSubstr("Unfinished rewrite of "));
+        std::map<std::string, std::optional<std::string>> after;
+        for (const std::string& name : files.Names()) after[name] = files.Contents(name);
+        EXPECT_EQ(after, before) << "a marked directory is not touched";
+        ExpectNoTextLost(files);
+      } else {
+        EXPECT_EQ(again.status, kExitFinished) << again.report;
+        for (const Program& program : Programs()) {
+          EXPECT_EQ(files.Contents(program.name), program.rewritten) << program.name;
+          if (!backup_) continue;
+          const std::string backup = files.Contents(program.backup).value_or("");
+          EXPECT_EQ(backup, ExpectedBackup(program)) << "a rerun keeps the first run's backup";
+        }
+        ExpectNoTextLost(files);
+      }
+    }
+  }
+}
 
   static std::vector<std::string> WorkFiles(const MemoryFileSystem& files) {
     std::vector<std::string> found;
@@ -411,54 +499,44 @@ TEST_F(SessionFaultsTest, ADirectoryRenamedAtAnyCallLeavesNoWorkFileBehind) {
 }
 
 TEST_P(SessionFaultsInDirectoryTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
-  MemoryFileSystem clean;
-  Fresh(clean);
-  ASSERT_EQ(Run(clean).status, kExitFinished);
-  const std::size_t call_count = clean.calls();
+  ExpectAKilledRunLosesNothing();
+}
 
-  for (std::size_t call = 1; call <= call_count; ++call) {
-    for (const bool power_cut : {false, true}) {
-      SCOPED_TRACE((power_cut ? "power cut at call " : "killed at call ") + std::to_string(call));
-      MemoryFileSystem files;
-      Fresh(files);
-      files.crash_at_call = call;
-      ASSERT_TRUE(Run(files).crashed);
-      power_cut ? files.LosePower() : files.EndProcess();
-      ExpectNoTextLost(files);
-
-      // The natural next step: run again.
-      std::map<std::string, std::optional<std::string>> before;
-      for (const std::string& name : files.Names()) before[name] = files.Contents(name);
-      const std::vector<Program> programs = Programs();
-      const bool marked = std::any_of(programs.begin(), programs.end(), [&](const Program& p) {
-        const std::optional<std::string> marker = MarkedProgram(files);
-        return marker && (marker->empty() || *marker == p.name);
-      });
-      if (marked && !dir_.empty()) {
-        // Names of its own directory: a run started there reads it the same.
-        const std::string marker = files.Contents(dir_ + ".quorvane-rewrite").value_or("");
-        EXPECT_EQ(marker.find(dir_), std::string::npos) << marker;
-      }
-      const Outcome again = Run(files);
-      if (marked) {
-        EXPECT_EQ(again.status, kExitFailed);
-        EXPECT_THAT(again.report, ::testing::HasSubstr("Unfinished rewrite of "));
-        std::map<std::string, std::optional<std::string>> after;
-        for (const std::string& name : files.Names()) after[name] = files.Contents(name);
-        EXPECT_EQ(after, before) << "a marked directory is not touched";
-        ExpectNoTextLost(files);
-      } else {
-        EXPECT_EQ(again.status, kExitFinished) << again.report;
-        for (const Program& program : Programs()) {
-          EXPECT_EQ(files.Contents(program.name), program.rewritten) << program.name;
-          if (!backup_) continue;
-          const std::string backup = files.Contents(program.backup).value_or("");
-          EXPECT_EQ(backup, ExpectedBackup(program)) << "a rerun keeps the first run's backup";
-        }
-        ExpectNoTextLost(files);
-      }
-    }
+// The same with several jobs, whose programs are in work side by side: the
+// calls come in any order of the jobs, one at a time.
+class SessionFaultsWithJobsTest : public SessionFaultsTest, public ::testing::WithParamInterface<RunPlace> {
+ protected:
+  SessionFaultsWithJobsTest() {
+    dir_ = GetParam().directory;
+    backup_ = GetParam().backup;
+    jobs_ = 3;
   }
+};
+
+INSTANTIATE_TEST_SUITE_P(HereAndInASubdirectory, SessionFaultsWithJobsTest,
+                         ::testing::Values(RunPlace{"", true}, RunPlace{"sub/", true}, RunPlace{"", false}),
+                         [](const ::testing::TestParamInfo<RunPlace>& place) {
+                           return std::string(*place.param.directory ? "Sub" : "Here") +
+                                  (place.param.backup ? "WithBackups" : "WithoutBackups");
+                         });
+
+TEST_P(SessionFaultsWithJobsTest, ARunWithoutFaultsGivesWhatOneJobGives) {
+  MemoryFileSystem one;
+  Fresh(one);
+  jobs_ = 1;
+  const Outcome by_one = Run(one);
+  MemoryFileSystem several;
+  Fresh(several);
+  jobs_ = 3;
+  const Outcome by_three = Run(several);
+  EXPECT_EQ(by_three.status, by_one.status);
+  EXPECT_EQ(by_three.report, by_one.report);
+  EXPECT_EQ(several.Names(), one.Names());
+  for (const std::string& name : one.Names()) EXPECT_EQ(several.Contents(name), one.Contents(name)) << name;
+}
+
+TEST_P(SessionFaultsWithJobsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
+  ExpectAKilledRunLosesNothing();
 }
 
 TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun) {
@@ -514,7 +592,9 @@ TEST_F(SessionFaultsTest, ASecondRunInTheDirectoryStopsAtOnce) {
 }
 
 TEST_F(SessionFaultsTest, OutOfMemoryNamesTheLineBeingStored) {
-  // Lines of 11 bytes: the second block of 512 is read in the middle of line 47.
+  // Lines of 11 bytes: the second block of 512 is read in the middle of line 47,
+  // of a program read again after its copy, as one too large to hold is.
+  held_copy_limit_ = 0;
   MemoryFileSystem files;
   files.AddFile("A.PRG", RepeatedLines(100, "123456789"));
   int opens = 0;
@@ -586,10 +666,15 @@ TEST_F(SessionFaultsTest, AnInterruptDuringTheBackupCopyThrowsTheCopyAwayAtOnce)
 TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAway) {
   const struct {
     const char* when;
-    std::size_t on_open;  // the interrupt comes at the first read after this open of A.PRG
+    std::size_t held_copy_limit;
+    FsCall call;          // the interrupt comes at the first of these calls on A.PRG...
+    std::size_t on_open;  // ...after this open of A.PRG
   } cases[] = {
-      {"while it is read", 2},      // the copy's open, then the reading's
-      {"while it is compared", 3},  // then the compare's
+      // Too large to hold: read again after its copy, and compared with the file.
+      {"while it is read", 0, FsCall::Read, 2},      // the copy's open, then the reading's
+      {"while it is compared", 0, FsCall::Read, 3},  // then the compare's
+      // Held: read and compared in memory, after the copy's last step.
+      {"while its held bytes are read", files::kHeldCopyLimit, FsCall::Close, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
@@ -598,14 +683,15 @@ TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAw
     files.AddFile("A.PRG", original);
     files.AddFile("A.BAK", "an earlier backup");
     signals.interrupt_pending = false;
+    held_copy_limit_ = c.held_copy_limit;
     std::size_t opens = 0;
-    std::size_t reads_after = 0;
+    std::size_t calls_after = 0;
     int holds_then = -1;
     files.before_call = [&](FsCall call, const std::string& name) {
       if (name != "A.PRG") return;
       if (call == FsCall::OpenForReading) ++opens;
-      if (call != FsCall::Read || opens != c.on_open) return;
-      if (reads_after++ == 0) {
+      if (call != c.call || opens != c.on_open) return;
+      if (calls_after++ == 0) {
         holds_then = signals.holds;
         signals.interrupt_pending = true;
       }
@@ -613,7 +699,9 @@ TEST_F(SessionFaultsTest, AnInterruptWhileTheFileIsReadOrComparedThrowsTheCopyAw
     const Outcome outcome = Run(files);
     EXPECT_EQ(outcome.status, kExitInterrupted);
     EXPECT_GT(holds_then, 0) << "held back, so it cannot end the process there";
-    EXPECT_LT(reads_after, RepeatedLines(20000, "? x").size() / 512) << "stopped before the end of the file";
+    if (c.call == FsCall::Read) {
+      EXPECT_LT(calls_after, RepeatedLines(20000, "? x").size() / 512) << "stopped before the end of the file";
+    }
     EXPECT_EQ(files.Contents("A.PRG"), original);
     EXPECT_EQ(files.Contents("A.BAK"), "an earlier backup");
     EXPECT_THAT(files.Names(), ElementsAre("A.BAK", "A.PRG")) << "no temporary copy left";
@@ -654,6 +742,8 @@ TEST_F(SessionFaultsTest, TheBackupTakesTheProgramsOwnerAsFarAsTheHostLets) {
 TEST_F(SessionFaultsTest, AFileAppendedToInPlaceAfterItsBackupIsNotRewritten) {
   for (const FsCall when : {FsCall::OpenForWriting, FsCall::Read}) {
     SCOPED_TRACE(quorvane::testing::FsCallName(when));
+    // Only a program too large to hold is read again after its copy.
+    held_copy_limit_ = when == FsCall::Read ? 0 : files::kHeldCopyLimit;
     MemoryFileSystem files;
     const std::string original = "  if a\r\nx\r\nendif\r\n";
     files.AddFile("A.PRG", original);

@@ -167,17 +167,22 @@ TEST(SessionLinks, TheAccessListGoesWithTheBackupAndTheNewFile) {
 
 // A killed run's new file beside a linked program is passed over and kept:
 // it is no one's to remove, and the program is rewritten through the next name.
-TEST(SessionLinks, ALeftoverNewFileBesideALinkedProgramIsPassedOver) {
+// A killed run's work files are removed before the directory's programs are
+// touched: each holds nothing that is not somewhere else. The linked
+// program's own new file then takes the first name again.
+TEST(SessionLinks, WorkFilesAKilledRunLeftAreRemovedBeforeALinkedProgramIsRewritten) {
   MemoryFileSystem files;
   files.AddFile("A.PRG", kOriginal);
   files.AddLink("SNAP.TXT", "A.PRG");
-  files.AddFile(".quorvane-new-1", "half of a killed run's text");
+  for (const char* left : {".quorvane-new-1", ".quorvane-backup-2", ".quorvane-rewrite-new", ".quorvane-rewrite-3-new"}) {
+    files.AddFile(left, "half of a killed run's text");
+  }
+  files.AddFile(".quorvane-newer", "not ours");
   const Outcome outcome = RunInMemory(files);
   EXPECT_EQ(outcome.status, kExitFinished) << outcome.explanation;
   EXPECT_EQ(files.Contents("A.PRG"), kRewritten);
   EXPECT_EQ(files.Contents("SNAP.TXT"), kOriginal);
-  EXPECT_EQ(files.Contents(".quorvane-new-1"), "half of a killed run's text");
-  EXPECT_THAT(files.Names(), ElementsAre(".quorvane-new-1", "A.BAK", "A.PRG", "SNAP.TXT"));
+  EXPECT_THAT(files.Names(), ElementsAre(".quorvane-newer", "A.BAK", "A.PRG", "SNAP.TXT"));
 }
 
 }  // namespace

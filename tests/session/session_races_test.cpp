@@ -70,11 +70,13 @@ TEST(SessionRaces, AFileChangedByAnotherProgramIsNeverRewrittenOrBackedUpOverIts
     Change change;
     std::string location;
     std::vector<std::string> entries;
+    std::size_t held_copy_limit = files::kHeldCopyLimit;
   } cases[] = {
       {"an editor saves after the run read the file", "A.PRG", "OpenForWriting", 1,
        Change::EditorSave, "000C:0008", {"A.BAK", "A.PRG", "B.PRG"}},
-      {"an editor saves after the backup", "A.PRG", "OpenForReading", 2, Change::EditorSave,
-       "000C:0003", {"A.BAK", "A.PRG", "B.PRG"}},
+      // Only a program too large to be held in memory is opened again to be read.
+      {"an editor saves after the backup, before the program is read again", "A.PRG", "OpenForReading", 2,
+       Change::EditorSave, "000C:0003", {"A.BAK", "A.PRG", "B.PRG"}, 0},
       {"a FIFO in place of the file read", "A.PRG", "OpenForWriting", 1, Change::Fifo,
        "000C:0008", {"A.BAK", "A.PRG", "B.PRG"}},
       {"a directory in place of a later program", "B.PRG", "OpenForReading", 1,
@@ -99,6 +101,7 @@ TEST(SessionRaces, AFileChangedByAnotherProgramIsNeverRewrittenOrBackedUpOverIts
     quorvane::testing::FakeTerminationSignals signals;
     quorvane::testing::RecordingScreens screens;
     SessionServices services{host, console, transcript, transcript, signals, screens};
+    services.held_copy_limit = c.held_copy_limit;
     const quorvane::testing::CurrentDirectory here(dir.path());
     const int status = RunSession(services);
     if (!made) {

@@ -49,15 +49,25 @@ TEST(SessionStopExplanation, SaysWhatFailedAndWhatTheStopLeft) {
       // Without a backup nothing names one; a run that goes on says so
       // instead of what became of the files before and after.
       {"no backup, untouched", changed,
-       {Stage::BackedUp, "A.PRG", "A.BAK", false, 1, 1, 0, "", "", "", "", true, false},
+       {Stage::BackedUp, "A.PRG", "A.BAK", false, 1, 1, 0, "", "", "", "", true, false, {}},
        "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as it was; "
        "the files before it were rewritten, those after it are untouched"},
       {"no backup, renamed, then its directory's flush failed", disk_full,
-       {Stage::Rewritten, "A.PRG", "A.BAK", false, 0, 0, 0, "", "", "", "", true, false},
+       {Stage::Rewritten, "A.PRG", "A.BAK", false, 0, 0, 0, "", "", "", "", true, false, {}},
        "quorvane: A.PRG: " + no_space + "; A.PRG was rewritten"},
       {"put back, and the run went on", short_write,
-       {Stage::PutBack, "A.PRG", "A.BAK", true, 3, 4, 0, "", "", "", "", false, true},
+       {Stage::PutBack, "A.PRG", "A.BAK", true, 3, 4, 0, "", "", "", "", false, true, {}},
        "quorvane: A.PRG: " + short_write_words + "; A.PRG was put back as it was (its copy is A.BAK); the run went on"},
+      // With several jobs, programs after it were in work and finished.
+      {"several jobs, some after it rewritten", changed,
+       {Stage::BackedUp, "A.PRG", "A.BAK", true, 2, 3, 0, "", "", "", "", false, false, {"C.PRG", "D.PRG"}},
+       "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as it was "
+       "(its copy is A.BAK); the files before it were rewritten; of those after it, jobs at work rewrote C.PRG, "
+       "D.PRG, the others are untouched"},
+      {"several jobs, all after it rewritten", changed,
+       {Stage::BackedUp, "A.PRG", "A.BAK", true, 0, 1, 0, "", "", "", "", false, false, {"B.PRG"}},
+       "quorvane: A.PRG: changed by another program since the run backed it up; A.PRG was left as it was "
+       "(its copy is A.BAK); of those after it, jobs at work rewrote B.PRG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
