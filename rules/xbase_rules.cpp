@@ -59,6 +59,12 @@ bool IsBlockKind(BlockKind kind) { return kind != BlockKind::kRoutine && kind !=
 
 std::size_t XbaseRules::NextOfCarriedLine(std::string_view line, bool may_hold_separators) {
   carried_line_ = line_number_;
+  // Most such lines continue a statement, and most of those end it: without
+  // a ";" and a "/", where the line ends (unless it is a directive).
+  if (carry_ == kContinues && !may_hold_separators && !(line.size() > 1 && line[0] == '#' && IsWordByte(line[1]))) {
+    carry_ = 0;
+    return line_depth::As(line_depth::LineKind::kContinued, continuation_depth_);
+  }
   if ((carry_ & kHasStopped) != 0) return kStopped;
   if ((carry_ & kInDump) != 0) {
     if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
@@ -116,11 +122,6 @@ std::size_t XbaseRules::NextOfContinuedLine(std::string_view line, bool may_hold
     return line_depth::As(line_depth::LineKind::kDirective, stands == kUnfixed ? line_depth::Of(1) : stands);
   }
   if ((carry_ & kContinues) != 0) {
-    // A continuation line without a ";" and a "/" ends its statement where the line ends.
-    if (!may_hold_separators) {
-      carry_ &= static_cast<std::uint8_t>(~kContinues);
-      return line_depth::As(line_depth::LineKind::kContinued, continuation_depth_);
-    }
     LineBits bits(line);
     const std::size_t stands_at = LayOutStatements(bits, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
     return stands_at == kStopped ? kStopped : line_depth::As(line_depth::LineKind::kContinued, stands_at);
