@@ -86,14 +86,22 @@ std::size_t XbaseRules::NextOfKeywordLine(std::string_view line, bool may_hold_s
   if (!may_hold_separators) return LayOutStatement(match);
   LineBits bits(line);
   if (!bits.HoldsSeparatorFrom(match.end)) return LayOutStatement(match);  // a keyword holds neither
-  return LayOutStatements(bits, 0, kUnfixed, false, &match);
+  // The line begins with its statement (no blank, no "/*"): the keyword,
+  // then what follows it.
+  if (IsCommentStatement(line, 0)) return at_depth_;
+  const std::size_t at = LayOutStatement(match);
+  return at == kStopped ? kStopped : FollowStatements(bits, 0, at, true);
 }
 
 std::size_t XbaseRules::NextOfStatementLine(std::string_view line) {
   LineBits bits(line);
   if (!bits.HoldsSeparatorFrom(0)) return at_depth_;
-  static constexpr KeywordMatch kNoKeyword{};
-  return LayOutStatements(bits, 0, kUnfixed, false, &kNoKeyword);
+  if (line[0] == '/') {  // a "/* */" comment before the first statement
+    static constexpr KeywordMatch kNoKeyword{};
+    return LayOutStatements(bits, 0, kUnfixed, false, &kNoKeyword);
+  }
+  if (IsCommentStatement(line, 0)) return at_depth_;  // NOTE
+  return FollowStatements(bits, 0, at_depth_, true);
 }
 
 std::size_t XbaseRules::NextOfContinuedLine(std::string_view line, bool may_hold_separators) {
@@ -175,35 +183,44 @@ std::size_t XbaseRules::LayOutStatements(LineBits& bits, std::size_t pos, std::s
   bool opens_comment = false;
   pos = scan_detail::SkipBlanksAndComments(bits, pos, opens_comment);
   if (opens_comment) carry_ |= kInComment;
-  bool began_here = false;
-  for (bool statement_begins = !continuing; pos < line.size(); statement_begins = true) {
-    if (statement_begins) {
-      if (IsCommentStatement(line, pos)) break;  // a comment never continues
-      // The caller that matched the first word has seen a separator after it.
-      const bool matched_before = first_match != nullptr && pos == 0;
-      std::size_t at = at_depth_;
-      if (matched_before) {
-        at = LayOutStatement(*first_match);
-      } else if (const std::string_view statement = line.substr(pos); MayBeginKeywordHere(statement)) {
-        at = LayOutStatement(MatchKeyword(statement));
-      }
-      first_match = nullptr;
-      if (at == kStopped) return kStopped;
-      if (stands == kUnfixed) stands = at;
-      began_here = true;
-      if (!matched_before && !bits.HoldsSeparatorFrom(pos)) break;
-    }
+  if (pos >= line.size() || (!continuing && IsCommentStatement(line, pos))) {  // a comment never continues
+    return stands == kUnfixed ? at_depth_ : stands;
+  }
+  if (continuing) return FollowStatements(bits, pos, stands, false);
+  // The caller that matched the first word has seen a separator after it.
+  if (first_match != nullptr && pos == 0) {
+    const std::size_t at = LayOutStatement(*first_match);
+    if (at == kStopped) return kStopped;
+    return FollowStatements(bits, pos, stands == kUnfixed ? at : stands, true);
+  }
+  const std::string_view statement = line.substr(pos);
+  const std::size_t at = MayBeginKeywordHere(statement) ? LayOutStatement(MatchKeyword(statement)) : at_depth_;
+  if (at == kStopped) return kStopped;
+  if (stands == kUnfixed) stands = at;
+  if (!bits.HoldsSeparatorFrom(pos)) return stands;
+  return FollowStatements(bits, pos, stands, true);
+}
+
+std::size_t XbaseRules::FollowStatements(LineBits& bits, std::size_t pos, std::size_t stands, bool began_here) {
+  const std::string_view line = bits.text();
+  for (;;) {
     const StatementEnd end = scan_detail::FindStatementEnd(bits, pos);
     if (end.opens_comment) carry_ |= kInComment;
-    if (end.kind == StatementEnd::kJoined) {
-      pos = end.next;  // the next statement's first byte: the blanks and comments before it are passed
-      continue;
-    }
     if (end.kind == StatementEnd::kContinued) {
       carry_ |= kContinues;
       if (began_here) continuation_depth_ = stands + line_depth::kOneLevel;
+      break;
     }
-    break;
+    if (end.kind != StatementEnd::kJoined) break;
+    // The next statement's first byte: the blanks and comments before it are passed.
+    pos = end.next;
+    if (IsCommentStatement(line, pos)) break;
+    const std::string_view statement = line.substr(pos);
+    const std::size_t at = MayBeginKeywordHere(statement) ? LayOutStatement(MatchKeyword(statement)) : at_depth_;
+    if (at == kStopped) return kStopped;
+    if (stands == kUnfixed) stands = at;
+    began_here = true;
+    if (!bits.HoldsSeparatorFrom(pos)) break;
   }
   return stands == kUnfixed ? at_depth_ : stands;
 }

@@ -176,6 +176,11 @@ class XbaseRules {
   // keywords of the statement at `pos` when already found.
   std::size_t LayOutStatements(LineBits& line, std::size_t pos, std::size_t stands, bool continuing,
                                const KeywordMatch* first_match = nullptr);
+  // Lays out what follows the statement (or the continued text) at `pos`:
+  // where it ends, and the statements joined to it. `stands` is the line's
+  // depth so far (kUnfixed when none), `began_here` whether a statement
+  // began on the line.
+  std::size_t FollowStatements(LineBits& line, std::size_t pos, std::size_t stands, bool began_here);
   // Applies the keyword a statement begins with (none when `match` is
   // empty); gives the depth the statement stands at.
   [[gnu::always_inline]] inline std::size_t LayOutStatement(const KeywordMatch& match);
