@@ -143,8 +143,11 @@ HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& 
   held = false;
   std::size_t held_room = 0;
   if (expected_size <= hold_limit_) {
-    // Without the memory for it, the file is copied a step at a time as any other.
-    held_buffer_.reset(new (std::nothrow) char[static_cast<std::size_t>(expected_size) + 1 + kCopySlack]);
+    // In whole steps, so that the next program's buffer fits where this one's
+    // was freed, however their sizes differ within a step. Without the memory
+    // for it, the file is copied a step at a time as any other.
+    const std::size_t wanted = static_cast<std::size_t>(expected_size) + 1 + kCopySlack;
+    held_buffer_.reset(new (std::nothrow) char[(wanted + kCopyStep - 1) / kCopyStep * kCopyStep]);
     if (held_buffer_) {
       held = true;
       held_room = static_cast<std::size_t>(expected_size) + 1;
