@@ -20,7 +20,6 @@ using platform::HostErrorKind;
 
 // The PC's 4096-byte steps are no measure on today's hosts.
 constexpr std::size_t kCopyStep = kBackupCopyStep;
-constexpr int kTemporaryNameAttempts = 100;
 
 std::string UpToNul(std::string_view name) { return std::string(name.substr(0, name.find('\0'))); }
 
@@ -127,7 +126,7 @@ HostError CopyInProgress::CreateTemporary(const std::string& destination,
                                           std::uint32_t permissions) {
   // A name left by a run that was killed is taken: try the next one.
   HostError error;
-  for (int attempt = 1; attempt <= kTemporaryNameAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= kWorkNameAttempts; ++attempt) {
     const std::string name = TemporaryBackupName(destination, attempt);
     FileHandle handle;
     error = host_.CreateExclusive(name, permissions, handle);

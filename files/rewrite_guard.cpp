@@ -97,7 +97,6 @@ MarkerText ReadMarker(platform::HostFileSystem& host, const std::string& marker)
       count = count * 10 + static_cast<unsigned>(digit - '0');
     }
     // No run takes more jobs than that: a marker that says more is not ours to read.
-    constexpr unsigned kMostJobs = 256;
     said.jobs = jobs && !jobs->empty() && count <= kMostJobs ? count : 0;
     if (said.jobs > 0) return said;
   }

@@ -402,7 +402,11 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
       std::size_t k = 0;
       {
         std::unique_lock lock(mutex);
-        if (starting && services_.termination_signals.InterruptPending()) starting = false;
+        if (starting && services_.termination_signals.InterruptPending()) {
+          starting = false;
+          // The run's thread may be waiting for the program no job will take now.
+          changed.notify_all();
+        }
         if (!starting || next == count) return;
         k = next++;
         // Taken, so in work even when a stop ends the run meanwhile: every
