@@ -42,6 +42,10 @@ std::string RewriteMarkerName(std::string_view program, unsigned job = 0);
 // run that was cut short and holds nothing that is not somewhere else.
 bool IsWorkFileLeftBehind(std::string_view name);
 
+// Whether `name` (without its directory part) is a job's marker of a run of
+// several jobs, ".quorvane-rewrite-1", "-2", ...
+bool IsJobMarker(std::string_view name);
+
 // The mark that earlier versions made beside each program: "REPORT.PRG.quorvane-rewrite".
 std::string OldRewriteMarkerName(std::string_view program);
 
