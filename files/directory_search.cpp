@@ -40,23 +40,27 @@ std::int16_t DirectorySearch::FindFirst(std::string_view mask, std::uint16_t /*a
     }
     area_.matches.clear();
     area_.work_files_left.clear();
+    area_.job_markers.clear();
     area_.next_match = 0;
     return ListingResult(last_error_);
   }
 
   area_.matches.clear();
   area_.work_files_left.clear();
+  area_.job_markers.clear();
   area_.next_match = 0;
   for (platform::DirectoryEntry& entry : entries) {
     if (entry.is_regular_file && IsWorkFileLeftBehind(entry.name)) {
       area_.work_files_left.push_back(directory_prefix + entry.name);
     }
+    if (entry.is_regular_file && IsJobMarker(entry.name)) area_.job_markers.push_back(directory_prefix + entry.name);
     if (!entry.is_regular_file || entry.name.front() == '.') continue;
     if (!MatchesWildcard(mask, entry.name)) continue;
     area_.matches.push_back(directory_prefix + entry.name);
   }
   std::sort(area_.matches.begin(), area_.matches.end());
   std::sort(area_.work_files_left.begin(), area_.work_files_left.end());
+  std::sort(area_.job_markers.begin(), area_.job_markers.end());
   return FindNext();
 }
 

@@ -34,6 +34,8 @@ struct FindArea {
   // The work files of a run that was cut short (IsWorkFileLeftBehind) that
   // the directory holds, with the mask's directory part, in byte order.
   std::vector<std::string> work_files_left;
+  // The markers of jobs (IsJobMarker) it holds, the same way.
+  std::vector<std::string> job_markers;
   std::size_t next_match = 0;
   std::string name;
 };

@@ -10,8 +10,6 @@ using platform::FileHandle;
 using platform::HostError;
 using platform::HostErrorKind;
 
-constexpr int kTemporaryNameAttempts = 100;
-
 [[noreturn]] void StopChanged(FailureStep seen_at) {
   throw RunError(failure_text::kFileChanged, {FailureStep::FileChanged, static_cast<std::uint16_t>(seen_at)});
 }
@@ -102,7 +100,7 @@ FileHandle ReplacementFile::OpenProgram() {
 FileHandle ReplacementFile::CreateNewFile(std::uint32_t permissions) {
   HostError error;
   FileHandle handle;
-  for (int attempt = 1; attempt <= kTemporaryNameAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= kWorkNameAttempts; ++attempt) {
     const std::string name = TemporaryRewriteName(program_, attempt);
     error = host_->CreateExclusive(name, permissions, handle);
     if (!error) {

@@ -97,7 +97,6 @@ MarkerText ReadMarker(platform::HostFileSystem& host, const std::string& marker)
       count = count * 10 + static_cast<unsigned>(digit - '0');
     }
     // No run takes more jobs than that: a marker that says more is not ours to read.
-    constexpr unsigned kMostJobs = 256;
     said.jobs = jobs && !jobs->empty() && count <= kMostJobs ? count : 0;
     if (said.jobs > 0) return said;
   }
@@ -185,9 +184,32 @@ void MarkJobsDone(platform::HostFileSystem& host, const std::string& program) {
   MarkRewriteDone(host, program);
 }
 
+namespace {
+
+// What `found` names, with the directory part of the run's names: names in a
+// marker are of its directory.
+UnfinishedRewrite InDirectoryOf(UnfinishedRewrite found, const std::string& marker) {
+  const std::string directory_part = marker.substr(0, platform::DirectoryPartLength(marker));
+  if (!found.program.empty()) found.program.insert(0, directory_part);
+  if (!found.backup.empty()) found.backup.insert(0, directory_part);
+  return found;
+}
+
+// The first of the jobs' markers met that is still there.
+std::optional<UnfinishedRewrite> FirstJobMarker(platform::HostFileSystem& host,
+                                                const std::vector<std::string>& job_markers) {
+  for (const std::string& job_marker : job_markers) {
+    if (EntryExists(host, job_marker)) return InDirectoryOf(ReadMarker(host, job_marker).found, job_marker);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem& host,
                                                        const std::vector<std::string>& programs,
-                                                       std::string* idle_marker) {
+                                                       std::string* idle_marker,
+                                                       const std::vector<std::string>& job_markers) {
   if (programs.empty()) return std::nullopt;
   const std::string marker = RewriteMarkerName(programs.front());
   if (EntryExists(host, marker)) {
@@ -201,16 +223,14 @@ std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem&
       break;
     }
     if (said.jobs > 0) {
+      // None of its jobs' markers is left; one of a run of more jobs before it may be.
+      if (std::optional<UnfinishedRewrite> found = FirstJobMarker(host, job_markers)) return found;
       if (idle_marker != nullptr) *idle_marker = marker;
       return std::nullopt;
     }
-    UnfinishedRewrite& found = said.found;
-    // Names in the marker are of its directory; the run's have its directory part.
-    const std::string directory_part = marker.substr(0, platform::DirectoryPartLength(marker));
-    if (!found.program.empty()) found.program.insert(0, directory_part);
-    if (!found.backup.empty()) found.backup.insert(0, directory_part);
-    return found;
+    return InDirectoryOf(said.found, marker);
   }
+  if (std::optional<UnfinishedRewrite> found = FirstJobMarker(host, job_markers)) return found;
   // Names of up to 255 bytes: no host took longer ones, so earlier versions
   // never made a marker past that.
   constexpr std::size_t kLongestName = 255;

@@ -51,10 +51,14 @@ struct UnfinishedRewrite {
 // directory): the directory's own, a job's that it names, or the old form
 // beside one of them. A directory's marker of several jobs without any job's
 // marker beside it marks nothing: none is given, and its name goes to
-// `idle_marker` when given. Stops the run when the directory cannot tell.
+// `idle_marker` when given. `job_markers` are the jobs' markers a listing of
+// the directory met (DirectorySearch): one of them marks its program even
+// without the directory's marker, which a user or an earlier version may
+// have removed. Stops the run when the directory cannot tell.
 std::optional<UnfinishedRewrite> FindUnfinishedRewrite(platform::HostFileSystem& host,
                                                        const std::vector<std::string>& programs,
-                                                       std::string* idle_marker = nullptr);
+                                                       std::string* idle_marker = nullptr,
+                                                       const std::vector<std::string>& job_markers = {});
 
 // Puts the bytes of `backup` back into `target` and gives it the backup's
 // time of last change, after a rewrite that failed once its text was cut.

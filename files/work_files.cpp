@@ -46,6 +46,8 @@ bool IsWorkFileLeftBehind(std::string_view name) {
          name == ".quorvane-rewrite-new" || NumberedName(name, ".quorvane-rewrite-", "-new");
 }
 
+bool IsJobMarker(std::string_view name) { return NumberedName(name, ".quorvane-rewrite-", ""); }
+
 std::string OldRewriteMarkerName(std::string_view program) {
   return std::string(program) + ".quorvane-rewrite";
 }

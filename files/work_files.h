@@ -9,6 +9,14 @@ namespace quorvane::files {
 // are short and hidden, whatever the program's name, so they never pass the
 // host's limit on a name's length and never match "*.prg".
 
+// How many jobs a run may have at once.
+inline constexpr unsigned kMostJobs = 256;
+
+// The numbers tried for a temporary name below before a run gives up: one
+// for each job a run may have at once (each holds one such file of a kind
+// at a time), and room for those a run that was killed left.
+inline constexpr int kWorkNameAttempts = static_cast<int>(kMostJobs) + 100;
+
 // The directory part of a name, "." when it has none.
 std::string DirectoryOf(std::string_view name);
 
@@ -33,6 +41,10 @@ std::string RewriteMarkerName(std::string_view program, unsigned job = 0);
 // text or a marker's draft: one found where no run is at work was left by a
 // run that was cut short and holds nothing that is not somewhere else.
 bool IsWorkFileLeftBehind(std::string_view name);
+
+// Whether `name` (without its directory part) is a job's marker of a run of
+// several jobs, ".quorvane-rewrite-1", "-2", ...
+bool IsJobMarker(std::string_view name);
 
 // The mark that earlier versions made beside each program: "REPORT.PRG.quorvane-rewrite".
 std::string OldRewriteMarkerName(std::string_view program);

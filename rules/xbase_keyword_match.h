@@ -224,7 +224,7 @@ constexpr bool TakesConditionInParentheses(const KeywordRow& row) {
 // Whether a row whose words end at `end` in the statement is the keyword
 // there: its last word is no name nor a call, an IF is no IF(a, b, c) call,
 // a DEFAULT stands alone.
-inline bool IsKeywordAt(const KeywordRow& row, std::string_view statement, std::size_t end) {
+[[gnu::always_inline]] inline bool IsKeywordAt(const KeywordRow& row, std::string_view statement, std::size_t end) {
   if (end < statement.size()) {  // a keyword alone on its line needs no more tests
     if (FollowerMakesName(statement, end)) return false;
     if (statement[end] == '(' && !TakesConditionInParentheses(row)) return false;

@@ -6,6 +6,7 @@
 #include "rules/xbase_keyword_match.h"
 #include "rules/text_block.h"
 #include "rules/xbase_scan.h"
+#include "rules/xbase_statement_scan.h"
 
 namespace quorvane::rules {
 namespace {
@@ -56,40 +57,60 @@ bool IsBlockKind(BlockKind kind) { return kind != BlockKind::kRoutine && kind !=
 
 }  // namespace
 
-std::size_t XbaseRules::NextOfOtherLine(std::string_view line, bool may_hold_separators) {
-  if (carry_ != 0) {
-    carried_line_ = line_number_;
-    if ((carry_ & kHasStopped) != 0) return kStopped;
-    if ((carry_ & kInDump) != 0) {
-      if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
-      carry_ &= static_cast<std::uint8_t>(~kInDump);
-      return line_depth::As(line_depth::LineKind::kDirective, 0);
-    }
-    if ((carry_ & kInText) != 0) {
-      if (!EndsTextBlock(line)) return kKeepBytes;
-      carry_ &= static_cast<std::uint8_t>(~kInText);
-      return at_depth_;
-    }
-    return NextOfCarriedLine(line);
+std::size_t XbaseRules::NextOfCarriedLine(std::string_view line, bool may_hold_separators) {
+  carried_line_ = line_number_;
+  // Most such lines continue a statement, and most of those end it: without
+  // a ";" and a "/", where the line ends (unless it is a directive).
+  if (carry_ == kContinues && !may_hold_separators && !(line.size() > 1 && line[0] == '#' && IsWordByte(line[1]))) {
+    carry_ = 0;
+    return line_depth::As(line_depth::LineKind::kContinued, continuation_depth_);
   }
-  if (line[0] == '#') {  // an empty line is plain
-    carried_line_ = line_number_;
-    return NextOfDirective(line);
+  if ((carry_ & kHasStopped) != 0) return kStopped;
+  if ((carry_ & kInDump) != 0) {
+    if (!IsPragma(line, "ENDDUMP")) return kKeepBytes;
+    carry_ &= static_cast<std::uint8_t>(~kInDump);
+    return line_depth::As(line_depth::LineKind::kDirective, 0);
   }
-  // Most lines that begin with a keyword's initial hold no keyword, and most
-  // hold one statement.
-  const KeywordMatch match = keyword_detail::Match(line);
-  if (!may_hold_separators || !MayHoldSeparator(line.substr(match.end))) {  // a keyword holds neither
-    return match.count == 0 ? at_depth_ : LayOutStatement(match);
+  if ((carry_ & kInText) != 0) {
+    if (!EndsTextBlock(line)) return kKeepBytes;
+    carry_ &= static_cast<std::uint8_t>(~kInText);
+    return at_depth_;
   }
-  return LayOutStatements(line, 0, kUnfixed, false, &match);
+  return NextOfContinuedLine(line, may_hold_separators);
 }
 
-std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
+std::size_t XbaseRules::NextOfKeywordLine(std::string_view line, bool may_hold_separators) {
+  // Most lines that begin with a keyword's first letters hold no keyword,
+  // and most hold one statement.
+  const KeywordMatch match = keyword_detail::Match(line);
+  if (!may_hold_separators) return LayOutStatement(match);
+  LineBits bits(line);
+  if (!bits.HoldsSeparatorFrom(match.end)) return LayOutStatement(match);  // a keyword holds neither
+  // The line begins with its statement (no blank, no "/*"): the keyword,
+  // then what follows it.
+  if (IsCommentStatement(line, 0)) return at_depth_;
+  const std::size_t at = LayOutStatement(match);
+  return at == kStopped ? kStopped : FollowStatements(bits, 0, at, true);
+}
+
+std::size_t XbaseRules::NextOfStatementLine(std::string_view line) {
+  LineBits bits(line);
+  if (!bits.HoldsSeparatorFrom(0)) return at_depth_;
+  if (line[0] == '/') {  // a "/* */" comment before the first statement
+    static constexpr KeywordMatch kNoKeyword{};
+    return LayOutStatements(bits, 0, kUnfixed, false, &kNoKeyword);
+  }
+  if (IsCommentStatement(line, 0)) return at_depth_;  // NOTE
+  return FollowStatements(bits, 0, at_depth_, true);
+}
+
+std::size_t XbaseRules::NextOfContinuedLine(std::string_view line, bool may_hold_separators) {
   std::size_t pos = 0;
   std::size_t stands = kUnfixed;
   if ((carry_ & kInComment) != 0) {
-    // The comment's lines stand at the depth in hand; code after its end counts.
+    // The comment's lines stand at the depth in hand; code after its end
+    // counts. Without a "/" the comment goes on.
+    if (!may_hold_separators) return line_depth::As(line_depth::LineKind::kInComment, at_depth_);
     const std::size_t close = CommentCloseEnd(line, 0);
     if (close == std::string_view::npos) return line_depth::As(line_depth::LineKind::kInComment, at_depth_);
     carry_ &= static_cast<std::uint8_t>(~kInComment);
@@ -109,10 +130,12 @@ std::size_t XbaseRules::NextOfCarriedLine(std::string_view line) {
     return line_depth::As(line_depth::LineKind::kDirective, stands == kUnfixed ? line_depth::Of(1) : stands);
   }
   if ((carry_ & kContinues) != 0) {
-    const std::size_t stands_at = LayOutStatements(line, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
+    LineBits bits(line);
+    const std::size_t stands_at = LayOutStatements(bits, pos, stands == kUnfixed ? continuation_depth_ : stands, true);
     return stands_at == kStopped ? kStopped : line_depth::As(line_depth::LineKind::kContinued, stands_at);
   }
-  const std::size_t stands_at = LayOutStatements(line, pos, stands, false);
+  LineBits bits(line);
+  const std::size_t stands_at = LayOutStatements(bits, pos, stands, false);
   // A line that holds nothing after the comment it ends is one of the comment's lines.
   if (stands != kUnfixed && stands_at != kStopped && SkipBlanks(line, pos) >= line.size()) {
     return line_depth::As(line_depth::LineKind::kInComment, stands_at);
@@ -153,43 +176,51 @@ void XbaseRules::ContinueDirective(std::string_view line, std::size_t pos) {
   if (end.kind == StatementEnd::kContinued) carry_ |= kDirectiveContinues;
 }
 
-std::size_t XbaseRules::LayOutStatements(std::string_view line, std::size_t pos, std::size_t stands,
-                                         bool continuing, const KeywordMatch* first_match) {
+std::size_t XbaseRules::LayOutStatements(LineBits& bits, std::size_t pos, std::size_t stands, bool continuing,
+                                         const KeywordMatch* first_match) {
+  const std::string_view line = bits.text();
   carry_ &= static_cast<std::uint8_t>(~kContinues);
-  bool statement_begins = !continuing;
-  bool began_here = false;
+  bool opens_comment = false;
+  pos = scan_detail::SkipBlanksAndComments(bits, pos, opens_comment);
+  if (opens_comment) carry_ |= kInComment;
+  if (pos >= line.size() || (!continuing && IsCommentStatement(line, pos))) {  // a comment never continues
+    return stands == kUnfixed ? at_depth_ : stands;
+  }
+  if (continuing) return FollowStatements(bits, pos, stands, false);
+  // The caller that matched the first word has seen a separator after it.
+  if (first_match != nullptr && pos == 0) {
+    const std::size_t at = LayOutStatement(*first_match);
+    if (at == kStopped) return kStopped;
+    return FollowStatements(bits, pos, stands == kUnfixed ? at : stands, true);
+  }
+  const std::string_view statement = line.substr(pos);
+  const std::size_t at = MayBeginKeywordHere(statement) ? LayOutStatement(MatchKeyword(statement)) : at_depth_;
+  if (at == kStopped) return kStopped;
+  if (stands == kUnfixed) stands = at;
+  if (!bits.HoldsSeparatorFrom(pos)) return stands;
+  return FollowStatements(bits, pos, stands, true);
+}
+
+std::size_t XbaseRules::FollowStatements(LineBits& bits, std::size_t pos, std::size_t stands, bool began_here) {
+  const std::string_view line = bits.text();
   for (;;) {
-    bool opens_comment = false;
-    pos = SkipBlanksAndComments(line, pos, opens_comment);
-    if (opens_comment) {
-      carry_ |= kInComment;
-      break;
-    }
-    if (pos >= line.size()) break;
-    if (statement_begins) {
-      if (IsCommentStatement(line, pos)) break;  // a comment never continues
-      const std::string_view statement = line.substr(pos);
-      // The caller that matched the first word has seen a separator after it.
-      const bool matched_before = first_match != nullptr && pos == 0;
-      const std::size_t at = LayOutStatement(matched_before ? *first_match : MatchKeyword(statement));
-      first_match = nullptr;
-      if (at == kStopped) return kStopped;
-      if (stands == kUnfixed) stands = at;
-      began_here = true;
-      if (!matched_before && !MayHoldSeparator(statement)) break;
-    }
-    const StatementEnd end = FindStatementEnd(line, pos);
+    const StatementEnd end = scan_detail::FindStatementEnd(bits, pos);
     if (end.opens_comment) carry_ |= kInComment;
-    if (end.kind == StatementEnd::kJoined) {
-      pos = end.next;
-      statement_begins = true;
-      continue;
-    }
     if (end.kind == StatementEnd::kContinued) {
       carry_ |= kContinues;
       if (began_here) continuation_depth_ = stands + line_depth::kOneLevel;
+      break;
     }
-    break;
+    if (end.kind != StatementEnd::kJoined) break;
+    // The next statement's first byte: the blanks and comments before it are passed.
+    pos = end.next;
+    if (IsCommentStatement(line, pos)) break;
+    const std::string_view statement = line.substr(pos);
+    const std::size_t at = MayBeginKeywordHere(statement) ? LayOutStatement(MatchKeyword(statement)) : at_depth_;
+    if (at == kStopped) return kStopped;
+    if (stands == kUnfixed) stands = at;
+    began_here = true;
+    if (!bits.HoldsSeparatorFrom(pos)) break;
   }
   return stands == kUnfixed ? at_depth_ : stands;
 }

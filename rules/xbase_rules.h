@@ -11,6 +11,7 @@
 #include "rules/block_stop.h"
 #include "rules/line_depth.h"
 #include "rules/xbase_keywords.h"
+#include "rules/xbase_line_bits.h"
 #include "rules/xbase_scan.h"
 
 namespace quorvane::rules {
@@ -66,10 +67,27 @@ class XbaseRules {
   // '/' (a reader that found its end by the same scan can tell): then it is
   // not searched for them.
   std::size_t Next(std::string_view line, bool may_hold_separators = true) {
+    using enum xbase_detail::FirstByte;
     ++line_number_;
-    // Most lines open, close and continue nothing: they take the depth as it is.
-    if (carry_ == 0 && IsPlainLine(line, may_hold_separators)) return at_depth_;
-    return NextOfOtherLine(line, may_hold_separators);
+    if (carry_ != 0) return NextOfCarriedLine(line, may_hold_separators);
+    // Most lines open, close and continue nothing: they take the depth as it
+    // is. Tests in the order of how often lines take them, and no switch: a
+    // jump through a table is mispredicted at once on lines of every kind.
+    if (line.empty()) return at_depth_;
+    const unsigned char first = xbase_detail::kFirstByteClasses[static_cast<unsigned char>(line[0])];
+    if (first == kLetter) {
+      if (MayBeginKeyword(line)) return NextOfKeywordLine(line, may_hold_separators);
+    } else if (first != kOrdinary) {
+      if (first == kComment) return at_depth_;
+      if (first == kHash) {
+        carried_line_ = line_number_;
+        return NextOfDirective(line);
+      }
+      if (line.size() > 1 && line[1] == line[0]) return at_depth_;  // "//" or "&&"
+    }
+    // A statement that begins with no keyword: only a ";" or a "/*" may
+    // bring more.
+    return may_hold_separators ? NextOfStatementLine(line) : at_depth_;
   }
 
   // Whether the line after the last one given is to be kept byte for byte,
@@ -135,34 +153,34 @@ class XbaseRules {
   static constexpr std::uint8_t kDirectiveContinues = 16;  // the last directive ended in ";"
   static constexpr std::uint8_t kHasStopped = 32;
 
-  // A line that begins no keyword and no directive and holds no ";" and no
-  // "/*": an ordinary statement, or a comment line, or an empty line.
-  static bool IsPlainLine(std::string_view line, bool may_hold_separators) {
-    using enum xbase_detail::FirstByte;
-    if (line.empty()) return true;
-    // Tests in the order of how often lines take them, and no switch: a
-    // jump through a table is mispredicted at once on lines of every kind.
-    const unsigned char first = xbase_detail::kFirstByteClasses[static_cast<unsigned char>(line[0])];
-    if (first == kLetter) {
-      if (MayBeginKeyword(line)) return false;
-    } else if (first != kOrdinary) {
-      if (first == kComment) return true;
-      if (first == kHash) return false;
-      if (line.size() > 1 && line[1] == line[0]) return true;  // "//" or "&&"
-    }
-    return !may_hold_separators || !MayHoldSeparator(line);
+  // Whether the statement at the start of `statement` may begin with a
+  // keyword, by its first three bytes: false for most that do not.
+  static bool MayBeginKeywordHere(std::string_view statement) {
+    return xbase_detail::kFirstByteClasses[static_cast<unsigned char>(statement[0])] == xbase_detail::kLetter &&
+           MayBeginKeyword(statement);
   }
 
-  std::size_t NextOfOtherLine(std::string_view line, bool may_hold_separators);
-  std::size_t NextOfCarriedLine(std::string_view line);
+  // The line after one that left something carried over (carry_).
+  std::size_t NextOfCarriedLine(std::string_view line, bool may_hold_separators);
+  // A line whose first three bytes may begin a keyword.
+  std::size_t NextOfKeywordLine(std::string_view line, bool may_hold_separators);
+  // A line that begins with a statement of no keyword and may hold a ";" or a "/".
+  std::size_t NextOfStatementLine(std::string_view line);
+  // What follows the carried over (kInComment, kDirectiveContinues, kContinues).
+  std::size_t NextOfContinuedLine(std::string_view line, bool may_hold_separators);
   std::size_t NextOfDirective(std::string_view line);
   void ContinueDirective(std::string_view line, std::size_t pos);
   // Lays out the statements from `pos`; `stands` is the line's depth when
   // already fixed (kUnfixed otherwise), `continuing` whether the text at
   // `pos` continues the statement of the line before, `first_match` the
   // keywords of the statement at `pos` when already found.
-  std::size_t LayOutStatements(std::string_view line, std::size_t pos, std::size_t stands, bool continuing,
+  std::size_t LayOutStatements(LineBits& line, std::size_t pos, std::size_t stands, bool continuing,
                                const KeywordMatch* first_match = nullptr);
+  // Lays out what follows the statement (or the continued text) at `pos`:
+  // where it ends, and the statements joined to it. `stands` is the line's
+  // depth so far (kUnfixed when none), `began_here` whether a statement
+  // began on the line.
+  std::size_t FollowStatements(LineBits& line, std::size_t pos, std::size_t stands, bool began_here);
   // Applies the keyword a statement begins with (none when `match` is
   // empty); gives the depth the statement stands at.
   [[gnu::always_inline]] inline std::size_t LayOutStatement(const KeywordMatch& match);

@@ -1,49 +1,15 @@
 #include "rules/xbase_scan.h"
 
-#include <array>
+#include "rules/xbase_statement_scan.h"
 
 namespace quorvane::rules {
 namespace {
 
+using scan_detail::At;
+using scan_detail::OpensIndex;
+using scan_detail::StartsTrailingComment;
+
 constexpr std::size_t kNone = std::string_view::npos;
-
-char At(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
-
-bool StartsTrailingComment(std::string_view text, std::size_t pos) {
-  const char c = At(text, pos);
-  const char after = At(text, pos + 1);
-  return (c == '/' && after == '/') || (c == '&' && after == '&');
-}
-
-// A "[" right after a name, a closing parenthesis or bracket is an index;
-// anywhere else it opens a string ("? [text]", "CASE [A] $ x").
-bool OpensIndex(char before) { return IsWordByte(before) || before == ')' || before == ']' || before == '}'; }
-
-// What follows a ";": a continuation when only blanks and comments do.
-StatementEnd AfterSemicolon(std::string_view text, std::size_t pos) {
-  StatementEnd end;
-  const std::size_t next = SkipBlanksAndComments(text, pos, end.opens_comment);
-  if (next >= text.size() || StartsTrailingComment(text, next)) {
-    end.kind = StatementEnd::kContinued;
-  } else {
-    end.kind = StatementEnd::kJoined;
-    end.next = next;
-  }
-  return end;
-}
-
-// The bytes that may end a statement or hide a ";" from it; every other byte
-// is passed over in one tight loop.
-constexpr auto kStatementBytes = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char c : {'"', '\'', '[', ';', '/', '&'}) table[c] = true;
-  return table;
-}();
-
-std::size_t NextStatementByte(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && !kStatementBytes[static_cast<unsigned char>(text[pos])]) ++pos;
-  return pos;
-}
 
 }  // namespace
 
@@ -59,22 +25,12 @@ std::size_t CommentCloseEnd(std::string_view text, std::size_t pos) {
 }
 
 std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos, bool& opens_comment) {
-  for (;;) {
-    pos = SkipBlanks(text, pos);
-    if (At(text, pos) != '/' || At(text, pos + 1) != '*') return pos;
-    const std::size_t close = CommentCloseEnd(text, pos + 2);
-    if (close == kNone) {
-      opens_comment = true;
-      return text.size();
-    }
-    pos = close;
-  }
+  LineBits line(text);
+  return scan_detail::SkipBlanksAndComments(line, pos, opens_comment);
 }
 
-bool IsCommentStatement(std::string_view text, std::size_t pos) {
+bool scan_detail::IsNoteAt(std::string_view text, std::size_t pos) {
   const char c = At(text, pos);
-  if (c == '*') return true;
-  if (StartsTrailingComment(text, pos)) return true;
   if (c != 'N' && c != 'n') return false;
   if (WordEnd(text, pos) != pos + 4) return false;
   const char o = At(text, pos + 1), t = At(text, pos + 2), e = At(text, pos + 3);
@@ -173,59 +129,8 @@ bool IsWholeCallWithCommas(std::string_view text, std::size_t pos) {
 }
 
 StatementEnd FindStatementEnd(std::string_view text, std::size_t pos) {
-  char before = ' ';
-  std::size_t i = pos;
-  while (i < text.size()) {
-    // Ordinary bytes matter only as the one before a "[".
-    const std::size_t special = NextStatementByte(text, i);
-    if (special == text.size()) break;
-    if (special > i) {
-      before = text[special - 1];
-      i = special;
-    }
-    const char c = text[i];
-    switch (c) {
-      case '"':
-      case '\'': {
-        const std::size_t close = text.find(c, i + 1);
-        if (close == kNone) return {};
-        i = close + 1;
-        before = c;
-        continue;
-      }
-      case '[':
-        if (!OpensIndex(before)) {
-          const std::size_t close = text.find(']', i + 1);
-          if (close == kNone) return {};
-          i = close + 1;
-          before = '"';  // a string, which no index follows
-          continue;
-        }
-        break;
-      case ';':
-        return AfterSemicolon(text, i + 1);
-      case '/':
-      case '&':
-        if (StartsTrailingComment(text, i)) return {};
-        if (c == '/' && At(text, i + 1) == '*') {
-          const std::size_t close = CommentCloseEnd(text, i + 2);
-          if (close == kNone) {
-            StatementEnd end;
-            end.opens_comment = true;
-            return end;
-          }
-          i = close;
-          before = ' ';
-          continue;
-        }
-        break;
-      default:
-        break;
-    }
-    before = c;
-    ++i;
-  }
-  return {};
+  LineBits line(text);
+  return scan_detail::FindStatementEnd(line, pos);
 }
 
 }  // namespace quorvane::rules

@@ -53,9 +53,24 @@ std::size_t CommentCloseEnd(std::string_view text, std::size_t pos);
 // on the line sets `opens_comment` and gives the size.
 std::size_t SkipBlanksAndComments(std::string_view text, std::size_t pos, bool& opens_comment);
 
+namespace scan_detail {
+
+// Whether the word NOTE, followed by a blank or nothing, is at `pos`.
+bool IsNoteAt(std::string_view text, std::size_t pos);
+
+}  // namespace scan_detail
+
 // Whether the statement at `pos` is a comment that fills the rest of the
 // line: "*", "&&", "//", or the word NOTE followed by a blank or nothing.
-bool IsCommentStatement(std::string_view text, std::size_t pos);
+// Inline: every statement of a line that is looked at closely asks, and its
+// first byte answers for nearly all.
+inline bool IsCommentStatement(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  const char c = text[pos];
+  if (c == '*') return true;
+  if (c == '/' || c == '&') return pos + 1 < text.size() && text[pos + 1] == c;
+  return (c | 0x20) == 'n' && scan_detail::IsNoteAt(text, pos);
+}
 
 namespace scan_detail {
 

@@ -164,7 +164,7 @@ class CheckRun {
 
  private:
   bool CheckDirectory(const RunUnit& unit);
-  bool FindNames(const RunUnit& unit, std::vector<std::string>& names);
+  bool FindNames(const RunUnit& unit, std::vector<std::string>& names, std::vector<std::string>& job_markers);
   void CheckProgram(const std::string& name, const std::optional<files::UnfinishedRewrite>& unfinished,
                     rules::IndentState& state);
   void CheckSideBySide(std::span<const std::string> names,
@@ -198,8 +198,9 @@ int CheckRun::Run() {
   return counts_.changed + counts_.stopped == 0 ? 0 : 1;
 }
 
-// The programs of the directory: those named, or every one the search finds.
-bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
+// The programs of the directory: those named, or every one the search finds
+// (which meets the jobs' markers of the directory too).
+bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names, std::vector<std::string>& job_markers) {
   if (!unit.programs.empty()) {
     names = unit.programs;
     return true;
@@ -217,6 +218,7 @@ bool CheckRun::FindNames(const RunUnit& unit, std::vector<std::string>& names) {
     field.resize(static_cast<std::size_t>(search.GetFoundName(field)));
     names.push_back(std::move(field));
   } while (search.FindNext() == files::find_result::kFound);
+  job_markers = search.area().job_markers;
   return true;
 }
 
@@ -230,11 +232,12 @@ bool CheckRun::CheckDirectory(const RunUnit& unit) {
     return true;  // it may well hold programs
   }
   std::vector<std::string> names;
-  if (!FindNames(unit, names)) return false;
+  std::vector<std::string> job_markers;
+  if (!FindNames(unit, names, job_markers)) return false;
   if (names.empty()) return true;
   std::optional<files::UnfinishedRewrite> unfinished;
   try {
-    unfinished = files::FindUnfinishedRewrite(files_, names);
+    unfinished = files::FindUnfinishedRewrite(files_, names, nullptr, job_markers);
   } catch (const files::RunError& error) {
     ++counts_.stopped;
     errors_.WriteLine("quorvane: cannot look for an unfinished rewrite: " +

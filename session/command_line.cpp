@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "files/work_files.h"
+
 namespace quorvane::session {
 namespace {
 
@@ -151,8 +153,7 @@ void SetFromCommandLine(settings::GivenSettings& style, StyleKey key, std::strin
 }
 
 // A style key's value as the option takes it, or the refusal's words.
-// -j N: a count from 1 to kMostJobs, in decimal digits only.
-constexpr unsigned kMostJobs = 256;
+// -j N: a count from 1 to files::kMostJobs, in decimal digits only.
 std::optional<std::string> SetJobs(CommandLine& result, std::string_view value, std::string_view option) {
   unsigned jobs = 0;
   bool fits = !value.empty() && value.size() <= 3;
@@ -160,9 +161,9 @@ std::optional<std::string> SetJobs(CommandLine& result, std::string_view value, 
     fits = fits && digit >= '0' && digit <= '9';
     if (fits) jobs = jobs * 10 + static_cast<unsigned>(digit - '0');
   }
-  if (!fits || jobs == 0 || jobs > kMostJobs) {
+  if (!fits || jobs == 0 || jobs > files::kMostJobs) {
     return "invalid argument '" + Shown(value) + "' for '" + std::string(option) + "'; give a number of jobs from 1 to " +
-           std::to_string(kMostJobs);
+           std::to_string(files::kMostJobs);
   }
   result.jobs = jobs;
   return std::nullopt;

@@ -45,7 +45,7 @@ struct NameEntry {
 
 ProgramRunSettings SettingsOf(const SessionServices& services) {
   return {services.line_ends, services.dialect, services.text_block_size, services.backup,
-          services.held_copy_limit};
+          services.held_copy_limit, services.finish_aside_from};
 }
 
 // The signals as the jobs see them: the run holds them back for as long as
@@ -110,7 +110,8 @@ class SessionRun {
   void EnterDirectory(const RunUnit& unit);
   void LockDirectory(const std::string& directory_part);
   void CollectNames();
-  void RefuseUnfinishedRewrites();
+  // `searched`: the names came from a listing of the directory, which met its jobs' markers.
+  void RefuseUnfinishedRewrites(bool searched);
   void RemoveWorkFilesLeft();
   [[noreturn]] void Refuse(const Refusal& refusal);
   ProgramInHand InHand(const NameEntry& entry, std::size_t directory_length,
@@ -177,7 +178,7 @@ bool SessionRun::RunDirectory(const RunUnit& unit, bool units_after) {
   EnterDirectory(unit);
   LockDirectory(unit.directory_part);
   if (!FindNames(unit)) return false;
-  RefuseUnfinishedRewrites();
+  RefuseUnfinishedRewrites(unit.programs.empty());
   if (unit.programs.empty()) RemoveWorkFilesLeft();
   if (const platform::HostError error = entries_met_.EnterDirectory(unit.directory_part)) {
     stop_context_.reason = UnlistedDirectoryWords(unit.directory_part, error);
@@ -267,12 +268,12 @@ void SessionRun::CollectNames() {
 
 // A file that an earlier run was cut short rewriting may be half written: a
 // new backup of it would replace the only copy of its original.
-void SessionRun::RefuseUnfinishedRewrites() {
+void SessionRun::RefuseUnfinishedRewrites(bool searched) {
   std::vector<std::string> names;
   for (const NameEntry& entry : name_table_) names.push_back(entry.FoundName());
   std::string idle_marker;
-  const std::optional<files::UnfinishedRewrite> found =
-      files::FindUnfinishedRewrite(services_.files, names, &idle_marker);
+  const std::optional<files::UnfinishedRewrite> found = files::FindUnfinishedRewrite(
+      services_.files, names, &idle_marker, searched ? search_.area().job_markers : std::vector<std::string>{});
   // Left by a run of several jobs that ended between its last program and
   // the marker's removal: it marks nothing. A marker of the next run of
   // several jobs would replace it all the same.
@@ -402,7 +403,11 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
       std::size_t k = 0;
       {
         std::unique_lock lock(mutex);
-        if (starting && services_.termination_signals.InterruptPending()) starting = false;
+        if (starting && services_.termination_signals.InterruptPending()) {
+          starting = false;
+          // The run's thread may be waiting for the program no job will take now.
+          changed.notify_all();
+        }
         if (!starting || next == count) return;
         k = next++;
         // Taken, so in work even when a stop ends the run meanwhile: every

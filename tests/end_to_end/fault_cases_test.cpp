@@ -260,6 +260,46 @@ TEST(EndToEndFaults, ARunOfSeveralJobsKilledWhileRewritingStopsTheNextRunAtThePr
   EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA) << "an unchanged program keeps the earlier backup";
 }
 
+// A job's marker whose directory's marker is gone (removed by a user who
+// took it for the whole story, or by an earlier version, which knew only
+// that one and said to remove it) still marks its program: a run over the
+// directory, of any number of jobs, and --check stop on it, and the cut
+// text never becomes the program's backup.
+TEST(EndToEndFaults, AJobsMarkerStopsTheNextRunWithoutTheDirectorysMarker) {
+  const struct {
+    const char* what;
+    const char* directory_marker;  // null: none
+  } cases[] = {
+      {"the directory's marker removed", nullptr},
+      {"the directory's marker of a later run of fewer jobs",
+       "Quorvane was rewriting programs of this directory\njobs (1 bytes): 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    WriteBytes(dir / "A.PRG", "if a\r\n   x\r\nendif\r\n");  // cut short where its blocks balance
+    WriteBytes(dir / "A.BAK", kA + "? more\r\n");
+    WriteBytes(dir / "B.PRG", kC);
+    if (c.directory_marker != nullptr) WriteBytes(dir / ".quorvane-rewrite", c.directory_marker);
+    WriteBytes(dir / ".quorvane-rewrite-7", "Quorvane was rewriting\nprogram (5 bytes): A.PRG\nbackup (5 bytes): A.BAK\n");
+    const auto before = Snapshot(dir.path());
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"-j", "4"}, {"-k"}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      RunOptions options;
+      options.arguments = arguments;
+      const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.output, Report("Unfinished rewrite of A.PRG: its original is in A.BAK", "000D:0000"));
+      EXPECT_THAT(run.errors, HasSubstr("copy A.BAK over it, then remove .quorvane-rewrite-7"));
+      EXPECT_EQ(Snapshot(dir.path()), before) << "nothing is touched, A.BAK least of all";
+    }
+    RunOptions check;
+    check.arguments = {"--check"};
+    EXPECT_THAT(RunQuorvaneIn(dir.path(), check).output,
+                HasSubstr("A.PRG: an earlier run was cut short while it rewrote it; a run would stop here\n"));
+  }
+}
+
 // The owner and group of each name, as stat gives them.
 std::pair<uid_t, gid_t> OwnerOf(const fs::path& file) {
   struct stat info {};

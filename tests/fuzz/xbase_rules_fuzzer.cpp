@@ -2,7 +2,8 @@
 // no sanitizer report; every prefix is a multiple of three blanks; every line
 // kept byte for byte was announced by NextLineKeepsBytes; and a program that
 // does not stop comes out the same when its laid-out lines are laid out
-// again.
+// again. Each line's bits as the statement scan finds them (sixteen bytes at
+// a time) are the bits of its bytes one by one.
 //
 // The bytes are split into lines as a run reads them with --unix: CR LF, a
 // lone CR and a lone LF each end a line, and a Ctrl-Z ends the program.
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/xbase_line_bits.h"
 #include "support/xbase_layout.h"
 
 namespace {
@@ -46,6 +48,12 @@ void Check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> lines = SplitLines(data, size);
+  for (const std::string& line : lines) {
+    using quorvane::rules::LineBits;
+    const LineBits::Masks found = LineBits::MasksOf(line);
+    const LineBits::Masks expected = LineBits::BytewiseMasks(line.data(), line.size());
+    Check(found.specials == expected.specials && found.separators == expected.separators);
+  }
   const quorvane::testing::XbaseLayout first = quorvane::testing::LayOutXbase(lines);
   Check(first.prefixes_in_units);
   Check(first.keeps_announced);

@@ -41,6 +41,24 @@ TEST(XbaseScan, WhereAStatementEnds) {
       {"x & y ;", Kind::kContinued, 0, false},
       {";", Kind::kContinued, 0, false},
       {";;", Kind::kJoined, 1, false},
+      // Right after a string or a comment a "[" opens a string, not an index.
+      {"? \"a\"[b;c] ; y", Kind::kJoined, 13, false},
+      {"? 'a'[b;c]", Kind::kLineEnd, 0, false},
+      {"? [a][b;c] ; y", Kind::kJoined, 13, false},
+      {"? a/* c */[b;c]", Kind::kLineEnd, 0, false},
+      {"? a /* c */ x[1] ; y", Kind::kJoined, 19, false},
+      {"? \"a\" [b;c]", Kind::kLineEnd, 0, false},
+      {"? \"a\"x[1] ; y", Kind::kJoined, 12, false},
+      {"? \"a'b\" + 'c\"d;' ; y", Kind::kJoined, 19, false},
+      // Past the first 64 bytes of a line, and strings and comments across them.
+      {"x := \"0123456789012345678901234567890123456789012345678901234567;\" ; y", Kind::kJoined, 69, false},
+      {"x := 01234567890123456789012345678901234567890123456789012345678 ; y", Kind::kJoined, 67, false},
+      {"x := 01234567890123456789012345678901234567890123456789012345678 /* ; */ + [;] ; /* c */", Kind::kContinued, 0,
+       false},
+      {"x := 0123456789012345678901234567890123456789012345678901234567 /* ; */ + 1 /* ;", Kind::kLineEnd, 0, true},
+      {"x := 012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234"
+       "56789 ; y",
+       Kind::kJoined, 118, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <span>
 #include <optional>
 
 #include "files/rewrite_guard.h"
+#include "files/work_files.h"
 #include "session/session_driver.h"
 #include "support/memory_file_system.h"
 #include "support/one_at_a_time_file_system.h"
@@ -94,6 +98,8 @@ class SessionFaultsTest : public ::testing::Test {
   unsigned jobs_ = 1;
   // 0: every program read again after its copy, as one too large to hold is.
   std::size_t held_copy_limit_ = files::kHeldCopyLimit;
+  // With several jobs: called on a job's thread as it makes a file (see OneAtATimeFileSystem).
+  std::function<void(const std::string&, const HostError&)> after_create_;
   std::vector<Program> Programs() const { return session::Programs(dir_); }
   std::string Notes() const { return dir_ + "NOTES.TXT"; }
 
@@ -116,11 +122,13 @@ class SessionFaultsTest : public ::testing::Test {
     quorvane::testing::RecordingScreens screens;
     Outcome outcome;
     quorvane::testing::OneAtATimeFileSystem one_at_a_time(files);
+    one_at_a_time.after_create = after_create_;
     SessionServices services{jobs_ > 1 ? static_cast<platform::HostFileSystem&>(one_at_a_time) : files,
                              console, transcript, transcript, signals, screens, &outcome.explanation};
     services.jobs = jobs_;
     services.text_block_size = 512;  // several blocks a file: more calls to fail
     services.held_copy_limit = held_copy_limit_;
+    services.finish_aside_from = 0;  // every held program's copy finished aside, however small
     services.backup = backup_;
     const RunUnit unit{dir_, {}, dir_};
     if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
@@ -537,6 +545,74 @@ TEST_P(SessionFaultsWithJobsTest, ARunWithoutFaultsGivesWhatOneJobGives) {
 
 TEST_P(SessionFaultsWithJobsTest, AKilledOrPoweredOffRunIsNeverFollowedByABackupOverTheOnlyCopy) {
   ExpectAKilledRunLosesNothing();
+}
+
+// An interrupt held back while the jobs work ends the run once the programs
+// in work are done, wherever a job meets it: as it looks for its next
+// program (where one held back before the jobs began is met first), or in a
+// program's steps. The run must end even when its own thread already waits
+// for a program that no job will take as the last job leaves, an order of
+// the threads that no call of the files can bring about: that case is run a
+// few times over.
+TEST_P(SessionFaultsWithJobsTest, AnInterruptEndsTheRunWhereverAJobMeetsIt) {
+  const struct {
+    const char* when;
+    FsCall call;  // the interrupt comes at the first of these calls...
+    const char* name_part;  // ...on a name that holds this
+    int tries;
+  } cases[] = {
+      {"before the jobs begin", FsCall::ListDirectory, "", 20},
+      {"once a program is rewritten in place", FsCall::Remove, ".quorvane-rewrite-", 1},
+      {"as a new text takes a program's name", FsCall::Rename, ".quorvane-new-", 1},
+      {"as a program is backed up or looked at", FsCall::OpenForReading, ".PRG", 1},
+  };
+  for (const auto& c : cases) {
+    for (int attempt = 1; attempt <= c.tries; ++attempt) {
+      SCOPED_TRACE(std::string(c.when) + ", try " + std::to_string(attempt));
+      MemoryFileSystem files;
+      Fresh(files);
+      signals.interrupt_pending = false;
+      files.before_call = [&](FsCall call, const std::string& name) {
+        if (call == c.call && name.find(c.name_part) != std::string::npos) signals.interrupt_pending = true;
+      };
+      const Outcome outcome = Run(files);
+      // Without backups no program is marked: that interrupt never comes.
+      EXPECT_EQ(outcome.status, signals.interrupt_pending ? kExitInterrupted : kExitFinished) << outcome.report;
+      ExpectNoTextLost(files);
+      EXPECT_EQ(MarkedProgram(files), std::nullopt);
+      EXPECT_THAT(WorkFiles(files), ::testing::IsEmpty()) << "nothing of the run's own left";
+      EXPECT_EQ(files.open_handles(), 0u);
+    }
+  }
+}
+
+// Each job holds one new file at a time under a numbered work name, a
+// backup's copy or a program's new text: as many jobs as a run may have
+// must each find a free name while every other holds one.
+TEST_P(SessionFaultsWithJobsTest, EveryJobFindsAWorkNameWhileEachOtherHoldsOne) {
+  constexpr unsigned kJobs = 256;
+  MemoryFileSystem files;
+  for (unsigned k = 1; k <= kJobs; ++k) files.AddFile(dir_ + "P" + std::to_string(k) + ".PRG", "  ? x\r\n");
+  jobs_ = kJobs;
+  // A job that has made its file waits there until each has made its own or
+  // was refused the last name it may try.
+  const std::string work_name = dir_ + (backup_ ? ".quorvane-backup-" : ".quorvane-new-");
+  const std::string last_name = work_name + std::to_string(files::kWorkNameAttempts);
+  std::mutex mutex;
+  std::condition_variable all_in;
+  unsigned in = 0;
+  after_create_ = [&](const std::string& name, const HostError& error) {
+    if (!name.starts_with(work_name) || (error && name != last_name)) return;
+    std::unique_lock lock(mutex);
+    if (++in == kJobs) all_in.notify_all();
+    all_in.wait(lock, [&] { return in == kJobs; });
+  };
+  const Outcome outcome = Run(files);
+  EXPECT_EQ(outcome.status, kExitFinished) << outcome.report << outcome.explanation;
+  for (unsigned k = 1; k <= kJobs; ++k) {
+    EXPECT_EQ(files.Contents(dir_ + "P" + std::to_string(k) + ".PRG"), "? x\r\n") << k;
+  }
+  EXPECT_THAT(WorkFiles(files), ::testing::IsEmpty());
 }
 
 TEST_F(SessionFaultsTest, AFileThatCannotBePutBackKeepsItsMarkAndStopsTheNextRun) {

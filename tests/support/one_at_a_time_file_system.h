@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class OneAtATimeFileSystem final : public platform::HostFileSystem {
 
  public:
   explicit OneAtATimeFileSystem(platform::HostFileSystem& real) : real_(real) {}
+
+  // Called on the job's thread once a new file is made or refused, outside
+  // the one call at a time: it may hold the job there while others go on.
+  std::function<void(const std::string& name, const platform::HostError& error)> after_create;
 
   using HostError = platform::HostError;
   using FileHandle = platform::FileHandle;
@@ -47,7 +52,9 @@ class OneAtATimeFileSystem final : public platform::HostFileSystem {
     return Call([&] { return real_.OpenForWriting(name, handle); });
   }
   HostError CreateExclusive(const std::string& name, std::uint32_t permissions, FileHandle& handle) override {
-    return Call([&] { return real_.CreateExclusive(name, permissions, handle); });
+    const HostError error = Call([&] { return real_.CreateExclusive(name, permissions, handle); });
+    if (after_create) after_create(name, error);
+    return error;
   }
   HostError Read(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) override {
     return Call([&] { return real_.Read(handle, buffer, size, got); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -58,13 +59,14 @@ class ReportTranscript final : public platform::ReportOutput, public platform::K
   }
 };
 
-// Holds nest as on the real hosts; `interrupt_pending` plays a signal held back.
+// Holds nest as on the real hosts; `interrupt_pending` plays a signal held
+// back, which a run's jobs look at from their threads.
 class FakeTerminationSignals final : public platform::TerminationSignals {
  public:
   bool deferred = false;
   int deferrals = 0;  // every Defer, nested ones too
   int holds = 0;      // in force now
-  bool interrupt_pending = false;
+  std::atomic<bool> interrupt_pending = false;
   void Defer() override {
     deferred = true;
     ++deferrals;
