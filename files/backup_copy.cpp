@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <thread>
 #include <optional>
 #include <string>
 
@@ -61,8 +62,14 @@ class CopyInProgress {
  public:
   // A source of up to `hold_limit` bytes is read into `held`, made to fit.
   CopyInProgress(platform::HostFileSystem& host, platform::TerminationSignals* signals,
-                 HostError* extended_error, std::size_t hold_limit, std::unique_ptr<char[]>& held)
-      : host_(host), signals_(signals), extended_error_(extended_error), hold_limit_(hold_limit), held_buffer_(held) {}
+                 HostError* extended_error, std::size_t hold_limit, std::unique_ptr<char[]>& held,
+                 std::size_t finish_aside_from)
+      : host_(host),
+        signals_(signals),
+        extended_error_(extended_error),
+        hold_limit_(hold_limit),
+        held_buffer_(held),
+        finish_aside_from_(finish_aside_from) {}
   // Whatever way the copy ends, an exception included.
   ~CopyInProgress() { Abandon(); }
   CopyInProgress(const CopyInProgress&) = delete;
@@ -70,10 +77,12 @@ class CopyInProgress {
 
   // Makes the copy; on success `temporary` names it, closed and flushed,
   // and `held` is set when the source's bytes are all in the held buffer.
+  // Finishing aside, a held source's copy is left unwritten and open in
+  // `left_open` instead, once the source is read, looked at and closed.
   std::int16_t Run(const std::string& source, const std::string& destination,
                    platform::FileIdentity& source_identity, platform::FileStamp& source_stamp,
                    platform::FileIdentity& copy_identity, std::string& temporary,
-                   bool& destination_exists, bool& held);
+                   bool& destination_exists, bool& held, std::optional<FileHandle>& left_open);
 
  private:
   // Closes the open files and removes the temporary one.
@@ -90,6 +99,8 @@ class CopyInProgress {
   HostError* extended_error_;
   std::size_t hold_limit_;
   std::unique_ptr<char[]>& held_buffer_;
+  std::size_t finish_aside_from_;
+  bool aside_ = false;  // a held source's bytes are written by the finish, not as they are read
   std::optional<FileHandle> from_;
   std::optional<FileHandle> to_;
   std::string temporary_;
@@ -151,6 +162,7 @@ HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& 
     if (held_buffer_) {
       held = true;
       held_room = static_cast<std::size_t>(expected_size) + 1;
+      aside_ = expected_size >= finish_aside_from_;
     }
   }
   std::unique_ptr<char[]> step_buffer;
@@ -176,9 +188,11 @@ HostError CopyInProgress::CopyBytes(std::uint64_t expected_size, std::uint64_t& 
     std::size_t got = 0;
     if (const HostError error = host_.Read(*from_, into, room, got)) return error;
     if (got == 0) return {};
-    std::size_t written = 0;
-    if (const HostError error = host_.Write(*to_, into, got, written)) return error;
-    if (written != got) return HostError{HostErrorKind::NoSpace, 0};
+    if (!(held && aside_)) {
+      std::size_t written = 0;
+      if (const HostError error = host_.Write(*to_, into, got, written)) return error;
+      if (written != got) return HostError{HostErrorKind::NoSpace, 0};
+    }
     copied += got;
     // A short read that completes the size seen at the open saves the read
     // that would find the end; a file that grew since fails the identity check.
@@ -190,7 +204,7 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
                                  platform::FileIdentity& source_identity,
                                  platform::FileStamp& source_stamp,
                                  platform::FileIdentity& copy_identity, std::string& temporary,
-                                 bool& destination_exists, bool& held) {
+                                 bool& destination_exists, bool& held, std::optional<FileHandle>& left_open) {
   if (const HostError error = RefuseDestination(host_, destination, destination_exists)) {
     return Fail(copy_result::kCopyFailed, error);
   }
@@ -233,6 +247,15 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
   const HostError closed_source = host_.Close(*from_);
   from_.reset();
   if (closed_source) return Fail(copy_result::kCopyFailed, closed_source);
+  if (held && aside_) {
+    left_open = to_;
+    to_.reset();
+    source_identity = before;
+    source_stamp = stamp;
+    temporary = temporary_;
+    temporary_.clear();  // the caller's now
+    return copy_result::kCopied;
+  }
   // Set on the open file: closing a written file could otherwise stamp it anew.
   if (const HostError error = host_.SetModificationTime(*to_, stamp)) {
     return Fail(copy_result::kCopyFailed, error);
@@ -255,11 +278,79 @@ std::int16_t CopyInProgress::Run(const std::string& source, const std::string& d
 
 }  // namespace
 
-BackupCopy::BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals,
-                       std::size_t hold_limit)
-    : host_(host), signals_(signals), hold_limit_(hold_limit) {}
+struct BackupCopy::Finishing {
+  std::thread thread;
+  std::int16_t result = copy_result::kCopied;
+  HostError refusal;
+  std::exception_ptr thrown;
+};
 
-BackupCopy::~BackupCopy() { Discard(); }
+BackupCopy::BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals,
+                       std::size_t hold_limit, std::size_t finish_aside_from)
+    : host_(host), signals_(signals), hold_limit_(hold_limit), finish_aside_from_(finish_aside_from) {}
+
+BackupCopy::~BackupCopy() {
+  try {
+    Settle();
+  } catch (...) {
+    // Thrown for the caller, who is gone: the copy is removed all the same.
+  }
+  Discard();
+}
+
+void BackupCopy::Settle() {
+  if (!finishing_) return;
+  finishing_->thread.join();
+  const std::unique_ptr<Finishing> done = std::move(finishing_);
+  finished_ = done->result;
+  finish_refusal_ = done->refusal;
+  if (done->thrown) {
+    finished_ = copy_result::kCopyFailed;
+    std::rethrow_exception(done->thrown);
+  }
+}
+
+std::int16_t BackupCopy::Finish(HostError* extended_error) {
+  Settle();
+  if (finished_ != copy_result::kCopied && extended_error != nullptr) *extended_error = finish_refusal_;
+  return finished_;
+}
+
+std::int16_t BackupCopy::FinishCopy(FileHandle copy, HostError& refusal) {
+  bool open = true;
+  // Whatever way it fails, a host's refusal or an exception: as a copy in progress.
+  auto throw_away = [&] {
+    if (open) host_.Close(copy);
+    open = false;
+    if (!temporary_.empty()) host_.Remove(temporary_);
+    temporary_.clear();
+  };
+  auto fail = [&](const HostError& error) {
+    throw_away();
+    StopOnDiskFault(error);
+    refusal = error;
+    return copy_result::kCopyFailed;
+  };
+  try {
+    if (!held_->empty()) {
+      std::size_t written = 0;
+      if (const HostError error = host_.Write(copy, held_->data(), held_->size(), written)) return fail(error);
+      if (written != held_->size()) return fail(HostError{HostErrorKind::NoSpace, 0});
+    }
+    if (const HostError error = host_.SetModificationTime(copy, source_stamp_)) return fail(error);
+    if (const HostError error = host_.Flush(copy)) return fail(error);
+    if (const HostError error = host_.GetIdentity(copy, copy_identity_)) return fail(error);
+    const HostError closed = host_.Close(copy);
+    open = false;
+    if (closed) return fail(closed);
+  } catch (const RunError&) {
+    throw;  // a disk fault, after the copy was thrown away
+  } catch (...) {
+    throw_away();
+    throw;
+  }
+  return copy_result::kCopied;
+}
 
 std::int16_t BackupCopy::Make(const std::string& source, const std::string& destination,
                               HostError* extended_error) {
@@ -267,19 +358,49 @@ std::int16_t BackupCopy::Make(const std::string& source, const std::string& dest
   if (extended_error != nullptr) *extended_error = {};
   destination_ = destination;
   held_.reset();
-  CopyInProgress copy(host_, signals_, extended_error, hold_limit_, held_buffer_);
+  finished_ = copy_result::kCopied;
+  finish_refusal_ = {};
+  std::optional<FileHandle> left_open;
   bool held = false;
-  const std::int16_t result = copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_,
-                                       temporary_, destination_existed_, held);
+  std::int16_t result = 0;
+  {
+    CopyInProgress copy(host_, signals_, extended_error, hold_limit_, held_buffer_, finish_aside_from_);
+    result = copy.Run(source, destination, source_identity_, source_stamp_, copy_identity_, temporary_,
+                      destination_existed_, held, left_open);
+  }
   if (result == copy_result::kCopied && held) {
     held_ = std::string_view(held_buffer_.get(), static_cast<std::size_t>(source_identity_.size));
   } else {
     held_buffer_.reset();
   }
+  if (left_open) {
+    auto finishing = std::make_unique<Finishing>();
+    Finishing& state = *finishing;
+    const FileHandle copy = *left_open;
+    try {
+      state.thread = std::thread([this, &state, copy] {
+        try {
+          state.result = FinishCopy(copy, state.refusal);
+        } catch (...) {
+          state.thrown = std::current_exception();
+        }
+      });
+    } catch (...) {
+      // No thread to be had: finished here.
+      finished_ = FinishCopy(copy, finish_refusal_);
+      return result;
+    }
+    finishing_ = std::move(finishing);
+  }
   return result;
 }
 
 std::int16_t BackupCopy::PutInPlace(HostError* extended_error) {
+  Settle();
+  if (finished_ != copy_result::kCopied) {
+    if (extended_error != nullptr) *extended_error = finish_refusal_;
+    return finished_;
+  }
   auto fail = [&](const HostError& error) {
     Discard();
     StopOnDiskFault(error);
@@ -295,6 +416,7 @@ std::int16_t BackupCopy::PutInPlace(HostError* extended_error) {
 }
 
 platform::HostError BackupCopy::Discard() {
+  Settle();
   if (temporary_.empty()) return {};
   const HostError error = host_.Remove(temporary_);
   temporary_.clear();
@@ -302,6 +424,7 @@ platform::HostError BackupCopy::Discard() {
 }
 
 bool BackupCopy::DestinationExists(platform::FileIdentity* identity) {
+  Settle();
   if (!destination_existed_) return false;
   if (identity == nullptr) return true;
   auto stop = [](const HostError& error) {

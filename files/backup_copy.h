@@ -40,6 +40,12 @@ inline constexpr std::size_t kBackupCopyStep = 256 * 1024;
 // under a memory limit that held a program's lines still holds this one's.
 inline constexpr std::size_t kHeldCopyLimit = 16 * 1024 * 1024;
 
+// The smallest held program whose copy a run finishes on a thread of its
+// own: below it, starting the thread costs more than the write it takes
+// off the run's way.
+inline constexpr std::size_t kFinishAsideFrom = 1024 * 1024;
+inline constexpr std::size_t kNeverAside = static_cast<std::size_t>(-1);
+
 // A backup made in two steps (with the program's owner and group as far as
 // the host lets, and its access control list): the copy under a temporary name beside the
 // destination, flushed to the disk and closed (Make), then, once the caller
@@ -51,8 +57,17 @@ class BackupCopy {
   // source of up to `hold_limit` bytes is read into a buffer of its own size
   // and kept there (HeldBytes): one read and one write where its size comes
   // whole, as for a file smaller than a step.
+  //
+  // A held source of at least `finish_aside_from` bytes has its copy
+  // finished on a thread of its own: Make gives kCopied once the source is read, looked at again
+  // and closed, and the copy's write, time, flush and close go on while the
+  // caller reads the held bytes. Finish waits for them and gives their
+  // result; every other call waits for them first. The caller makes no call
+  // of the host meanwhile, so the host sees the calls in one order; the
+  // thread is started where the caller holds termination signals back, and
+  // never takes one.
   explicit BackupCopy(platform::HostFileSystem& host, platform::TerminationSignals* signals = nullptr,
-                      std::size_t hold_limit = 0);
+                      std::size_t hold_limit = 0, std::size_t finish_aside_from = kNeverAside);
   ~BackupCopy();
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
@@ -62,6 +77,11 @@ class BackupCopy {
   // count must match the size the source had when it was opened.
   std::int16_t Make(const std::string& source, const std::string& destination,
                     platform::HostError* extended_error = nullptr);
+  // Waits for a copy finished aside: kCopied, or -1 with the host's refusal
+  // in `extended_error` (the copy then removed); a fault of the disk, or
+  // whatever else the host threw, is thrown from here. kCopied where nothing
+  // is finished aside.
+  std::int16_t Finish(platform::HostError* extended_error = nullptr);
   // Renames the copy over the destination, which is refused again first
   // when it is not a writable regular file. 0 or -1, as Make.
   std::int16_t PutInPlace(platform::HostError* extended_error = nullptr);
@@ -88,7 +108,18 @@ class BackupCopy {
  private:
   platform::HostFileSystem& host_;
   platform::TerminationSignals* signals_;
+  struct Finishing;
+  // Waits for the finish aside, if any; throws what it threw, once.
+  void Settle();
+  // On the finishing thread: writes the held bytes to `copy`, sets its time,
+  // flushes and closes it; on a failure it closes and removes it.
+  std::int16_t FinishCopy(platform::FileHandle copy, platform::HostError& refusal);
+
   std::size_t hold_limit_;
+  std::size_t finish_aside_from_;
+  std::unique_ptr<Finishing> finishing_;
+  std::int16_t finished_ = 0;  // the last finish's result, until the next Make
+  platform::HostError finish_refusal_;
   std::unique_ptr<char[]> held_buffer_;
   std::optional<std::string_view> held_;  // into held_buffer_
   std::string destination_;

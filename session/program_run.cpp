@@ -92,7 +92,7 @@ void ProgramRun::Process(const ProgramInHand& program, SessionScreens& screens, 
   // while the file is read would leave the copy behind under its temporary
   // name. Declared before the copy, so the copy is thrown away first.
   const platform::DeferredTermination hold(signals_);
-  files::BackupCopy backup(files_, &signals_, settings_.held_copy_limit);
+  files::BackupCopy backup(files_, &signals_, settings_.held_copy_limit, settings_.finish_aside_from);
   MakeBackup(backup, found_name, backup_name);
   const platform::FileIdentity source = backup.source_identity();
   if (HandledInADirectoryBefore(source)) {
@@ -107,11 +107,13 @@ void ProgramRun::Process(const ProgramInHand& program, SessionScreens& screens, 
     ReadLines(found_name, source, backup.HeldBytes());
   } catch (const RunError&) {
     // A stop while the file is read or re-indented leaves it untouched, with
-    // a backup.
+    // a backup; a copy that could not be finished meanwhile is the stop.
+    FinishBackup(backup);
     KeepEarlierBackup(backup);
     stop_context_.stage = StopContext::Stage::BackedUp;
     throw;
   }
+  FinishBackup(backup);
   if (!WouldChange(found_name, source)) {
     KeepUnchanged(backup, found_name, source);
   } else {
@@ -143,6 +145,12 @@ void ProgramRun::MakeBackup(files::BackupCopy& backup, const std::string& source
                    {FailureStep::FileChanged, static_cast<std::uint16_t>(FailureStep::BackupCopy)});
   }
   if (result != files::copy_result::kCopied) StopBackingUp(result, refusal);
+}
+
+// The copy of a held program is finished while its bytes are read.
+void ProgramRun::FinishBackup(files::BackupCopy& backup) {
+  platform::HostError refusal;
+  if (backup.Finish(&refusal) != files::copy_result::kCopied) StopBackingUp(files::copy_result::kCopyFailed, refusal);
 }
 
 // A name the host leads to a file this run has rewritten already in this

@@ -67,8 +67,10 @@ struct ProgramRunSettings {
   rules::Dialect dialect = rules::Dialect::kDbase;
   std::size_t text_block_size = files::LineSink::kDefaultBlockSize;
   bool backup = true;
-  // A program of up to this many bytes is read by its backup copy alone.
+  // A program of up to this many bytes is read by its backup copy alone,
+  // whose copy is finished aside from this size on.
   std::size_t held_copy_limit = files::kHeldCopyLimit;
+  std::size_t finish_aside_from = files::kFinishAsideFrom;
 };
 
 // One program of the run, as the window names it.
@@ -125,6 +127,7 @@ class ProgramRun {
                     const platform::FileStamp& stamp);
   [[noreturn]] void Refuse(const Refusal& refusal);
   void MakeBackup(files::BackupCopy& backup, const std::string& source, const std::string& destination);
+  void FinishBackup(files::BackupCopy& backup);
   bool HandledInADirectoryBefore(const platform::FileIdentity& source);
   void PlaceBackup(files::BackupCopy& backup);
   bool WouldChange(const std::string& name, const platform::FileIdentity& source);

@@ -45,7 +45,7 @@ struct NameEntry {
 
 ProgramRunSettings SettingsOf(const SessionServices& services) {
   return {services.line_ends, services.dialect, services.text_block_size, services.backup,
-          services.held_copy_limit};
+          services.held_copy_limit, services.finish_aside_from};
 }
 
 // The signals as the jobs see them: the run holds them back for as long as

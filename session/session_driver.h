@@ -40,6 +40,9 @@ struct SessionServices {
   // whose bytes the reading and the comparison take from memory; a larger
   // one is read again a block at a time. Tests set 0 to read every one so.
   std::size_t held_copy_limit = files::kHeldCopyLimit;
+  // A held program of at least this many bytes has its copy finished on a
+  // thread of its own while it is read. Tests set 0 to take that way always.
+  std::size_t finish_aside_from = files::kFinishAsideFrom;
   // When given, receives lines for standard error about files the run read
   // in a way their author may not have meant (Unix line ends read the DOS
   // way), to be written once the screen is given back.

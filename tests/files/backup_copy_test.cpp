@@ -206,5 +206,88 @@ TEST(FilesBackupCopy, AHeldSourceInShortReadsIsHeldWholeAndOneThatGrowsIsNot) {
   }
 }
 
+// Finished aside, a held copy's write, time, flush and close come after the
+// source's last look and close, on a thread of its own, and Finish gives
+// their result: the same calls in the same order as a copy finished in
+// place, a refusal as its result, a disk fault thrown, the copy removed.
+TEST(FilesBackupCopy, ACopyFinishedAsideGivesItsResultAtFinish) {
+  const std::string bytes = testing::RepeatedLines(3000, "  ? x");
+  const struct {
+    const char* what;
+    testing::FaultyFileSystem::Fault write_fault;
+    std::int16_t finished;
+    std::string refusal_text;
+  } cases[] = {
+      {"written", {}, copy_result::kCopied, ""},
+      {"disk full", {1, testing::DiskFull()}, copy_result::kCopyFailed, "Disk full"},
+      {"short write", {1, {}, true}, copy_result::kCopyFailed, "Disk full"},
+      {"disk fault", {1, testing::IoFault()}, copy_result::kCopyFailed, "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    WriteBytes(dir / "S.PRG", bytes);
+    SetOldTime(dir / "S.PRG");
+    testing::FaultyFileSystem host;
+    host.write_fault = c.write_fault;
+    BackupCopy backup(host, nullptr, kHeldCopyLimit, 0);
+    ASSERT_EQ(backup.Make((dir / "S.PRG").string(), (dir / "S.BAK").string()), copy_result::kCopied);
+    ASSERT_TRUE(backup.HeldBytes().has_value());
+    EXPECT_TRUE(*backup.HeldBytes() == bytes) << "held while the copy is finished";
+    platform::HostError refusal;
+    std::int16_t finished = copy_result::kCopied;
+    try {
+      finished = backup.Finish(&refusal);
+      EXPECT_NE(c.refusal_text, "Device I/O error") << "a disk fault is no result";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.text(), c.refusal_text);
+      EXPECT_EQ(error.location().step, FailureStep::BackupCopy);
+      finished = copy_result::kCopyFailed;
+    }
+    EXPECT_EQ(finished, c.finished);
+    EXPECT_THAT(host.writes, ElementsAreArray(std::vector<std::size_t>{bytes.size()})) << "one write of the whole program";
+    EXPECT_EQ(host.open_handles, 0u);
+    if (c.finished == copy_result::kCopied) {
+      ASSERT_EQ(backup.PutInPlace(), copy_result::kCopied);
+      EXPECT_EQ(ReadBytes(dir / "S.BAK"), bytes);
+      const platform::FileStamp copy = testing::StampOf(dir / "S.BAK");
+      EXPECT_EQ(copy.seconds, 631152000);
+      EXPECT_EQ(copy.nanoseconds, 123456700);
+    } else {
+      if (c.refusal_text != "Device I/O error") {
+        EXPECT_EQ(BackupFailureText(finished, refusal), c.refusal_text);
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+          << "the copy is removed";
+    }
+  }
+}
+
+// A copy finished aside that nobody waits for by Finish: putting it in
+// place, throwing it away or dropping the object waits for it first.
+TEST(FilesBackupCopy, ACopyFinishedAsideIsWaitedForByEveryOtherCall) {
+  const std::string bytes = testing::RepeatedLines(3000, "  ? x");
+  for (const int way : {0, 1, 2}) {
+    SCOPED_TRACE(way);
+    TempDirectory dir;
+    WriteBytes(dir / "S.PRG", bytes);
+    testing::FaultyFileSystem host;
+    {
+      BackupCopy backup(host, nullptr, kHeldCopyLimit, 0);
+      ASSERT_EQ(backup.Make((dir / "S.PRG").string(), (dir / "S.BAK").string()), copy_result::kCopied);
+      if (way == 0) {
+        ASSERT_EQ(backup.PutInPlace(), copy_result::kCopied);
+        EXPECT_EQ(ReadBytes(dir / "S.BAK"), bytes);
+      }
+      if (way == 1) {
+        EXPECT_FALSE(backup.Discard());
+      }
+    }
+    EXPECT_EQ(host.open_handles, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), way == 0 ? 2 : 1)
+        << "the backup in place, or no copy left";
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::files

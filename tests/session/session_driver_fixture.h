@@ -29,6 +29,7 @@ class SessionDriverTest : public ::testing::Test {
     SessionServices services{host, console, transcript, transcript, signals, screens};
     services.text_block_size = 512;  // many blocks: the faults pick one
     services.held_copy_limit = held_copy_limit;
+    services.finish_aside_from = 0;  // every held program's copy finished aside, however small
     services.units = units;
     return RunSession(services);
   }

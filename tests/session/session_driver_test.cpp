@@ -90,6 +90,42 @@ TEST_F(SessionDriverTest, AProgramIsReadOnceByItsCopyUnlessTooLargeToHold) {
   }
 }
 
+// The copy of a held program is finished while the program is read: a copy
+// that fails is reported as such, as when it failed before the reading,
+// also when the reading stops the run too, and nothing is touched.
+TEST_F(SessionDriverTest, ACopyThatFailsWhileTheProgramIsReadIsTheStop) {
+  using quorvane::testing::DiskFull;
+  const std::string unbalanced = RepeatedLines(300, "  ? x") + "ENDIF\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string earlier_backup;  // none when empty
+  } cases[] = {
+      {"a program that would be rewritten", RepeatedLines(300, "  ? x"), ""},
+      {"a program whose blocks do not balance", unbalanced, ""},
+      {"one that does not balance, with an earlier backup", unbalanced, "an earlier original"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(*this / "A.BAK");
+    if (!c.earlier_backup.empty()) WriteBytes(*this / "A.BAK", c.earlier_backup);
+    WriteBytes(*this / "A.PRG", c.text);
+    host = {};
+    host.write_fault = {1, DiskFull()};  // the copy's one write
+    transcript.text.clear();
+    EXPECT_EQ(Run(), kExitFailed);
+    EXPECT_EQ(transcript.text, Report("Disk full", "0002:001C"));
+    EXPECT_EQ(ReadBytes(*this / "A.PRG"), c.text);
+    if (c.earlier_backup.empty()) {
+      EXPECT_THAT(Entries(), ElementsAre("A.PRG")) << "no backup, no temporary copy";
+    } else {
+      EXPECT_THAT(Entries(), ElementsAre("A.BAK", "A.PRG")) << "no temporary copy";
+      EXPECT_EQ(ReadBytes(*this / "A.BAK"), c.earlier_backup);
+    }
+    EXPECT_EQ(host.open_handles, 0u);
+  }
+}
+
 TEST_F(SessionDriverTest, WithoutMatchingFilesNothingIsTouched) {
   WriteBytes(*this / "notes.txt", "x");
   fs::create_directory(*this / "dir.prg");

@@ -128,6 +128,7 @@ class SessionFaultsTest : public ::testing::Test {
     services.jobs = jobs_;
     services.text_block_size = 512;  // several blocks a file: more calls to fail
     services.held_copy_limit = held_copy_limit_;
+    services.finish_aside_from = 0;  // every held program's copy finished aside, however small
     services.backup = backup_;
     const RunUnit unit{dir_, {}, dir_};
     if (!dir_.empty()) services.units = std::span<const RunUnit>(&unit, 1);
