@@ -17,6 +17,7 @@
 #include "session/command_line.h"
 #include "session/console_report.h"
 #include "session/console_screens.h"
+#include "session/program_run.h"
 #include "session/filter_run.h"
 #include "session/run_styles.h"
 #include "session/run_targets.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     services.recursive = command.recursive;
     services.styles = &styles;
     services.keep_going = command.keep_going;
-    services.jobs = command.jobs;
+    services.jobs = session::JobsWithinOpenFiles(command.jobs, host.open_files_limit);
     services.passed_stops = &passed_stops;
     services.stop_lines = host.standard_error.get();  // no screen to spoil: each at once
     const int status = session::RunSession(services);
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   services.recursive = command.recursive;
   services.styles = &styles;
   services.keep_going = command.keep_going;
-  services.jobs = command.jobs;
+  services.jobs = session::JobsWithinOpenFiles(command.jobs, host.open_files_limit);
   services.passed_stops = &passed_stops;
   const int status = session::RunSession(services);
   screens.EndOfRun();

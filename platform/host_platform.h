@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,8 @@ struct HostPlatform {
   std::unique_ptr<ByteStreams> standard_streams;  // for the filter
   std::unique_ptr<TerminationSignals> termination_signals;
   std::unique_ptr<TickClock> tick_clock;
+  // The most files the process may have open at once; 0 where the host sets no such limit.
+  std::size_t open_files_limit = 0;
 
   // The display that shows `adapter` on the console of standard output (a
   // terminal on POSIX, the console window on Windows), drawn the host's own

@@ -1,5 +1,6 @@
 #include "session/program_run.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -32,6 +33,14 @@ constexpr std::size_t kCounterStep = 10;
 constexpr std::size_t kInterruptLookStep = 4096;
 
 }  // namespace
+
+unsigned JobsWithinOpenFiles(unsigned jobs, std::size_t open_files_limit) {
+  constexpr std::size_t kFilesOfAJob = 3;
+  constexpr std::size_t kFilesOfTheRun = 16;
+  if (open_files_limit == 0) return jobs;
+  const std::size_t room = open_files_limit > kFilesOfTheRun ? (open_files_limit - kFilesOfTheRun) / kFilesOfAJob : 0;
+  return static_cast<unsigned>(std::clamp<std::size_t>(room, 1, jobs));
+}
 
 void JobsMarker::MakeBeside(const std::string& program) {
   const std::lock_guard lock(mutex_);

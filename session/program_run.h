@@ -55,6 +55,12 @@ class JobsMarker {
   bool made_ = false;
 };
 
+// The jobs of `jobs` that a limit of `open_files_limit` files open at once
+// (0: none) leaves room for, one at least: a job holds up to three files
+// open (a program and its backup's copy, its new file, or a put-back's two),
+// and the run has a few of its own, standard streams and directories.
+unsigned JobsWithinOpenFiles(unsigned jobs, std::size_t open_files_limit);
+
 // What a run is set to, for each of its programs.
 struct ProgramRunSettings {
   files::LineEnds line_ends = files::LineEnds::kDos;

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/host_platform.h"
@@ -25,6 +26,9 @@ HostPlatform MakeHostPlatform() {
   host.standard_streams = std::make_unique<posix::StandardByteStreams>();
   host.termination_signals = std::make_unique<posix::PosixTerminationSignals>();
   host.tick_clock = std::make_unique<posix::PosixTickClock>();
+  if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    host.open_files_limit = static_cast<std::size_t>(limit.rlim_cur);
+  }
   host.open_display = [](const EmulatedVideoAdapter& adapter) -> std::unique_ptr<ScreenDisplay> {
     // A dumb terminal gets no screens, as a file or a pipe gets none.
     if (!posix::IsScreenTerminal(STDOUT_FILENO)) return nullptr;

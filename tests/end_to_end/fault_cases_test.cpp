@@ -260,6 +260,29 @@ TEST(EndToEndFaults, ARunOfSeveralJobsKilledWhileRewritingStopsTheNextRunAtThePr
   EXPECT_EQ(ReadBytes(dir / "A.BAK"), kA) << "an unchanged program keeps the earlier backup";
 }
 
+// A limit on open files (`ulimit -n`) that one job keeps within: a run of
+// many jobs takes no more of them than the limit leaves room for, and gives
+// what one job gives, instead of stopping on "Too many files".
+TEST(EndToEndFaults, ALowLimitOnOpenFilesGivesWhatOneJobGives) {
+  std::map<std::string, std::string> by_one;
+  for (const char* jobs : {"1", "16", "256"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDirectory dir;
+    for (int k = 1; k <= 40; ++k) WriteBytes(dir / ("P" + std::to_string(k) + ".PRG"), RepeatedLines(200, "  ? x"));
+    RunOptions options;
+    options.arguments = {"-j", jobs};
+    options.open_files_limit = 32;
+    const testing::ProgramRun run = RunQuorvaneIn(dir.path(), options);
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, "");
+    std::map<std::string, std::string> files;
+    for (const std::string& name : Entries(dir.path())) files[name] = ReadBytes(dir / name);
+    if (by_one.empty()) by_one = files;
+    EXPECT_EQ(files, by_one);
+  }
+  EXPECT_EQ(by_one.size(), 80u) << "each program and its backup";
+}
+
 // A job's marker whose directory's marker is gone (removed by a user who
 // took it for the whole story, or by an earlier version, which knew only
 // that one and said to remove it) still marks its program: a run over the

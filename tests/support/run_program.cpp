@@ -62,6 +62,10 @@ ProgramRun RunQuorvaneIn(const std::filesystem::path& directory, const RunOption
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (options.open_files_limit) {
+      const rlimit limit{*options.open_files_limit, *options.open_files_limit};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     if (options.memory_limit) {
       const rlimit limit{*options.memory_limit, *options.memory_limit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);

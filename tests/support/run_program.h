@@ -21,6 +21,7 @@ struct ProgramRun {
 struct RunOptions {
   std::optional<std::uint64_t> file_size_limit;  // `ulimit -f`, in bytes
   std::optional<std::uint64_t> memory_limit;     // `ulimit -v`, in bytes
+  std::optional<std::uint64_t> open_files_limit;  // `ulimit -n`
   std::optional<uid_t> user;                     // run as this user and group (needs root)
   std::chrono::milliseconds timeout{std::chrono::seconds(20)};  // then it is killed
   enum class Output {
