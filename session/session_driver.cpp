@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "files/directory_search.h"
@@ -75,13 +77,12 @@ struct JobOutcome {
   bool done = false;
 };
 
-// Whether `a` and `b` may be one backup's name: programs whose backups may
-// meet are taken one after the other, in the run's order, so that the run
-// says of them what one job says.
-bool MayBeOneName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return platform::AsciiUpper(x) == platform::AsciiUpper(y);
-         });
+// A backup's name as a host that folds case sees it: programs whose backups
+// may meet are taken one after the other, in the run's order, so that the
+// run says of them what one job says.
+std::string FoldedName(std::string name) {
+  for (char& c : name) c = platform::AsciiUpper(c);
+  return name;
 }
 
 class SessionRun {
@@ -375,17 +376,13 @@ void SessionRun::ProcessSideBySide(std::size_t directory_length, bool units_afte
   std::vector<ProgramInHand> programs;
   std::vector<bool> first_time(count);
   std::vector<std::optional<std::size_t>> after(count);  // the program whose backup's name it may share
+  std::unordered_map<std::string, std::size_t> last_with_backup;  // by the folded name
   for (std::size_t k = 0; k < count; ++k) {
     programs.push_back(InHand(name_table_[k], directory_length, settled[k]));
     first_time[k] = entries_met_.FirstTime(programs[k].found_name);
     if (!first_time[k]) continue;
-    const std::string backup = BackupName(programs[k].found_name);
-    for (std::size_t j = k; j-- > 0;) {
-      if (first_time[j] && MayBeOneName(BackupName(programs[j].found_name), backup)) {
-        after[k] = j;
-        break;
-      }
-    }
+    const auto [earlier, first] = last_with_backup.try_emplace(FoldedName(BackupName(programs[k].found_name)), k);
+    if (!first) after[k] = std::exchange(earlier->second, k);
   }
   while (jobs_.size() < jobs) {
     jobs_.push_back(std::make_unique<ProgramRun>(services_.files, held_signals_, ledger_, SettingsOf(services_)));
